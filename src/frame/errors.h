@@ -1,0 +1,64 @@
+#pragma once
+// Error reporting and guarded file access: fatal errors, the disk error report, the
+// guarded open/create/close of drawing files with the retry prompt.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/program_end.h"  // FatalError, FatalErrorCode, FatalErrorText
+
+namespace hp {
+
+// The I/O result of the last guarded operation (0 = success) and its flag.
+struct IoStatus {
+    int code = 0;
+    bool ok = true;
+};
+IoStatus& Io();
+inline int& IoCode() { return Io().code; }
+inline bool& IoOk() { return Io().ok; }
+
+// The message of a fatal error code (code 1000: FatalErrorText()).
+std::string FatalErrorMessage(int code);
+// Prints the fatal error report (the screen has been cleared by the caller).
+void ReportFatalError();
+// The DOS error table.
+std::string DosErrorText(int code);
+void WriteDosErrorText(int code);
+// IoOk := IoCode == 0; otherwise the full-screen disk error report and the end.
+void CheckDiskError(uint16_t objectNumber);
+
+// A file of 37-byte records.
+inline constexpr int DrawingRecordSize = 37;
+struct DrawingFile {
+    File file;
+    std::string name;  // as given
+};
+// Existing file, read-write (a file without write permission counts as missing).
+void OpenDrawingFile(DrawingFile& f, std::string_view name);
+// New or emptied file; an existing file is replaced only when it is closed successfully.
+void CreateDrawingFile(DrawingFile& f, std::string_view name);
+void CloseDrawingFile(DrawingFile& f);
+bool RetryDecision();
+void AskRetry();
+void ClearStatusLine();
+
+// Ends the program with the run-time I/O error report (unhandled I/O failures);
+// the exit status is the error number.
+[[noreturn]] void RunTimeIoError(int code);
+
+// The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).
+inline constexpr size_t TextBufferSize = 32768;
+char* AcquireTextBuffer();
+void ReleaseTextBuffer();
+
+// year, day, month, hour, minute.
+struct DateStamp {
+    uint16_t year, day, month, hour, minute;
+};
+DateStamp StampDateTime();
+
+void ResetErrorState();
+
+}  // namespace hp

@@ -1,0 +1,142 @@
+#pragma once
+// Files with the DOS semantics the program relies on, on POSIX. Every path given here is
+// CP437 text; "\" counts as "/", and each component is resolved exactly first, else by
+// the first entry equal ignoring ASCII case. Every operation reports an IoCode value
+// (0 = success, see IoCodeFromErrno).
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hp {
+
+// Host error number -> IoCode: ENOENT 2 (3 when a directory of the path is missing),
+// ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR/EEXIST 5, EBADF 6, EINVAL 12,
+// ENOSPC/EDQUOT/EFBIG 101, EROFS 150, ENXIO/ENODEV/ENOMEDIUM 152, EIO 154, other 162.
+int IoCodeFromErrno(int err, std::string_view path = {});
+
+inline constexpr int IoReadError = 100;  // short or failed read
+inline constexpr int IoWriteError = 101;
+
+// The host path (UTF-8, "/" separators) that a program path names: existing components
+// by their real names, the rest as given.
+std::string ResolvePath(std::string_view path);
+// Host path (UTF-8) back to a program path (CP437); false when not representable.
+bool HostToProgramPath(std::string_view host, std::string& out);
+
+// Fault injection for tests: the next `times` operations `op` on a path whose resolved
+// form ends with pathSuffix fail with code (times < 0: always).
+enum class FileOp { Open, Create, Read, Write, Close, Delete, Rename, MakeDir, ChangeDir, List };
+void InjectFault(FileOp op, std::string pathSuffix, int code, int times = -1);
+void ClearFaults();
+// The injected code for this operation on this host path, or 0 (consumes one use).
+int InjectedFault(FileOp op, std::string_view hostPath);
+
+enum class OpenMode {
+    Read,       // existing file, reading only
+    ReadWrite,  // existing file; a file without write permission counts as missing (2)
+    Create,     // new or emptied file, written in place
+    Replace,    // new file written to a temporary beside it; Close renames it over the
+                // old one, Discard (or destruction without Close) removes it
+};
+
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    int Open(std::string_view path, OpenMode mode);
+    bool IsOpen() const { return fd_ >= 0; }
+    // Reads up to n bytes; *got receives the count. A read that fails gives 100.
+    int Read(void* buffer, size_t n, size_t* got);
+    // Reads exactly n bytes or fails with 100.
+    int ReadExact(void* buffer, size_t n);
+    int Write(const void* buffer, size_t n);
+    int Seek(uint64_t position);
+    uint64_t Position() const { return position_; }
+    int Size(uint64_t* size);
+    // Closes; a Replace file is renamed over its target here.
+    int Close();
+    // Closes and removes what was written (a Replace file leaves the old file as it was;
+    // other modes delete the file).
+    void Discard();
+    const std::string& HostPath() const { return hostPath_; }
+
+private:
+    int fd_ = -1;
+    OpenMode mode_ = OpenMode::Read;
+    std::string hostPath_;  // the file the user names
+    std::string tempPath_;  // Replace: the temporary being written
+    uint64_t position_ = 0;
+};
+
+// Whole-file helpers.
+int ReadWholeFile(std::string_view path, std::string& contents);
+int WriteWholeFile(std::string_view path, std::string_view contents);  // replaced safely
+
+// Text files: lines end with CR LF or LF, a byte 26 ends the file. Reads go through a
+// large buffer.
+class TextReader {
+public:
+    int Open(std::string_view path);
+    // false at the end of the file; a failing read sets *error (IoCode) and gives false.
+    bool ReadLine(std::string& line, int* error);
+    void Close();
+
+private:
+    File file_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0, len_ = 0;
+    bool eof_ = false;
+};
+
+// Directory entries. attr: 16 directory, +2 when the name starts with ".", +1 when not
+// writable for the user. Names are CP437.
+inline constexpr uint8_t AttrReadOnly = 1, AttrHidden = 2, AttrDirectory = 16;
+struct DirEntry {
+    std::string name;
+    uint8_t attr = 0;
+    uint64_t size = 0;
+    time_t modified = 0;
+};
+// Entries of dir matching pattern ("*", "?" with DOS rules, case-insensitive; "*.*"
+// also matches names without extension). ".." is listed, "." is not; names longer than
+// 15 characters or not representable in CP437 are left out. Unsorted.
+int ListDirectory(std::string_view dir, std::string_view pattern, std::vector<DirEntry>& out);
+bool DosNameMatches(std::string_view pattern, std::string_view name);
+
+int StatFile(std::string_view path, DirEntry& info);  // name is the last component
+bool FileExistsAt(std::string_view path);              // an existing plain file
+bool DirectoryExists(std::string_view path);
+int DeleteFile(std::string_view path);
+int RenameFile(std::string_view from, std::string_view to);
+int MakeDirectory(std::string_view path);
+int SetFileTime(std::string_view path, time_t modified);
+
+// Current directory as a program path (CP437, no trailing "/" except for the root).
+int GetCurrentDir(std::string& dir);
+int ChangeDir(std::string_view dir);
+// The absolute, normalised program path of a path (relative to the current directory).
+std::string FullPath(std::string_view path);
+
+// Free bytes for the user and the allocation unit of the file system holding path.
+int FreeSpace(std::string_view path, uint64_t* freeBytes, uint32_t* unitBytes);
+// The device of the file system holding path ("the drive").
+int DeviceOf(std::string_view path, uint64_t* device);
+
+// Environment variable as CP437 text ("" when unset).
+std::string GetEnvironment(const char* name);
+
+// Files being written that a signal must remove (the import's temporaries and the
+// temporaries of files being replaced). Async-signal-safe removal.
+void RegisterTemporaryFile(const std::string& hostPath);
+void UnregisterTemporaryFile(const std::string& hostPath);
+void RemoveTemporaryFilesFromSignal();
+
+}  // namespace hp

@@ -1,0 +1,122 @@
+#include "platform/virtual_console.h"
+
+#include "platform/cp437.h"
+
+namespace hp {
+namespace {
+// Polls without any scripted event before the program counts as waiting forever.
+constexpr int kStallPolls = 100000;
+}  // namespace
+
+std::string ScreenShot::RowText(int row) const {
+    std::string s;
+    for (int c = 0; c < ScreenCols; ++c)
+        s.push_back(static_cast<char>(cells[static_cast<size_t>((row - 1) * ScreenCols + c)].ch));
+    return s;
+}
+
+std::string ScreenShot::RowUtf8(int row) const { return Cp437ToUtf8(RowText(row)); }
+
+uint8_t ScreenShot::AttrAt(int col, int row) const {
+    return cells[static_cast<size_t>((row - 1) * ScreenCols + (col - 1))].attr;
+}
+
+std::string ScreenShot::Text() const {
+    std::string s;
+    for (int r = 1; r <= ScreenRows; ++r) s += RowUtf8(r) + "\n";
+    return s;
+}
+
+void VirtualConsole::Key(uint8_t ch) { script_.push_back(Item{true, ch, true, 0, 0, 0}); }
+
+void VirtualConsole::Extended(uint8_t scan) {
+    script_.push_back(Item{true, 0, true, 0, 0, 0});
+    script_.push_back(Item{true, scan, false, 0, 0, 0});
+}
+
+void VirtualConsole::Text(const std::string& cp437) {
+    for (char c : cp437) Key(static_cast<uint8_t>(c));
+}
+
+void VirtualConsole::Mouse(int buttons, int dx, int dy) {
+    script_.push_back(Item{false, 0, true, buttons, dx, dy});
+}
+
+void VirtualConsole::Click(int button) {
+    Mouse(button);
+    Mouse(0);
+}
+
+const ScreenShot& VirtualConsole::LastShot() const {
+    static const ScreenShot empty{};
+    return shots_.empty() ? empty : shots_.back();
+}
+
+void VirtualConsole::TakeShot() {
+    const Screen& s = TheScreen();
+    ScreenShot shot;
+    shot.cells = s.Cells();
+    shot.cursorCol = s.CursorCol();
+    shot.cursorRow = s.CursorRow();
+    shot.cursorVisible = s.CursorVisible();
+    shots_.push_back(shot);
+}
+
+void VirtualConsole::Stall() {
+    if (++idlePolls_ > kStallPolls) {
+        TakeShot();
+        throw ScriptExhausted{};
+    }
+}
+
+bool VirtualConsole::KeyPending() {
+    if (!script_.empty() && script_.front().isKey) return true;
+    Stall();
+    return false;
+}
+
+uint8_t VirtualConsole::PeekKeyByte() {
+    if (script_.empty() || !script_.front().isKey) return 0;
+    return script_.front().byte;
+}
+
+uint8_t VirtualConsole::ReadKeyByte() {
+    // Mouse samples in front of a key are skipped by a direct keyboard read.
+    while (!script_.empty() && !script_.front().isKey) script_.pop_front();
+    if (script_.empty()) {
+        TakeShot();
+        throw ScriptExhausted{};
+    }
+    const Item item = script_.front();
+    if (item.leadByte) TakeShot();
+    script_.pop_front();
+    idlePolls_ = 0;
+    return item.byte;
+}
+
+int VirtualConsole::MouseButtons() {
+    if (!script_.empty() && !script_.front().isKey) return script_.front().buttons;
+    if (script_.empty()) Stall();
+    return buttons_;
+}
+
+void VirtualConsole::MouseMotion(int& dx, int& dy) {
+    dx = dy = 0;
+    if (script_.empty() || script_.front().isKey) return;
+    const Item item = script_.front();
+    TakeShot();
+    script_.pop_front();
+    idlePolls_ = 0;
+    buttons_ = item.buttons;
+    dx = item.dx;
+    dy = item.dy;
+}
+
+VirtualConsole& UseVirtualConsole() {
+    auto backend = std::make_unique<VirtualConsole>();
+    VirtualConsole& ref = *backend;
+    SetBackend(std::move(backend));
+    return ref;
+}
+
+}  // namespace hp

@@ -1,0 +1,88 @@
+#pragma once
+// Keyboard and mouse input: every wait for the user goes through here. Keystrokes and
+// mouse actions become one stream of one-byte key codes.
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+namespace hp {
+
+namespace key {
+inline constexpr uint8_t Home = 1, Right = 4, Up = 5, End = 6, Delete = 7, Backspace = 8,
+                         Tab = 9, Enter = 13, PgDn = 17, Left = 19, Insert = 22, Down = 24,
+                         DeleteToEnd = 25, PgUp = 26, Esc = 27, CtrlBackspace = 127;
+inline constexpr int ExtendedBase = 1000;
+inline constexpr int AltR = 1019, AltH = 1035, F1 = 1059;
+}  // namespace key
+
+// A set of byte values.
+class KeySet {
+public:
+    KeySet() = default;
+    KeySet(std::initializer_list<int> keys) {
+        for (int k : keys) bits_.set(static_cast<size_t>(k & 0xFF));
+    }
+    bool Has(int k) const { return k >= 0 && k < 256 && bits_.test(static_cast<size_t>(k)); }
+    KeySet& Add(int k) {
+        bits_.set(static_cast<size_t>(k & 0xFF));
+        return *this;
+    }
+    KeySet& AddRange(int from, int to) {
+        for (int k = from; k <= to; ++k) Add(k);
+        return *this;
+    }
+    KeySet& Remove(int k) {
+        bits_.reset(static_cast<size_t>(k & 0xFF));
+        return *this;
+    }
+    KeySet operator|(const KeySet& o) const {
+        KeySet r = *this;
+        r.bits_ |= o.bits_;
+        return r;
+    }
+    bool operator==(const KeySet&) const = default;
+
+private:
+    std::bitset<256> bits_;
+};
+
+// GetKey: waits for the next key or mouse event; key receives the key code. Returns the
+// upper-cased key code for keys, 1000 + scan code for unmapped extended keys, 0 for mouse.
+int GetKey(uint8_t& key);
+uint8_t WaitKeyIn(const KeySet& keys);
+bool KeyAvailable();
+// One keystroke read and mapped; extended receives the extended code.
+uint8_t ReadKeyCode(int& extended);
+// One look at the mouse; true when a key was produced.
+bool PollMouse(uint8_t& key);
+void FlushKeyboard();
+void WaitAnyKey();
+void InitMouse();
+void ResetMouseMotion();
+
+struct KeyInputState {
+    bool mousePresent = false;
+    int16_t motionX = 0, motionY = 0;
+    bool prevLeft = false, prevRight = false, prevMiddle = false;
+    uint8_t mouseLeftKey = key::PgDn;
+    uint8_t mouseRightKey = key::Enter;
+    uint8_t mouseMiddleKey = key::Esc;
+    uint16_t helpPage = 0;
+    bool helpOpen = false;
+    // Opens the help viewer at a page; set by the help viewer module when it is built.
+    std::function<void(uint16_t page)> openHelp;
+};
+KeyInputState& KeyInput();
+uint8_t& MouseLeftKey();
+uint8_t& MouseRightKey();
+uint8_t& MouseMiddleKey();
+uint16_t& HelpPage();
+void ResetKeyInput();
+
+// The raw keyboard, as the message box reads it: one character, an extended key giving 0
+// and then its scan code; no mouse, no help hot key, no mapping.
+uint8_t ReadRawKey();
+bool RawKeyPending();
+
+}  // namespace hp

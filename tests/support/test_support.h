@@ -1,0 +1,38 @@
+#pragma once
+// Shared helpers of the tests: temporary directories and files.
+#include <string>
+#include <string_view>
+
+namespace hp::test {
+
+// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+    // Writes a file below the directory (creating subdirectories); returns its path.
+    std::string Write(std::string_view name, std::string_view contents) const;
+    std::string MakeDir(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// Changes the working directory for the scope.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& dir);
+    ~ScopedCwd();
+
+private:
+    std::string old_;
+};
+
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+}  // namespace hp::test
