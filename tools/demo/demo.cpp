@@ -1,0 +1,37 @@
+#include "demo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace hp::demo {
+namespace {
+
+struct Registered {
+    const char* name;
+    int rank;
+    StepFunction run;
+};
+
+std::vector<Registered>& Steps() {
+    static std::vector<Registered> steps;
+    return steps;
+}
+
+}  // namespace
+
+Step::Step(const char* name, int rank, StepFunction run) {
+    Steps().push_back(Registered{name, rank, std::move(run)});
+}
+
+void WriteInstallation(const std::string& installDir) {
+    std::filesystem::create_directories(installDir);
+    auto steps = Steps();
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Registered& a, const Registered& b) { return a.rank < b.rank; });
+    for (const auto& step : steps) step.run(installDir);
+}
+
+std::string DataDir() { return HP_DATA_DIR; }
+
+}  // namespace hp::demo

@@ -1,0 +1,21 @@
+#pragma once
+// The demo installation is written by steps that register themselves here; make_demo and
+// the scenario tests run them all, in the order of their rank.
+#include <functional>
+#include <string>
+
+namespace hp::demo {
+
+using StepFunction = std::function<void(const std::string& installDir)>;
+
+struct Step {
+    Step(const char* name, int rank, StepFunction run);
+};
+
+// Runs every step in rank order. installDir exists afterwards.
+void WriteInstallation(const std::string& installDir);
+
+// The data/ folder of the source tree (installation files kept in the repository).
+std::string DataDir();
+
+}  // namespace hp::demo
