@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/paths.h"  // JoinPath, FindProgramFile
 
@@ -58,7 +59,9 @@ struct InstallInfo {
     std::string StartScreenTextValue() const;  // up to 42
     std::string CharSetFileName() const;       // up to 15
     std::string AltCharSetFileName() const;
-    uint8_t LevelColour(int level) const { return bytes[LevelColours + static_cast<size_t>(level)]; }
+    uint8_t LevelColour(int level) const {
+        return bytes[LevelColours + static_cast<size_t>(level)];
+    }
 };
 
 struct ConfigState {
@@ -67,20 +70,53 @@ struct ConfigState {
     std::string drawingName;  // cut to 10
     std::string drawingDir;
     std::string libraryDir;
-    std::string startDir;  // the directory the program started in
+    std::string startDir;                  // the directory the program started in
+    std::vector<std::string> commandLine;  // the parameters (CP437), without the program
 };
 ConfigState& Config();
-inline InstallInfo& TheInstallInfo() { return Config().info; }
-inline DrawingSelection& TheDrawingSelection() { return Config().selection; }
-inline std::string& DrawingName() { return Config().drawingName; }
-inline std::string& DrawingDir() { return Config().drawingDir; }
-inline std::string& LibraryDir() { return Config().libraryDir; }
+inline InstallInfo& TheInstallInfo() {
+    return Config().info;
+}
+inline DrawingSelection& TheDrawingSelection() {
+    return Config().selection;
+}
+inline std::string& DrawingName() {
+    return Config().drawingName;
+}
+inline std::string& DrawingDir() {
+    return Config().drawingDir;
+}
+inline std::string& LibraryDir() {
+    return Config().libraryDir;
+}
 
+// TRV.FIL and TRV.INF by their bare names in the current directory, opened read-write
+// (a write-protected file counts as missing): not opened -> fatal 11 / 9; shorter than
+// one record or failing to read or close -> run-time I/O error. "\" in the stored paths
+// becomes "/".
 void LoadDrawingSelection();  // fatal 11
-void CheckWorkPaths();        // fatal 12, 13
-void LoadInstallInfo();       // fatal 9
+// DrawingDir and LibraryDir must be enterable (an empty one is the current directory);
+// the current directory is the start directory afterwards. Fatal 12, 13.
+void CheckWorkPaths();
+void LoadInstallInfo();  // fatal 9
 // Working copies from DrawingSelection (every time the main menu is built).
 void RefreshWorkingCopies();
+// The directory the program started in (set by CheckWorkPaths).
+inline const std::string& StartDir() {
+    return Config().startDir;
+}
+
+// The command line: "/FA2", "/FA3", "/M<n>" for the library documentation; the first
+// parameter that does not begin with "/" is the proposed archive target ("" when none).
+inline const std::vector<std::string>& CommandLineArgs() {
+    return Config().commandLine;
+}
+std::string ArchiveTargetArg();
+
+// The configuration's exit handler: normal text attribute, text window on the whole
+// screen, clear it, the fatal error report if one is recorded, then the attribute and
+// the cursor shape of start-up again.
+void ConfigExitHandler();
 
 void ResetConfig();
 

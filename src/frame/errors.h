@@ -16,8 +16,12 @@ struct IoStatus {
     bool ok = true;
 };
 IoStatus& Io();
-inline int& IoCode() { return Io().code; }
-inline bool& IoOk() { return Io().ok; }
+inline int& IoCode() {
+    return Io().code;
+}
+inline bool& IoOk() {
+    return Io().ok;
+}
 
 // The message of a fatal error code (code 1000: FatalErrorText()).
 std::string FatalErrorMessage(int code);
@@ -45,8 +49,14 @@ void AskRetry();
 void ClearStatusLine();
 
 // Ends the program with the run-time I/O error report (unhandled I/O failures);
-// the exit status is the error number.
-[[noreturn]] void RunTimeIoError(int code);
+// the exit status is the error number (capped by ExitStatusOf). where names the file
+// (CP437, may be empty). The exit handlers run first; the program's end then writes
+// RunTimeErrorReport() onto the cleared screen (and the terminal main to stderr).
+[[noreturn]] void RunTimeIoError(int code, std::string_view where = {});
+// The recorded run-time error number (0: none) and its one-line report (CP437,
+// "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei TRV.INF"; empty when none).
+int RunTimeErrorCode();
+std::string RunTimeErrorReport();
 
 // The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).
 inline constexpr size_t TextBufferSize = 32768;

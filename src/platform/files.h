@@ -14,11 +14,13 @@ namespace hp {
 
 // Host error number -> IoCode: ENOENT 2 (3 when a directory of the path is missing),
 // ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR/EEXIST 5, EBADF 6, EINVAL 12,
-// ENOSPC/EDQUOT/EFBIG 101, EROFS 150, ENXIO/ENODEV/ENOMEDIUM 152, EIO 154, other 162.
+// ENOSPC/EDQUOT/EFBIG 101, EROFS 150, ENXIO/ENODEV/ENOMEDIUM 152, EIO 154, other 162;
+// 0 gives 0. path is the host path of the failed operation (for telling 2 from 3).
 int IoCodeFromErrno(int err, std::string_view path = {});
 
 inline constexpr int IoReadError = 100;  // short or failed read
 inline constexpr int IoWriteError = 101;
+inline constexpr int IoNotOpen = 103;  // an operation on a File that is not open
 
 // The host path (UTF-8, "/" separators) that a program path names: existing components
 // by their real names, the rest as given.
@@ -27,20 +29,46 @@ std::string ResolvePath(std::string_view path);
 bool HostToProgramPath(std::string_view host, std::string& out);
 
 // Fault injection for tests: the next `times` operations `op` on a path whose resolved
-// form ends with pathSuffix fail with code (times < 0: always).
-enum class FileOp { Open, Create, Read, Write, Close, Delete, Rename, MakeDir, ChangeDir, List };
+// form (relative or absolute) ends with pathSuffix, ignoring ASCII case, fail with code
+// (times < 0: always), without touching the disk.
+//   Open: File::Open Read/ReadWrite; Create: File::Open Create/Replace; Read, Write,
+//   Seek, Close: the File operations; Stat: StatFile, FileExistsAt, DirectoryExists,
+//   DeviceOf, File::Size; List: ListDirectory; CurrentDir: GetCurrentDir (on the
+//   working directory); the others their namesakes.
+enum class FileOp {
+    Open,
+    Create,
+    Read,
+    Write,
+    Close,
+    Delete,
+    Rename,
+    MakeDir,
+    ChangeDir,
+    List,
+    Seek,
+    Stat,
+    SetTime,
+    FreeSpace,
+    CurrentDir
+};
 void InjectFault(FileOp op, std::string pathSuffix, int code, int times = -1);
 void ClearFaults();
 // The injected code for this operation on this host path, or 0 (consumes one use).
 int InjectedFault(FileOp op, std::string_view hostPath);
+// Tests: forget the faults and the registered temporary files (nothing is removed).
+void ResetFiles();
 
 enum class OpenMode {
     Read,       // existing file, reading only
     ReadWrite,  // existing file; a file without write permission counts as missing (2)
     Create,     // new or emptied file, written in place
     Replace,    // new file written to a temporary beside it; Close renames it over the
-                // old one, Discard (or destruction without Close) removes it
+                // old one (keeping its permission bits), Discard (or destruction without
+                // Close) removes it and leaves the old file as it was
 };
+// Create and Replace refuse an existing file without write permission (5), like a
+// write-protected file; a directory gives 5 in every mode.
 
 class File {
 public:
@@ -63,16 +91,18 @@ public:
     int Size(uint64_t* size);
     // Closes; a Replace file is renamed over its target here.
     int Close();
-    // Closes and removes what was written (a Replace file leaves the old file as it was;
-    // other modes delete the file).
+    // Closes and removes what was written: a Replace file leaves the old file as it was,
+    // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
     const std::string& HostPath() const { return hostPath_; }
 
 private:
+    void Release();  // closes; a Replace temporary is removed
     int fd_ = -1;
     OpenMode mode_ = OpenMode::Read;
-    std::string hostPath_;  // the file the user names
-    std::string tempPath_;  // Replace: the temporary being written
+    std::string hostPath_;    // the file the user names
+    std::string tempPath_;    // Replace: the temporary being written
+    std::string targetPath_;  // Replace: what the temporary replaces (symbolic links followed)
     uint64_t position_ = 0;
 };
 
@@ -84,6 +114,7 @@ int WriteWholeFile(std::string_view path, std::string_view contents);  // replac
 // large buffer.
 class TextReader {
 public:
+    static constexpr size_t BufferSize = 65536;
     int Open(std::string_view path);
     // false at the end of the file; a failing read sets *error (IoCode) and gives false.
     bool ReadLine(std::string& line, int* error);
@@ -97,7 +128,7 @@ private:
 };
 
 // Directory entries. attr: 16 directory, +2 when the name starts with ".", +1 when not
-// writable for the user. Names are CP437.
+// writable for the user; ".." is always 16 alone (the way up). Names are CP437.
 inline constexpr uint8_t AttrReadOnly = 1, AttrHidden = 2, AttrDirectory = 16;
 struct DirEntry {
     std::string name;
@@ -107,14 +138,20 @@ struct DirEntry {
 };
 // Entries of dir matching pattern ("*", "?" with DOS rules, case-insensitive; "*.*"
 // also matches names without extension). ".." is listed, "." is not; names longer than
-// 15 characters or not representable in CP437 are left out. Unsorted.
+// 15 characters or not representable in CP437 are left out. Unsorted. A missing
+// directory gives 3; no match gives 0 and no entries.
 int ListDirectory(std::string_view dir, std::string_view pattern, std::vector<DirEntry>& out);
+// Name part and extension (after the last dot) are matched separately: "*" never runs
+// into the extension, so "*.BLD" matches "haus.bld" but not "haus.bld.bak"; a "?" also
+// matches the end of its part; a pattern without a dot wants no extension.
 bool DosNameMatches(std::string_view pattern, std::string_view name);
 
 int StatFile(std::string_view path, DirEntry& info);  // name is the last component
-bool FileExistsAt(std::string_view path);              // an existing plain file
+bool FileExistsAt(std::string_view path);             // an existing plain file
 bool DirectoryExists(std::string_view path);
-int DeleteFile(std::string_view path);
+int DeleteFile(std::string_view path);  // a directory or a write-protected file: 5
+// Never overwrites another file (5); renaming to another letter case only is allowed.
+// Across file systems: 17.
 int RenameFile(std::string_view from, std::string_view to);
 int MakeDirectory(std::string_view path);
 int SetFileTime(std::string_view path, time_t modified);
@@ -135,6 +172,7 @@ std::string GetEnvironment(const char* name);
 
 // Files being written that a signal must remove (the import's temporaries and the
 // temporaries of files being replaced). Async-signal-safe removal.
+// A fixed table of 32 paths; when it is full, a path is not registered.
 void RegisterTemporaryFile(const std::string& hostPath);
 void UnregisterTemporaryFile(const std::string& hostPath);
 void RemoveTemporaryFilesFromSignal();

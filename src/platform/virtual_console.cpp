@@ -69,8 +69,14 @@ void VirtualConsole::Stall() {
     }
 }
 
+// Paced: a scripted event reaches the program only once it has looked for input and
+// found none, as a user types after seeing the prompt, so flushing type-ahead never eats
+// the script. The second byte of an extended key is there at once.
 bool VirtualConsole::KeyPending() {
-    if (!script_.empty() && script_.front().isKey) return true;
+    if (!script_.empty() && script_.front().isKey &&
+        (released_ || !paced_ || !script_.front().leadByte))
+        return true;
+    released_ = true;
     Stall();
     return false;
 }
@@ -91,22 +97,25 @@ uint8_t VirtualConsole::ReadKeyByte() {
     if (item.leadByte) TakeShot();
     script_.pop_front();
     idlePolls_ = 0;
+    released_ = false;
     return item.byte;
 }
 
 int VirtualConsole::MouseButtons() {
-    if (!script_.empty() && !script_.front().isKey) return script_.front().buttons;
+    if ((released_ || !paced_) && !script_.empty() && !script_.front().isKey)
+        return script_.front().buttons;
     if (script_.empty()) Stall();
     return buttons_;
 }
 
 void VirtualConsole::MouseMotion(int& dx, int& dy) {
     dx = dy = 0;
-    if (script_.empty() || script_.front().isKey) return;
+    if ((paced_ && !released_) || script_.empty() || script_.front().isKey) return;
     const Item item = script_.front();
     TakeShot();
     script_.pop_front();
     idlePolls_ = 0;
+    released_ = false;
     buttons_ = item.buttons;
     dx = item.dx;
     dy = item.dy;

@@ -37,6 +37,9 @@ public:
     void SetDisplay(DisplayInfo info) { display_ = info; }
     void SetMousePresent(bool present) { mousePresent_ = present; }
     void SetShiftAlt(bool held) { shiftAlt_ = held; }
+    // Paced script: each event arrives only after the program has looked for input and
+    // found none (a user answering prompts); unpaced, the whole script is typed ahead.
+    void SetPaced(bool paced) { paced_ = paced; }
 
     const std::vector<ScreenShot>& Shots() const { return shots_; }
     const ScreenShot& LastShot() const;
@@ -74,6 +77,8 @@ private:
     int buttons_ = 0;
     int beeps_ = 0;
     int idlePolls_ = 0;
+    bool paced_ = false;
+    bool released_ = false;  // paced: the program has looked for input since the last event
     uint64_t clock_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // mouse actions become one stream of one-byte key codes.
 #include <bitset>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 
@@ -69,9 +70,15 @@ struct KeyInputState {
     uint8_t mouseRightKey = key::Enter;
     uint8_t mouseMiddleKey = key::Esc;
     uint16_t helpPage = 0;
+    // True while the help viewer runs; the viewer sets and clears it. While it is true
+    // the help hot key only beeps and reaches the viewer as key 0, extended code 1035.
     bool helpOpen = false;
-    // Opens the help viewer at a page; set by the help viewer module when it is built.
+    // Opens the help viewer at a page; set by the help viewer module. Empty: the hot key
+    // is swallowed and nothing opens.
     std::function<void(uint16_t page)> openHelp;
+    // Key bytes already taken from the backend but not yet delivered (the look at a
+    // whole waiting keystroke needs its scan code too).
+    std::deque<uint8_t> lookAhead;
 };
 KeyInputState& KeyInput();
 uint8_t& MouseLeftKey();

@@ -48,6 +48,8 @@ void PushCursor();
 void PopCursor();
 void SetCursorShape(uint16_t shape);
 uint16_t GetCursorShape();
+// The cursor shape found at start-up (InitScreen), used to make the cursor visible.
+uint16_t StartCursorShape();
 
 std::string CentreText(std::string_view text, int width);
 std::string UpperCaseText(std::string_view text);

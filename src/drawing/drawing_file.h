@@ -1,0 +1,49 @@
+#pragma once
+// Reading and writing drawing and macro files: the header, the element walk, single
+// records with the IoOk latch, and the prologue of a new file (records 0-4).
+// Open, create and close with OpenDrawingFile, CreateDrawingFile, CloseDrawingFile.
+#include <functional>
+
+#include "drawing/records.h"
+#include "frame/errors.h"
+
+namespace hp {
+
+// Positions at record 0 and reads it into the header template (the first 37 bytes of
+// TheInstallInfo()); false on any read error, and then the template is left as it was.
+bool ReadHeader(DrawingFile& file);
+// The same into a record of the caller's.
+bool ReadHeader(DrawingFile& file, DrawingRecord& header);
+
+// Reads the record at the current position; false on a read error or a short record.
+bool ReadRecord(DrawingFile& file, DrawingRecord& record);
+
+// The action gets each element; it returns false to stop the walk (an abort).
+using ElementAction = std::function<bool(const DrawingRecord&)>;
+// Skip: macro references are passed over too (a macro written out as a block does not
+// follow the references inside it).
+enum class MacroRefs { Include, Skip };
+
+// Walks the file from record 1 to its end and hands every element (status 0, type
+// <= 16) to the action. True exactly when the end of the file was reached without a
+// read error and without an abort. A file shorter than its header, or one that ends in
+// a part of a record, is a read error.
+bool ForEachElement(DrawingFile& file, const ElementAction& action,
+                    MacroRefs macroRefs = MacroRefs::Include);
+
+// Writes one record at the current position while IoOk() is true and sets IoCode and
+// IoOk from the result: after the first failure nothing more is written.
+void WriteRecord(DrawingFile& file, const DrawingRecord& record);
+
+// Records 0-4 of a new file: the header template with the format mark 0x0503, the three
+// setup records from the installation record (the level sets of record 2 set to all
+// levels / none, in the installation record too), the date record stamped now.
+void WriteDrawingPrologue(DrawingFile& file);
+
+// Ends a file made with CreateDrawingFile. When every write succeeded (IoOk) the file is
+// closed with CloseDrawingFile, which puts it in the place of an old file of that name;
+// otherwise the new file is discarded and an old file of the name stays as it was
+// (IoCode keeps the write error). True when the new file was kept.
+bool FinishNewDrawingFile(DrawingFile& file);
+
+}  // namespace hp

@@ -1,0 +1,354 @@
+#include "dxfout/dxf_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "drawing/records.h"  // LevelAtPosition
+#include "frame/errors.h"
+#include "frame/fonts.h"
+#include "platform/paths.h"
+#include "platform/program_end.h"
+
+namespace hp {
+
+namespace {
+
+constexpr size_t MaxTextChars = 80;
+constexpr size_t TemplateLineCapacity = 255;
+
+// What a font placeholder writes when the style table has no entry for that font: the
+// style that every DXF reader knows, with its usual font file.
+constexpr std::string_view DefaultStyleName = "STANDARD";
+constexpr std::string_view DefaultStyleFile = "txt";
+
+[[noreturn]] void FailWrite() {
+    DiscardDxfOut();
+    FatalError(101);
+}
+
+// Writes the buffered bytes; 0 or the IoCode of the write.
+int FlushBuffer(DxfOutState& out) {
+    if (out.used == 0) return 0;
+    int code = 0;
+    if (out.capture != nullptr) {
+        out.capture->append(out.buffer, out.used);
+    } else {
+        code = out.file.Write(out.buffer, out.used);
+    }
+    out.used = 0;
+    return code;
+}
+
+// Room for n more bytes in the buffer (flushing first when needed).
+inline char* Reserve(size_t n) {
+    DxfOutState& out = DxfOut();
+    if (!out.open) FailWrite();  // writing without an open file is a write error
+    if (out.used + n > TextBufferSize) {
+        if (FlushBuffer(out) != 0) FailWrite();
+    }
+    return out.buffer + out.used;
+}
+
+inline void Commit(char* end) {
+    DxfOutState& out = DxfOut();
+    out.used = static_cast<size_t>(end - out.buffer);
+}
+
+inline char* EndLine(char* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
+}
+
+// Right-aligns the decimal digits of value in a field of width characters.
+inline char* PutPadded(char* p, int value, int width) {
+    char digits[16];
+    auto res = std::to_chars(digits, digits + sizeof digits, value);
+    const auto len = static_cast<int>(res.ptr - digits);
+    for (int i = len; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, digits, static_cast<size_t>(len));
+    return p + len;
+}
+
+// Digits of n (n < 10^15) written as integer part, ".", 7 decimals, trailing zeros
+// trimmed to one decimal.
+inline char* PutScaled(char* p, uint64_t n, bool negative) {
+    const uint64_t whole = n / 10000000u;
+    auto frac = static_cast<uint32_t>(n % 10000000u);
+    if (negative && n != 0) *p++ = '-';
+    p = std::to_chars(p, p + 24, whole).ptr;
+    *p++ = '.';
+    char f[7];
+    for (int i = 6; i >= 0; --i) {
+        f[i] = static_cast<char>('0' + frac % 10u);
+        frac /= 10u;
+    }
+    int keep = 7;
+    while (keep > 1 && f[keep - 1] == '0') --keep;
+    std::memcpy(p, f, static_cast<size_t>(keep));
+    return p + keep;
+}
+
+}  // namespace
+
+DxfOutState& DxfOut() {
+    static DxfOutState state;
+    return state;
+}
+
+void ResetDxfOut() {
+    DiscardDxfOut();
+    DxfOut() = DxfOutState{};
+}
+
+int OpenDxfOut(std::string_view path) {
+    DxfOutState& out = DxfOut();
+    if (out.open) DiscardDxfOut();
+    out.buffer = AcquireTextBuffer();
+    out.used = 0;
+    out.capture = nullptr;
+    const int code = out.file.Open(path, OpenMode::Replace);
+    if (code != 0) {
+        out.buffer = nullptr;
+        ReleaseTextBuffer();
+        return code;
+    }
+    out.open = true;
+    return 0;
+}
+
+void CaptureDxfOut(std::string& sink) {
+    DxfOutState& out = DxfOut();
+    if (out.open) DiscardDxfOut();
+    out.buffer = AcquireTextBuffer();
+    out.used = 0;
+    out.capture = &sink;
+    out.open = true;
+}
+
+void WriteDxfByte(char c) {
+    char* p = Reserve(1);
+    *p++ = c;
+    Commit(p);
+}
+
+void CloseDxfOut() {
+    DxfOutState& out = DxfOut();
+    if (!out.open) return;
+    if (FlushBuffer(out) != 0) FailWrite();
+    int code = 0;
+    if (out.capture == nullptr) code = out.file.Close();
+    out.open = false;
+    out.capture = nullptr;
+    out.buffer = nullptr;
+    ReleaseTextBuffer();
+    if (code != 0) {
+        out.file.Discard();  // a failed close must not leave the temporary behind
+        FatalError(101);
+    }
+}
+
+void DiscardDxfOut() {
+    DxfOutState& out = DxfOut();
+    if (out.open || out.file.IsOpen()) out.file.Discard();
+    if (out.buffer != nullptr) {
+        out.buffer = nullptr;
+        ReleaseTextBuffer();
+    }
+    out.used = 0;
+    out.open = false;
+    out.capture = nullptr;
+}
+
+void WriteGroupCode(int16_t code) {
+    char* p = Reserve(16);
+    p = PutPadded(p, code, 3);
+    Commit(EndLine(p));
+}
+
+void WriteText(std::string_view text) {
+    const size_t n = text.size() < MaxTextChars ? text.size() : MaxTextChars;
+    char* p = Reserve(n + 2);
+    std::memcpy(p, text.data(), n);
+    Commit(EndLine(p + n));
+}
+
+void WriteInt(uint16_t value) {
+    char* p = Reserve(16);
+    p = PutPadded(p, value, 6);
+    Commit(EndLine(p));
+}
+
+size_t FormatDxfReal(double value, char* out) {
+    char* p = out;
+    if (!std::isfinite(value)) {
+        std::memcpy(p, "0.0", 3);
+        return 3;
+    }
+    const bool negative = std::signbit(value);
+    const double a = std::fabs(value);
+    // Fast path: a × 10^7 below 2^40 carries an error far below 10^-3, so the rounding
+    // to 7 decimals is the exact one unless the value lies next to a half.
+    if (a < 109951.0) {
+        const double scaled = a * 1e7;
+        const double whole = std::floor(scaled);
+        const double frac = scaled - whole;
+        if (std::fabs(frac - 0.5) > 1e-3) {
+            auto n = static_cast<uint64_t>(whole);
+            if (frac > 0.5) ++n;
+            return static_cast<size_t>(PutScaled(p, n, negative) - out);
+        }
+    }
+    // Exact decimal rounding of the binary value.
+    char buf[DxfRealMaxChars];
+    auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, 7);
+    auto len = static_cast<size_t>(res.ptr - buf);
+    bool zero = true;
+    for (size_t i = 0; i < len; ++i) {
+        if (buf[i] != '0' && buf[i] != '.') {
+            zero = false;
+            break;
+        }
+    }
+    if (negative && !zero) *p++ = '-';
+    while (len > 2 && buf[len - 1] == '0' && buf[len - 2] != '.') --len;
+    std::memcpy(p, buf, len);
+    return static_cast<size_t>(p + len - out);
+}
+
+std::string DxfRealText(double value) {
+    char buf[DxfRealMaxChars];
+    return std::string(buf, FormatDxfReal(value, buf));
+}
+
+void WriteReal(double value) {
+    char* p = Reserve(DxfRealMaxChars + 2);
+    p += FormatDxfReal(value, p);
+    Commit(EndLine(p));
+}
+
+void WriteLayer(int level, int lineType) {
+    WriteGroupCode(8);
+    if (level == BlockLevel) {
+        WriteText("0");
+        return;
+    }
+    if (lineType < 0 || lineType > 2) lineType = 0;
+    const LevelAssignmentTable& table = Levels();
+    const uint8_t* entry = table.bytes.data() + LevelAssignmentTable::Offset(level & 31, lineType);
+    const size_t len = entry[0] < 15 ? entry[0] : 15;
+    WriteText(std::string_view(reinterpret_cast<const char*>(entry + 1), len));
+}
+
+void BeginSection(std::string_view name) {
+    WriteGroup(0, "SECTION");
+    WriteGroup(2, name);
+}
+
+void EndSection() {
+    WriteGroup(0, "ENDSEC");
+}
+
+void WriteHeaderSection() {
+    BeginSection("HEADER");
+    WriteGroup(999, "TARVO-CAD 4.x DXF Output");
+    EndSection();
+}
+
+void BeginBlocks() {
+    BeginSection("BLOCKS");
+}
+
+void BeginEntities() {
+    BeginSection("ENTITIES");
+}
+
+void WriteFileEnd() {
+    EndSection();
+    WriteGroup(0, "EOF");
+}
+
+void BuildLayerList(std::vector<LayerListEntry>& list) {
+    list.clear();
+    LevelAssignmentTable& table = Levels();
+    for (int position = 1; position <= 32; ++position) {
+        const int level = LevelAtPosition(position);
+        for (int lineType = 0; lineType <= 2; ++lineType) {
+            if (!table.InUse(level, lineType)) continue;
+            std::string name = table.Name(level, lineType);
+            bool found = false;
+            for (const LayerListEntry& e : list) {
+                if (e.name == name) {
+                    table.SetColour(level, lineType, e.colour);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                list.push_back(
+                    LayerListEntry{std::move(name), table.Colour(level, lineType), lineType});
+            }
+        }
+    }
+}
+
+namespace {
+
+void WriteLayerEntry(const LayerListEntry& e) {
+    WriteGroup(0, "LAYER");
+    WriteGroup(2, e.name);
+    WriteGroupInt(70, 64);
+    WriteGroupInt(62, e.colour);
+    WriteGroup(6, e.lineType == 1 ? "HIDDEN" : e.lineType == 2 ? "DASHDOT" : "CONTINUOUS");
+}
+
+void WriteFontPlaceholder(int font, StyleField which) {
+    std::string text(which == StyleField::StyleName ? DefaultStyleName : DefaultStyleFile);
+    StyleOfFont(font, which, text);
+    WriteText(text);
+}
+
+[[noreturn]] void FailTemplate() {
+    DiscardDxfOut();
+    FatalError(100);
+}
+
+}  // namespace
+
+void WriteProlog(const LevelUsage& usage) {
+    LevelAssignmentDialog(usage);
+
+    TextReader reader;
+    if (reader.Open(FindProgramFile("PROLOG.DXF")) != 0) FailTemplate();
+    std::string line;
+    std::vector<LayerListEntry> list;
+    int error = 0;
+    while (reader.ReadLine(line, &error)) {
+        if (line.size() > TemplateLineCapacity) line.resize(TemplateLineCapacity);
+        if (line.empty() || line[0] != '&') {
+            WriteText(line);
+            continue;
+        }
+        if (line == "&N_LAYERS") {
+            BuildLayerList(list);
+            WriteInt(static_cast<uint16_t>(list.size() + 1));
+        } else if (line == "&EBENENZUORDNUNG") {
+            BuildLayerList(list);
+            for (const LayerListEntry& e : list) WriteLayerEntry(e);
+        } else if (line == "&FONT1NAME") {
+            WriteFontPlaceholder(1, StyleField::StyleName);
+        } else if (line == "&FONT2NAME") {
+            WriteFontPlaceholder(2, StyleField::StyleName);
+        } else if (line == "&FONT1FILE") {
+            WriteFontPlaceholder(1, StyleField::FontFile);
+        } else if (line == "&FONT2FILE") {
+            WriteFontPlaceholder(2, StyleField::FontFile);
+        }
+        // any other "&" line is dropped
+    }
+    if (error != 0) FailTemplate();
+    reader.Close();
+}
+
+}  // namespace hp

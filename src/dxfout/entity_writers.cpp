@@ -1,0 +1,518 @@
+#include "dxfout/entity_writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dxfout/dxf_writer.h"
+#include "frame/config.h"
+#include "frame/fonts.h"
+#include "geom/geometry.h"
+
+namespace hp {
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// A unit octagon with flats at +-0.5, counter-clockwise from the first vertex right of +x.
+constexpr double OctagonSide = 0.20710678;  // (sqrt 2 - 1) / 2
+constexpr double Octagon[8][2] = {
+    {0.5, OctagonSide},   {OctagonSide, 0.5},   {-OctagonSide, 0.5}, {-0.5, OctagonSide},
+    {-0.5, -OctagonSide}, {-OctagonSide, -0.5}, {OctagonSide, -0.5}, {0.5, -OctagonSide},
+};
+
+constexpr double ArrowHalfWidth = 0.13333;
+constexpr double DimensionArrowHalfWidth = 0.3;
+constexpr double ItalicObliqueAngle = 12.0;
+
+struct Point {
+    double x, y;
+};
+
+// P + the offset (u, v) turned by the current text rotation.
+inline Point Offset(Point p, double u, double v) {
+    RotatePoint(u, v);
+    return Point{p.x + u, p.y + v};
+}
+
+inline int Reduce360(int a) {
+    a %= 360;
+    return a < 0 ? a + 360 : a;
+}
+
+inline void WriteXY(Point p, int16_t xCode = 10) {
+    WriteGroupReal(xCode, p.x);
+    WriteGroupReal(static_cast<int16_t>(xCode + 10), p.y);
+}
+
+void WriteVertexAt(Point p, int level, int lineType) {
+    WriteVertex(p.x, p.y, level, lineType);
+}
+
+void WriteRing(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double d1 = r.Size1() * c.unitLength, d2 = r.Size2() * c.unitLength;
+    const double w = std::fabs(d1 - d2) * 0.5;
+    const double radius = (d1 + d2) * 0.25;
+    const int level = r.Level();
+    WritePolylineStart(level, 0, true);
+    WriteWidths(w, w);
+    WriteVertex(p.x + radius, p.y, level, 0);
+    WriteBulge(1.0);
+    WriteVertex(p.x - radius, p.y, level, 0);
+    WriteBulge(1.0);
+    WriteSeqEnd(level, 0);
+}
+
+void WriteSquareRing(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double a = r.Size1() * c.unitLength, b = r.Size2() * c.unitLength;
+    const double w = std::fabs(a - b) * 0.5;
+    const double h = (a + b) * 0.25;
+    const int level = r.Level();
+    WritePolylineStart(level, 0, true);
+    WriteWidths(w, w);
+    WriteVertexAt(Offset(p, h, h), level, 0);
+    WriteVertexAt(Offset(p, -h, h), level, 0);
+    WriteVertexAt(Offset(p, -h, -h), level, 0);
+    WriteVertexAt(Offset(p, h, -h), level, 0);
+    WriteSeqEnd(level, 0);
+}
+
+void WriteOctagonRing(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double a = r.Size1() * c.unitLength, b = r.Size2() * c.unitLength;
+    const double w = std::fabs(a - b) * 0.5;
+    const double radius = (a + b) * 0.5;
+    const int level = r.Level();
+    WritePolylineStart(level, 0, true);
+    WriteWidths(w, w);
+    for (const auto& v : Octagon) WriteVertexAt(Offset(p, radius * v[0], radius * v[1]), level, 0);
+    WriteSeqEnd(level, 0);
+}
+
+void WriteOblong(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double width = r.Size1() * c.unitLength;
+    const double length = r.OblongLength() * c.unitLength;
+    const double w = std::fabs(width) * 0.5;
+    const double h = 0.25 * width;
+    const double m = 0.5 * length;
+    const int level = r.Level();
+    WritePolylineStart(level, 0, true);
+    WriteWidths(w, w);
+    WriteVertexAt(Offset(p, h, m), level, 0);
+    WriteBulge(1.0);
+    WriteVertexAt(Offset(p, -h, m), level, 0);
+    WriteBulge(0.0);
+    WriteVertexAt(Offset(p, -h, -m), level, 0);
+    WriteBulge(1.0);
+    WriteVertexAt(Offset(p, h, -m), level, 0);
+    WriteBulge(0.0);
+    WriteSeqEnd(level, 0);
+}
+
+void WriteRectangle(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double sx = r.SizeX() * c.unitLength, sy = r.SizeY() * c.unitLength;
+    double pw = r.RectPenWidth() * c.unitLength;
+    int t = r.LineType();
+    const int level = r.Level();
+    if (r.RectFilled() != 0) {
+        pw = 0.5 * std::min(sx, sy);
+        t = 0;
+    }
+    if (pw > 0.1 * c.unitLength) {
+        t = 0;
+        WritePolylineStart(level, 0, true);
+        WriteWidths(pw, pw);
+    } else {
+        WritePolylineStart(level, t, true);
+    }
+    const double h = 0.5 * pw;
+    WriteVertexAt(Offset(p, h, h), level, t);
+    WriteVertexAt(Offset(p, sx - h, h), level, t);
+    WriteVertexAt(Offset(p, sx - h, sy - h), level, t);
+    WriteVertexAt(Offset(p, h, sy - h), level, t);
+    WriteSeqEnd(level, 0);
+}
+
+// Point(a) of an arc: P + rot(R1 cos a, R2 sin a), a in whole degrees.
+inline Point ArcPoint(Point p, double r1, double r2, int a) {
+    const SinCosValue sc = SinCos(Reduce360(a));
+    return Offset(p, r1 * sc.cos, r2 * sc.sin);
+}
+
+inline double BulgeOf(int degrees) {
+    return std::tan(degrees * Pi / 180.0 * 0.25);
+}
+
+void WriteArc(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double u = c.unitLength;
+    double r1 = r.RadiusX() * u, r2 = r.RadiusY() * u;
+    double w = r.ArcPenWidth() * u;
+    int a1 = r.StartAngle(), a2 = r.EndAngle();
+    int t = r.LineType();
+    const int level = r.Level();
+    const bool full = a2 - a1 == 360;
+    const bool circular = r.RadiusX() == r.RadiusY();
+    const bool filled = r.ArcFilled() != 0;
+
+    if (t != 0) w = 0;
+    if (filled) t = 0;
+    if (circular && !filled && w < u) {
+        WriteGroup(0, full ? "CIRCLE" : "ARC");
+        WriteLayer(level, t);
+        WriteXY(p);
+        WriteGroupReal(40, r1);
+        if (!full) {
+            WriteGroupReal(50, a1 + CurrentAngle());
+            WriteGroupReal(51, a2 + CurrentAngle());
+        }
+        return;
+    }
+    a1 = Reduce360(a1);
+    a2 = Reduce360(a2);
+    const int turn = a2 > a1 ? 0 : 360;
+    if (filled) {
+        w = std::min(r1, r2);
+        r1 -= 0.5 * w;
+        r2 -= 0.5 * w;
+    }
+    if (circular) {
+        WritePolylineStart(level, t, full);
+        WriteWidths(w, w);
+        if (full) {
+            WriteVertexAt(ArcPoint(p, r1, r2, 0), level, 0);
+            WriteBulge(1.0);
+            WriteVertexAt(ArcPoint(p, r1, r2, 180), level, 0);
+            WriteBulge(1.0);
+        } else {
+            const int span = Reduce360(a2 - a1);
+            WriteVertexAt(ArcPoint(p, r1, r2, a1), level, 0);
+            if (span > 330) {
+                const int half = span / 2;
+                WriteBulge(BulgeOf(half));
+                WriteVertexAt(ArcPoint(p, r1, r2, a1 + half), level, 0);
+                WriteBulge(BulgeOf(span - half));
+            } else {
+                WriteBulge(BulgeOf(span));
+            }
+            WriteVertexAt(ArcPoint(p, r1, r2, a2), level, 0);
+        }
+        WriteSeqEnd(level, t);
+        return;
+    }
+    // Ellipse: straight segments in steps that depend on the larger radius.
+    WritePolylineStart(level, t, full);
+    if (w > 0.95 * u) WriteWidths(w, w);
+    r1 = std::fabs(r1);
+    r2 = std::fabs(r2);
+    const double m = std::max(r1, r2);
+    const int step = m > 25 ? 2 : m > 10 ? 5 : m > 5 ? 10 : 15;
+    a2 += turn;
+    Point last = ArcPoint(p, r1, r2, a1);
+    WriteVertexAt(last, level, t);
+    int a = a1;
+    bool end = false;
+    do {
+        a = std::min(a + step, a2);
+        end = a >= a2;
+        const Point q = ArcPoint(p, r1, r2, a);
+        if (!(full && end)) {
+            if (Distance(last.x, last.y, q.x, q.y) > 4 * u || end) {
+                WriteVertexAt(q, level, t);
+                last = q;
+            }
+        }
+    } while (!end);
+    WriteSeqEnd(level, t);
+}
+
+void WriteTextRecord(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    WriteTextEntity(p.x, p.y, r.Text(), c.unitLength * r.TextHeight(), r.TextFlags(), r.Level());
+}
+
+void WriteArrow(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double len = c.unitLength * r.ArrowLength();
+    WriteGroup(0, "SOLID");
+    WriteLayer(r.Level(), 0);
+    WriteXY(Offset(p, len, -ArrowHalfWidth * len), 10);
+    WriteXY(Offset(p, len, ArrowHalfWidth * len), 11);
+    WriteXY(p, 12);
+    WriteXY(p, 13);
+}
+
+void WriteMacroRef(const DrawingRecord& r, const DxfExportContext& c) {
+    const double u = c.unitLength;
+    const int angle = r.Angle();
+    const double scale = r.Scale();
+    std::string name = r.MacroName();
+    for (char& ch : name) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    WriteGroup(0, "INSERT");
+    WriteLayer(BlockLevel, 0);
+    WriteGroup(2, name);
+    WriteGroupReal(10, r.X() * u);
+    WriteGroupReal(20, r.Y() * u);
+    if (angle != 0) WriteGroupReal(50, angle);
+    if (std::fabs(scale - 1.0) > 0.0001) {
+        WriteGroupReal(41, scale);
+        WriteGroupReal(42, std::fabs(scale));
+    }
+
+    const std::string prefix = r.DesignationPrefix();
+    if (prefix.empty()) return;
+    std::string text = prefix + std::to_string(r.DesignationNumber());
+    if (text.size() > 15) text.resize(15);
+    int dx = r.DesignationDx(), dy = r.DesignationDy();
+    int textAngle = r.DesignationAngle();
+    const int sth = c.standardTextHeight;
+    const uint8_t flags = c.designationFlags;
+    if (scale < 0) {
+        // The mirrored macro shows its designation at the mirror position.
+        int16_t nx = RoundToInt(sth * TextWidth(flags, text)), ny = 0;
+        SetTextRotation(textAngle);
+        RotateIntPoint(nx, ny);
+        dx += nx;
+        dy += ny;
+        textAngle -= 180;
+        dx = -dx;
+        textAngle = Reduce360(180 - textAngle);
+    }
+    const double k = std::fabs(scale);
+    double ox = dx * k, oy = dy * k;
+    SetTextRotation(angle);
+    RotatePoint(ox, oy);
+    SetTextRotation(angle + textAngle);
+    WriteTextEntity((ox + r.X()) * u, (oy + r.Y()) * u, text, sth * k * u, flags, r.Level());
+}
+
+void WriteDimension(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+    const double u = c.unitLength;
+    double h = u * c.standardTextHeight;
+    const std::string text = r.Text();
+    const double tw = static_cast<double>(text.size()) * h;
+    double len = std::fabs(r.DimLength() * u);
+    double a = h;
+    double b = DimensionArrowHalfWidth * a;
+    const double f = r.SymbolScale();
+    double tx, ty, x1, x2;
+    if (len - 2 * a > tw) {
+        tx = (len - tw) * 0.5;
+        ty = u;
+        x1 = 0;
+        x2 = len;
+    } else {
+        tx = len + a + u;
+        ty = u;
+        x1 = -2 * a;
+        x2 = tx + tw + 4 * u;
+        a = -a;
+    }
+    tx *= f;
+    ty *= f;
+    x1 *= f;
+    x2 *= f;
+    len *= f;
+    a *= f;
+    b *= f;
+    h *= f;
+    const int level = r.Level();
+    const Point s = Offset(p, x1, 0), e0 = Offset(p, x2, 0);
+    WriteLineEntity(s.x, s.y, e0.x, e0.y, 0, level, 0, c);
+    const Point e = Offset(p, len, 0);
+    auto line = [&](Point from, Point to) {
+        WriteLineEntity(from.x, from.y, to.x, to.y, 0, level, 0, c);
+    };
+    line(Offset(p, a, b), p);
+    line(p, Offset(p, a, -b));
+    line(Offset(p, a, -b), Offset(p, a, b));
+    line(Offset(e, -a, b), e);
+    line(e, Offset(e, -a, -b));
+    line(Offset(e, -a, -b), Offset(e, -a, b));
+    const Point t = Offset(p, tx, ty);
+    WriteTextEntity(t.x, t.y, text, h, TextFlags::Proportional, level);
+}
+
+}  // namespace
+
+DxfExportContext ExportContextFromInstallInfo() {
+    const DrawingHeader header = HeaderTemplate();
+    DxfExportContext c;
+    c.unitLength = header.UnitLength();
+    c.standardTextHeight = header.StandardTextHeight();
+    c.designationFlags = TheInstallInfo().U8(InstallInfo::DesignationTextFlags);
+    return c;
+}
+
+EntityWriterState& EntityWriters() {
+    static EntityWriterState state;
+    return state;
+}
+
+void ResetEntityWriters() {
+    EntityWriters() = EntityWriterState{};
+}
+
+void WritePolylineStart(int level, int lineType, bool closed) {
+    WriteGroup(0, "POLYLINE");
+    WriteLayer(level, lineType);
+    WriteGroupInt(66, 1);
+    WriteGroupInt(70, closed ? 1 : 0);
+}
+
+void WriteVertex(double x, double y, int level, int lineType) {
+    WriteGroup(0, "VERTEX");
+    WriteLayer(level, lineType);
+    WriteGroupReal(10, x);
+    WriteGroupReal(20, y);
+}
+
+void WriteBulge(double bulge) {
+    WriteGroupReal(42, bulge);
+}
+
+void WriteWidths(double startWidth, double endWidth) {
+    WriteGroupReal(40, startWidth);
+    WriteGroupReal(41, endWidth);
+}
+
+void WriteSeqEnd(int level, int lineType) {
+    WriteGroup(0, "SEQEND");
+    WriteLayer(level, lineType);
+}
+
+void WriteLineEntity(double x1, double y1, double x2, double y2, double width, int level,
+                     int lineType, const DxfExportContext& context) {
+    if (width > 0.1 * context.unitLength) {
+        WritePolylineStart(level, 0, false);
+        WriteVertex(x1, y1, level, 0);
+        WriteWidths(width, width);
+        WriteVertex(x2, y2, level, 0);
+        WriteSeqEnd(level, 0);
+        return;
+    }
+    WriteGroup(0, "LINE");
+    WriteLayer(level, lineType > 2 ? 0 : lineType);
+    WriteGroupReal(10, x1);
+    WriteGroupReal(20, y1);
+    WriteGroupReal(11, x2);
+    WriteGroupReal(21, y2);
+}
+
+double TextWidthFactor(uint8_t flags, std::string_view text) {
+    double fallback = (flags & TextFlags::Proportional) != 0 ? 1.0 : 1.4;
+    if ((flags & TextFlags::Condensed) != 0) fallback *= 0.75;
+    if (!SourceWidthsValid()) return fallback;
+    const FontWidthTable& widths = SourceFontWidths()[(flags & TextFlags::SecondFont) ? 2 : 1];
+    double sum = 0;
+    for (const char ch : text) sum += widths[static_cast<uint8_t>(ch)];
+    const double dxfWidth = sum / widths[0];
+    const double factor =
+        TextWidth(static_cast<uint8_t>(flags & ~TextFlags::Mirrored), text) / dxfWidth;
+    // Characters that add up to width 0 (or a table without its reference size) give no
+    // ratio: the factor of a text without width tables stands in.
+    if (!std::isfinite(factor) || factor <= 0) return fallback;
+    return factor;
+}
+
+void WriteTextEntity(double x, double y, std::string_view text, double height, uint8_t flags,
+                     int level) {
+    EntityWriterState& state = EntityWriters();
+    if (!state.stylesFixed) {
+        StyleOfFont(1, StyleField::StyleName, state.fontStyle1);
+        StyleOfFont(2, StyleField::StyleName, state.fontStyle2);
+        state.stylesFixed = true;
+    }
+    if (text.empty()) return;
+    WriteGroup(0, "TEXT");
+    WriteLayer(level, 0);
+    WriteGroupReal(10, x);
+    WriteGroupReal(20, y);
+    WriteGroupReal(40, height);
+
+    char value[3 * 256];
+    size_t n = 0;
+    for (const char ch : text) {
+        switch (static_cast<uint8_t>(ch)) {
+            case '^':
+                value[n++] = '^';
+                value[n++] = ' ';
+                break;
+            case 237:  // the diameter sign
+                std::memcpy(value + n, "%%C", 3);
+                n += 3;
+                break;
+            case 248:  // the degree sign
+                std::memcpy(value + n, "%%D", 3);
+                n += 3;
+                break;
+            default:
+                value[n++] = ch;
+        }
+        if (n > sizeof value - 3) break;
+    }
+    WriteGroup(1, std::string_view(value, n));
+    if (CurrentAngle() != 0) WriteGroupReal(50, CurrentAngle());
+    WriteGroupReal(41, TextWidthFactor(flags, text));
+    WriteGroup(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1);
+    if ((flags & TextFlags::Italic) != 0) WriteGroupReal(51, ItalicObliqueAngle);
+    if ((flags & TextFlags::Mirrored) != 0) WriteGroupInt(71, 2);
+}
+
+void WriteElement(const DrawingRecord& record, const DxfExportContext& context) {
+    if (!IsElement(record)) return;
+    const Point p{record.X() * context.unitLength, record.Y() * context.unitLength};
+    switch (record.ElementType()) {
+        case ElementType::RoundRing:
+            WriteRing(record, p, context);
+            break;
+        case ElementType::SquareRing:
+            SetTextRotation(record.Angle());
+            WriteSquareRing(record, p, context);
+            break;
+        case ElementType::Arc:
+        case ElementType::DimensionArc:
+            SetTextRotation(record.Angle());
+            WriteArc(record, p, context);
+            break;
+        case ElementType::Line:
+        case ElementType::DimensionLine:
+            WriteLineEntity(p.x, p.y, record.X2() * context.unitLength,
+                            record.Y2() * context.unitLength,
+                            record.LinePenWidth() * context.unitLength, record.Level(),
+                            record.LineType(), context);
+            break;
+        case ElementType::Rectangle:
+            SetTextRotation(record.Angle());
+            WriteRectangle(record, p, context);
+            break;
+        case ElementType::Text:
+        case ElementType::DimensionText:
+            SetTextRotation(record.Angle());
+            WriteTextRecord(record, p, context);
+            break;
+        case ElementType::MacroRef:
+            SetTextRotation(record.Angle());
+            WriteMacroRef(record, context);
+            break;
+        case ElementType::Dimension:
+            SetTextRotation(record.Angle());
+            WriteDimension(record, p, context);
+            break;
+        case ElementType::OctagonRing:
+            SetTextRotation(record.Angle());
+            WriteOctagonRing(record, p, context);
+            break;
+        case ElementType::Oblong:
+            SetTextRotation(record.Angle());
+            WriteOblong(record, p, context);
+            break;
+        case ElementType::Arrow:
+            SetTextRotation(record.Angle());
+            WriteArrow(record, p, context);
+            break;
+        default:  // 10, 15, 16: elements of the CAD system that DXF has no use for
+            break;
+    }
+}
+
+}  // namespace hp

@@ -1,0 +1,155 @@
+#include "frame/config.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/errors.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+#include "tui/window.h"
+
+namespace hp {
+namespace {
+
+constexpr size_t kNameField = 0, kNameCapacity = 15;
+constexpr size_t kDrawingPathField = 16, kLibraryPathField = 81, kPathCapacity = 64;
+constexpr size_t kStartScreenCapacity = 42;
+constexpr size_t kFileNameCapacity = 15;
+constexpr size_t kWorkingNameLength = 10;
+
+constexpr int kFatalNoInstallInfo = 9;
+constexpr int kFatalNoSelection = 11;
+constexpr int kFatalProgramPath = 12;
+constexpr int kFatalWorkPath = 13;
+
+// A "\" in a stored path counts as "/".
+std::string SlashPath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Reads record 0 of a configuration file opened by its bare name in the current
+// directory, read-write like every record file of the program.
+void LoadRecord(const char* name, uint8_t* record, size_t size, int fatalCode) {
+    File file;
+    if (file.Open(name, OpenMode::ReadWrite) != 0) FatalError(fatalCode);
+    if (const int code = file.ReadExact(record, size); code != 0) RunTimeIoError(code, name);
+    if (const int code = file.Close(); code != 0) RunTimeIoError(code, name);
+}
+
+// Makes dir current and goes back to start; false when dir cannot be entered. An empty
+// directory names the current one.
+bool CanEnter(const std::string& dir, const std::string& start) {
+    if (dir.empty()) return true;
+    if (ChangeDir(dir) != 0) {
+        if (ChangeDir(start) != 0) FatalError(kFatalProgramPath);
+        return false;
+    }
+    if (ChangeDir(start) != 0) FatalError(kFatalProgramPath);
+    return true;
+}
+
+}  // namespace
+
+std::string GetPascalString(const uint8_t* field, size_t capacity) {
+    const size_t length = std::min<size_t>(field[0], capacity);
+    return std::string(reinterpret_cast<const char*>(field + 1), length);
+}
+
+void SetPascalString(uint8_t* field, size_t capacity, std::string_view text) {
+    const size_t length = std::min(text.size(), capacity);
+    field[0] = static_cast<uint8_t>(length);
+    std::memcpy(field + 1, text.data(), length);
+    std::memset(field + 1 + length, 0, capacity - length);
+}
+
+std::string DrawingSelection::DrawingName() const {
+    return GetPascalString(bytes.data() + kNameField, kNameCapacity);
+}
+std::string DrawingSelection::DrawingPath() const {
+    return SlashPath(GetPascalString(bytes.data() + kDrawingPathField, kPathCapacity));
+}
+std::string DrawingSelection::LibraryPath() const {
+    return SlashPath(GetPascalString(bytes.data() + kLibraryPathField, kPathCapacity));
+}
+void DrawingSelection::SetDrawingName(std::string_view name) {
+    SetPascalString(bytes.data() + kNameField, kNameCapacity, name);
+}
+void DrawingSelection::SetDrawingPath(std::string_view path) {
+    SetPascalString(bytes.data() + kDrawingPathField, kPathCapacity, SlashPath(std::string(path)));
+}
+void DrawingSelection::SetLibraryPath(std::string_view path) {
+    SetPascalString(bytes.data() + kLibraryPathField, kPathCapacity, SlashPath(std::string(path)));
+}
+
+uint16_t InstallInfo::U16(size_t offset) const {
+    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+void InstallInfo::SetU16(size_t offset, uint16_t v) {
+    bytes[offset] = static_cast<uint8_t>(v & 0xFF);
+    bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
+}
+std::string InstallInfo::StartScreenTextValue() const {
+    return GetPascalString(At(StartScreenText), kStartScreenCapacity);
+}
+std::string InstallInfo::CharSetFileName() const {
+    return GetPascalString(At(CharSetFile), kFileNameCapacity);
+}
+std::string InstallInfo::AltCharSetFileName() const {
+    return GetPascalString(At(AltCharSetFile), kFileNameCapacity);
+}
+
+ConfigState& Config() {
+    static ConfigState state;
+    return state;
+}
+
+void LoadDrawingSelection() {
+    auto& sel = Config().selection;
+    LoadRecord("TRV.FIL", sel.bytes.data(), DrawingSelectionSize, kFatalNoSelection);
+    // Paths are kept with "/" only, so that every later use sees one separator.
+    sel.SetDrawingPath(sel.DrawingPath());
+    sel.SetLibraryPath(sel.LibraryPath());
+}
+
+void LoadInstallInfo() {
+    LoadRecord("TRV.INF", Config().info.bytes.data(), InstallInfoSize, kFatalNoInstallInfo);
+}
+
+void CheckWorkPaths() {
+    ConfigState& cfg = Config();
+    if (GetCurrentDir(cfg.startDir) != 0) FatalError(kFatalProgramPath);
+    cfg.drawingDir = cfg.selection.DrawingPath();
+    cfg.libraryDir = cfg.selection.LibraryPath();
+    for (const std::string* dir : {&cfg.drawingDir, &cfg.libraryDir})
+        if (!CanEnter(*dir, cfg.startDir)) FatalError(kFatalWorkPath);
+}
+
+void RefreshWorkingCopies() {
+    ConfigState& cfg = Config();
+    cfg.drawingName = cfg.selection.DrawingName().substr(0, kWorkingNameLength);
+    cfg.drawingDir = cfg.selection.DrawingPath();
+    cfg.libraryDir = cfg.selection.LibraryPath();
+}
+
+std::string ArchiveTargetArg() {
+    for (const std::string& arg : Config().commandLine)
+        if (arg.empty() || arg[0] != '/') return arg;
+    return {};
+}
+
+void ConfigExitHandler() {
+    Screen& s = TheScreen();
+    s.ResetTextAttr();
+    s.SetTextWindow(ScreenRect{});
+    s.ClearWindow();
+    ReportFatalError();
+    RestoreScreenAtExit();  // the normal attribute again and the cursor shape of start-up
+}
+
+void ResetConfig() {
+    Config() = ConfigState{};
+}
+
+}  // namespace hp

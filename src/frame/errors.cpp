@@ -1,0 +1,309 @@
+#include "frame/errors.h"
+
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+#include "tui/keys.h"
+#include "tui/menu.h"
+#include "tui/window.h"
+
+namespace hp {
+namespace {
+
+struct ErrorState {
+    IoStatus io;
+    std::vector<char> textBuffer;  // empty: not acquired
+    int runTimeError = 0;          // the error number of a run-time I/O error, 0: none
+    std::string runTimeWhere;      // the file it happened on (CP437), may be empty
+};
+
+ErrorState& State() {
+    static ErrorState state;
+    return state;
+}
+
+constexpr int kNoObject = 0;
+constexpr uint16_t kCloseObject = 65535;
+
+// Opens with the retry loop of the guarded drawing file operations.
+void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode) {
+    // Binding the name cannot fail here; the check only sets IoOk.
+    f.name = std::string(name);
+    IoCode() = 0;
+    CheckDiskError(kNoObject);
+    do {
+        IoCode() = f.file.Open(name, mode);
+        IoOk() = IoCode() == 0;
+    } while (RetryDecision());
+}
+
+}  // namespace
+
+IoStatus& Io() {
+    return State().io;
+}
+
+std::string FatalErrorMessage(int code) {
+    const char* text = nullptr;
+    switch (code) {
+        case 3:
+            text = "Zeichensatz nicht gefunden";
+            break;
+        case 6:
+            text = "nicht genug Speicher";
+            break;
+        case 9:
+            text = "TRV.INF nicht gefunden";
+            break;
+        case 11:
+            text = "TRV.FIL nicht gefunden ";
+            break;
+        case 12:
+            text = "Programmpfad ungültig";
+            break;
+        case 13:
+            text = "Zeichnungs-/Macro-Pfad ungültig";
+            break;
+        case 21:
+            text = "Formatfehler in SHXUSE.TAB";
+            break;
+        case 22:
+            text = "Lesefehler beim Lesen SHXUSE.TAB";
+            break;
+        case 100:
+            text = "Lesefehler beim Lesen der Prolog-Datei";
+            break;
+        case 101:
+            text = "Schreibfehler beim Erzeugen der DXF-Datei";
+            break;
+        case 103:
+            text = "Lesefehler/Format-Fehler in Zeichbreiten-Datei";
+            break;
+        case 1000:
+            return FatalErrorText().substr(0, 255);
+        default:
+            text = "Unbekannter Fehler";
+            break;
+    }
+    return Cp(text);
+}
+
+void ReportFatalError() {
+    const int code = FatalErrorCode();
+    if (code == 0) return;
+    Screen& s = TheScreen();
+    s.SetTextAttr(static_cast<uint8_t>((s.TextAttr() & 0x70) | 15));
+    s.WriteLn();
+    s.Write(FatalErrorMessage(code));
+    s.WriteLn();
+    s.WriteLn(Cp("Weiter : Irgendeine Taste !"));
+    WaitAnyKey();
+}
+
+std::string DosErrorText(int code) {
+    const char* text = nullptr;
+    switch (code) {
+        case 2:
+            text = "Datei nicht gefunden";
+            break;
+        case 3:
+            text = "Pfad  nicht gefunden";
+            break;
+        case 4:
+            text = "zuviele offene Dateien";
+            break;
+        case 5:
+            text = "Dateizugriff verweigert/ Directory voll";
+            break;
+        case 6:
+            text = "Datei-Handle ungülig";
+            break;
+        case 12:
+            text = "Dateimodus ungülig";
+            break;
+        case 15:
+            text = "Laufwerksangabe ungülig";
+            break;
+        case 16:
+            text = "aktuelles Verzeichnis nicht entfernbar";
+            break;
+        case 17:
+            text = "Rename kann nicht kopieren";
+            break;
+        case 100:
+            text = "Lesefehler";
+            break;
+        case 101:
+            text = "Schreibfehler/Diskette voll";
+            break;
+        case 102:
+            text = "Datei nicht zugeordnet";
+            break;
+        case 103:
+            text = "Datei nicht offen";
+            break;
+        case 104:
+            text = "Datei nur zum Lesen offen";
+            break;
+        case 105:
+            text = "Datei nur zum Schreiben offen";
+            break;
+        case 106:
+            text = "Ungültiges Zahlenformat";
+            break;
+        case 150:
+            text = "Schreibschutz";
+            break;
+        case 151:
+            text = "unbek. Dev.";
+            break;
+        case 152:
+            text = "Laufwerk nicht bereit";
+            break;
+        case 153:
+            text = "Unbek. DOS-Fkt.";
+            break;
+        case 154:
+            text = "CRC-Fehler/ schlechte Diskette";
+            break;
+        case 155:
+            text = "unglt. DPB";
+            break;
+        case 156:
+            text = "Kopf-Positionierfehler";
+            break;
+        case 157:
+            text = "unbek. Sektorformat";
+            break;
+        case 158:
+            text = "Sektor nicht gefunden";
+            break;
+        default:
+            text = "unbek. Disk-Fehler";
+            break;
+    }
+    return Cp(text);
+}
+
+void WriteDosErrorText(int code) {
+    TheScreen().Write(DosErrorText(code));
+}
+
+void CheckDiskError(uint16_t objectNumber) {
+    IoOk() = IoCode() == 0;
+    if (IoOk()) return;
+    Screen& s = TheScreen();
+    s.ClearWindow();
+    s.GotoXY(1, 1);
+    s.WriteLn(Cp("Schwerer Disk-IO/Fehler : "));
+    if (objectNumber != 0) s.WriteLn("Objekt-Nummer : " + std::to_string(objectNumber));
+    s.WriteLn();
+    WriteDosErrorText(IoCode());
+    s.WriteLn();
+    s.WriteLn("Weiter : Irgendeine Taste");
+    WaitAnyKey();
+    EndProgram(0);
+}
+
+void OpenDrawingFile(DrawingFile& f, std::string_view name) {
+    GuardedOpen(f, name, OpenMode::ReadWrite);
+}
+
+void CreateDrawingFile(DrawingFile& f, std::string_view name) {
+    GuardedOpen(f, name, OpenMode::Replace);
+}
+
+void CloseDrawingFile(DrawingFile& f) {
+    IoCode() = f.file.Close();
+    CheckDiskError(kCloseObject);
+}
+
+bool RetryDecision() {
+    if (IoOk()) return false;
+    switch (IoCode()) {
+        case 2:
+        case 3:
+            return false;
+        case 5:
+        case 150:
+        case 152:
+            AskRetry();
+            return true;
+        default:
+            CheckDiskError(kNoObject);  // reports and ends the program
+            return false;
+    }
+}
+
+void ClearStatusLine() {
+    TheScreen().GotoXY(1, ScreenRows);
+    TheScreen().ClearToEol();
+    Beep();
+}
+
+void AskRetry() {
+    Screen& s = TheScreen();
+    // The status line is row 25 of the screen; a job with a smaller text window gets
+    // its window back afterwards.
+    const ScreenRect window = s.TextWindow();
+    const int oldX = s.WhereX(), oldY = s.WhereY();
+    const bool narrowed = window != ScreenRect{};
+    if (narrowed) s.SetTextWindow(ScreenRect{});
+    ClearStatusLine();
+    s.GotoXY(1, ScreenRows);
+    WriteDosErrorText(IoCode());
+    const uint8_t answer = AskKey(Cp("  Abbruch (J/N) ?"), KeySet{key::Esc, 'J', 'N'});
+    if (narrowed) {
+        s.SetTextWindow(window);
+        s.GotoXY(oldX, oldY);
+    }
+    if (answer == 'J') CheckDiskError(kNoObject);
+}
+
+void RunTimeIoError(int code, std::string_view where) {
+    State().runTimeError = code;
+    State().runTimeWhere = std::string(where);
+    EndProgram(ExitStatusOf(code));
+}
+
+int RunTimeErrorCode() {
+    return State().runTimeError;
+}
+
+std::string RunTimeErrorReport() {
+    const ErrorState& st = State();
+    if (st.runTimeError == 0) return {};
+    std::string line = "Laufzeitfehler " + std::to_string(st.runTimeError) + ": E/A-Fehler (" +
+                       DosErrorText(st.runTimeError) + ")";
+    if (!st.runTimeWhere.empty()) line += " bei " + st.runTimeWhere;
+    return line;
+}
+
+char* AcquireTextBuffer() {
+    auto& buffer = State().textBuffer;
+    if (buffer.empty()) {
+        if (FreeMemory() < static_cast<int64_t>(TextBufferSize)) FatalError(6);
+        buffer.assign(TextBufferSize, 0);
+    }
+    return buffer.data();
+}
+
+void ReleaseTextBuffer() {
+    State().textBuffer.clear();
+    State().textBuffer.shrink_to_fit();
+}
+
+DateStamp StampDateTime() {
+    const DateTime now = CurrentDateTime();
+    return DateStamp{static_cast<uint16_t>(now.year), static_cast<uint16_t>(now.day),
+                     static_cast<uint16_t>(now.month), static_cast<uint16_t>(now.hour),
+                     static_cast<uint16_t>(now.minute)};
+}
+
+void ResetErrorState() {
+    State() = ErrorState{};
+}
+
+}  // namespace hp

@@ -1,0 +1,920 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace hp {
+namespace {
+
+struct Fault {
+    FileOp op;
+    std::string suffix;
+    int code;
+    int times;
+};
+
+// A temporary file that a signal must remove. The path is written before `used` is set
+// and `used` cleared before the path is touched, so the signal path sees whole paths.
+struct TempSlot {
+    std::atomic<int> used{0};
+    char path[PATH_MAX]{};
+};
+inline constexpr size_t TempSlots = 32;
+
+struct FilesState {
+    std::vector<Fault> faults;
+    TempSlot temps[TempSlots];
+};
+
+// Constant-initialised, so the signal path never meets a first-use initialisation.
+constinit FilesState gFilesState{};
+
+FilesState& State() {
+    return gFilesState;
+}
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() &&
+           EqualIgnoringAsciiCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// A program path (CP437, "\" or "/") as host text (UTF-8, "/").
+std::string ProgramToHost(std::string_view program) {
+    std::string slashed(program);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return Cp437ToUtf8(slashed);
+}
+
+std::string JoinHost(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    if (dir.back() == '/') return dir + std::string(name);
+    return dir + "/" + std::string(name);
+}
+
+std::string ParentOf(const std::string& host) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return host.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& host) {
+    const size_t slash = host.rfind('/');
+    return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+std::string CurrentHostDir() {
+    std::string buf(256, '\0');
+    for (;;) {
+        if (getcwd(buf.data(), buf.size())) return std::string(buf.c_str());
+        if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// The entry of dir equal to name ignoring ASCII case, the first in byte order; "" if none.
+std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return {};
+    std::string best;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        if (EqualIgnoringAsciiCase(entry, name) && (best.empty() || entry < best))
+            best = std::string(entry);
+    }
+    closedir(d);
+    return best;
+}
+
+// Whether the user may write the file, from its permission bits alone: the bits of the
+// owner, the group or the others, whichever class the user falls in; root may write when
+// any write bit is set.
+bool WritableForUser(const struct stat& st) {
+    const uid_t uid = geteuid();
+    if (uid == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+    bool inGroup = st.st_gid == getegid();
+    if (!inGroup) {
+        const int n = getgroups(0, nullptr);
+        if (n > 0) {
+            std::vector<gid_t> groups(static_cast<size_t>(n));
+            const int got = getgroups(n, groups.data());
+            for (int i = 0; i < got && !inGroup; ++i)
+                inGroup = groups[static_cast<size_t>(i)] == st.st_gid;
+        }
+    }
+    return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+uint8_t AttributesOf(std::string_view name, const struct stat& st) {
+    uint8_t attr = 0;
+    if (S_ISDIR(st.st_mode)) attr |= AttrDirectory;
+    // ".." is always the plain directory entry that leads up.
+    if (name == "..") return attr;
+    if (!name.empty() && name[0] == '.') attr |= AttrHidden;
+    if (!WritableForUser(st)) attr |= AttrReadOnly;
+    return attr;
+}
+
+// A host file name as a program name: false when it has no exact CP437 form.
+bool HostNameToProgram(std::string_view host, std::string& out) {
+    return HostToProgramPath(host, out) && out.find('/') == std::string::npos;
+}
+
+// The nearest existing path at or above host ("." or "/" at the end).
+std::string NearestExisting(std::string host) {
+    struct stat st;
+    if (host.empty()) host = ".";
+    while (stat(host.c_str(), &st) != 0) {
+        if (host == "/" || host == ".") break;
+        host = ParentOf(host);
+    }
+    return host;
+}
+
+}  // namespace
+
+int IoCodeFromErrno(int err, std::string_view path) {
+    switch (err) {
+        case 0:
+            return 0;
+        case ENOENT: {
+            if (path.empty()) return 2;
+            const std::string parent = ParentOf(std::string(path));
+            struct stat st;
+            return (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 2 : 3;
+        }
+        case ENOTDIR:
+            return 3;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EEXIST:
+            return 5;
+        case EBADF:
+            return 6;
+        case EINVAL:
+            return 12;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return IoWriteError;
+        case EROFS:
+            return 150;
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM:
+            return 152;
+        case EIO:
+            return 154;
+        default:
+            return 162;
+    }
+}
+
+// Components are resolved from the left: an existing entry by its exact name, else the
+// first entry (in byte order) equal ignoring ASCII case; from the first component that
+// does not exist on, the rest stays as given. "." is dropped; ".." after a real
+// directory (not a symbolic link) takes that directory away again, any other ".." is
+// left to the file system.
+std::string ResolvePath(std::string_view path) {
+    const std::string host = ProgramToHost(path);
+    const bool absolute = !host.empty() && host[0] == '/';
+    struct Part {
+        std::string name;
+        bool collapsible;  // an existing real directory: "x/.." is the same as ""
+    };
+    std::vector<Part> parts;
+    auto prefix = [&] {
+        std::string s = absolute ? "/" : "";
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) s += '/';
+            s += parts[i].name;
+        }
+        return s;
+    };
+    bool resolving = true;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t end = host.find('/', start);
+        if (end == std::string::npos) end = host.size();
+        const std::string comp = host.substr(start, end - start);
+        start = end + 1;
+        if (comp.empty() || comp == ".") continue;
+        if (comp == "..") {
+            if (!parts.empty() && parts.back().collapsible) {
+                parts.pop_back();
+            } else if (!(absolute && parts.empty())) {  // "/.." is "/"
+                parts.push_back({comp, false});
+            }
+            continue;
+        }
+        if (!resolving) {
+            parts.push_back({comp, false});
+            continue;
+        }
+        const std::string dir = prefix();
+        std::string name = comp;
+        struct stat st;
+        bool found = lstat(JoinHost(dir, comp).c_str(), &st) == 0;
+        if (!found && errno == ENOENT) {
+            const std::string other = FindIgnoringCase(dir, comp);
+            if (!other.empty()) {
+                name = other;
+                found = lstat(JoinHost(dir, name).c_str(), &st) == 0;
+            }
+        }
+        if (!found) resolving = false;
+        parts.push_back({name, found && S_ISDIR(st.st_mode)});
+    }
+    if (!absolute && parts.empty()) return host.empty() ? std::string() : std::string(".");
+    return prefix();
+}
+
+bool HostToProgramPath(std::string_view host, std::string& out) {
+    // "\" is a separator in program paths, so a host name holding one has no program form;
+    // nor has a name whose characters would come back as other characters.
+    if (host.find('\\') != std::string_view::npos) return false;
+    if (!Utf8ToCp437(host, out)) return false;
+    return Cp437ToUtf8(out) == host;
+}
+
+void InjectFault(FileOp op, std::string pathSuffix, int code, int times) {
+    if (times == 0) return;
+    State().faults.push_back({op, std::move(pathSuffix), code, times});
+}
+
+void ClearFaults() {
+    State().faults.clear();
+}
+
+int InjectedFault(FileOp op, std::string_view hostPath) {
+    auto& faults = State().faults;
+    if (faults.empty()) return 0;
+    std::string absolute;
+    if (hostPath.empty() || hostPath[0] != '/') absolute = JoinHost(CurrentHostDir(), hostPath);
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if (it->op != op) continue;
+        if (!EndsWithIgnoringAsciiCase(hostPath, it->suffix) &&
+            (absolute.empty() || !EndsWithIgnoringAsciiCase(absolute, it->suffix)))
+            continue;
+        const int code = it->code;
+        if (it->times > 0 && --it->times == 0) faults.erase(it);
+        return code;
+    }
+    return 0;
+}
+
+void ResetFiles() {
+    auto& state = State();
+    state.faults.clear();
+    for (auto& slot : state.temps) slot.used.store(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// File
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_),
+      mode_(other.mode_),
+      hostPath_(std::move(other.hostPath_)),
+      tempPath_(std::move(other.tempPath_)),
+      targetPath_(std::move(other.targetPath_)),
+      position_(other.position_) {
+    other.fd_ = -1;
+    other.tempPath_.clear();
+    other.position_ = 0;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        mode_ = other.mode_;
+        hostPath_ = std::move(other.hostPath_);
+        tempPath_ = std::move(other.tempPath_);
+        targetPath_ = std::move(other.targetPath_);
+        position_ = other.position_;
+        other.fd_ = -1;
+        other.tempPath_.clear();
+        other.position_ = 0;
+    }
+    return *this;
+}
+
+File::~File() {
+    Release();
+}
+
+void File::Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        UnregisterTemporaryFile(tempPath_);
+        tempPath_.clear();
+    }
+    position_ = 0;
+}
+
+int File::Open(std::string_view path, OpenMode mode) {
+    Release();
+    hostPath_ = ResolvePath(path);
+    targetPath_.clear();
+    mode_ = mode;
+    const bool creating = mode == OpenMode::Create || mode == OpenMode::Replace;
+    if (const int fault = InjectedFault(creating ? FileOp::Create : FileOp::Open, hostPath_))
+        return fault;
+
+    struct stat st;
+    const bool exists = stat(hostPath_.c_str(), &st) == 0;
+    const int statError = errno;
+    if (exists && S_ISDIR(st.st_mode)) return 5;
+    int fd = -1;
+    switch (mode) {
+        case OpenMode::Read:
+            fd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
+            break;
+        case OpenMode::ReadWrite:
+            if (!exists) return IoCodeFromErrno(statError, hostPath_);
+            // A write-protected file cannot be opened for writing: it counts as missing.
+            if (!WritableForUser(st)) return 2;
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CLOEXEC);
+            break;
+        case OpenMode::Create:
+            if (exists && !WritableForUser(st)) return 5;
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            break;
+        case OpenMode::Replace: {
+            if (exists && !WritableForUser(st)) return 5;
+            if (exists && !S_ISREG(st.st_mode)) {
+                // A device or pipe cannot be replaced; it is written in place.
+                fd = ::open(hostPath_.c_str(), O_WRONLY | O_CLOEXEC);
+                mode_ = OpenMode::ReadWrite;  // never deleted by Discard
+                break;
+            }
+            targetPath_ = hostPath_;
+            struct stat lst;
+            if (exists && lstat(hostPath_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+                if (char* real = realpath(hostPath_.c_str(), nullptr)) {
+                    targetPath_ = real;
+                    free(real);
+                }
+            }
+            const std::string dir = ParentOf(targetPath_);
+            const std::string base = LastComponent(targetPath_);
+            const std::string pid = std::to_string(getpid());
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                std::string temp = JoinHost(dir, "." + base + ".~" + pid);
+                if (attempt > 0) temp += "-" + std::to_string(attempt);
+                temp += "~";
+                fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd >= 0) {
+                    tempPath_ = temp;
+                } else if (errno != EEXIST) {
+                    break;
+                }
+            }
+            if (fd >= 0) {
+                RegisterTemporaryFile(tempPath_);
+                if (exists) (void)fchmod(fd, st.st_mode & 07777);
+            }
+            break;
+        }
+    }
+    if (fd < 0) {
+        const int err = errno;
+        return IoCodeFromErrno(err, mode == OpenMode::Replace ? targetPath_ : hostPath_);
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+        ::close(fd);
+        return 5;
+    }
+    fd_ = fd;
+    position_ = 0;
+    return 0;
+}
+
+int File::Read(void* buffer, size_t n, size_t* got) {
+    if (got) *got = 0;
+    if (fd_ < 0) return IoNotOpen;
+    if (const int fault = InjectedFault(FileOp::Read, hostPath_)) return fault;
+    size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < n) {
+        const ssize_t r = ::read(fd_, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            position_ += done;
+            if (got) *got = done;
+            return IoReadError;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    position_ += done;
+    if (got) *got = done;
+    return 0;
+}
+
+int File::ReadExact(void* buffer, size_t n) {
+    size_t got = 0;
+    const int rc = Read(buffer, n, &got);
+    if (rc != 0) return rc;
+    return got == n ? 0 : IoReadError;
+}
+
+int File::Write(const void* buffer, size_t n) {
+    if (fd_ < 0) return IoNotOpen;
+    if (const int fault = InjectedFault(FileOp::Write, hostPath_)) return fault;
+    size_t done = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (done < n) {
+        const ssize_t w = ::write(fd_, p + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            position_ += done;
+            return IoCodeFromErrno(err, hostPath_);
+        }
+        if (w == 0) {
+            position_ += done;
+            return IoWriteError;
+        }
+        done += static_cast<size_t>(w);
+    }
+    position_ += done;
+    return 0;
+}
+
+int File::Seek(uint64_t position) {
+    if (fd_ < 0) return IoNotOpen;
+    if (const int fault = InjectedFault(FileOp::Seek, hostPath_)) return fault;
+    if (position > static_cast<uint64_t>(INT64_MAX)) return 12;
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return IoCodeFromErrno(errno);
+    position_ = position;
+    return 0;
+}
+
+int File::Size(uint64_t* size) {
+    if (size) *size = 0;
+    if (fd_ < 0) return IoNotOpen;
+    if (const int fault = InjectedFault(FileOp::Stat, hostPath_)) return fault;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return IoCodeFromErrno(errno);
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+int File::Close() {
+    if (fd_ < 0) return IoNotOpen;
+    if (const int fault = InjectedFault(FileOp::Close, hostPath_)) {
+        Release();  // a Replace file leaves the old file as it was
+        return fault;
+    }
+    int rc = 0;
+    if (::close(fd_) != 0 && errno != EINTR) rc = IoCodeFromErrno(errno, hostPath_);
+    fd_ = -1;
+    position_ = 0;
+    if (!tempPath_.empty()) {
+        if (rc == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
+            rc = IoCodeFromErrno(errno, targetPath_);
+        if (rc != 0) ::unlink(tempPath_.c_str());
+        UnregisterTemporaryFile(tempPath_);
+        tempPath_.clear();
+    }
+    return rc;
+}
+
+void File::Discard() {
+    const bool created = fd_ >= 0 && mode_ == OpenMode::Create;
+    Release();
+    if (created) ::unlink(hostPath_.c_str());
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole files and text files
+
+int ReadWholeFile(std::string_view path, std::string& contents) {
+    contents.clear();
+    File f;
+    if (const int rc = f.Open(path, OpenMode::Read)) return rc;
+    uint64_t size = 0;
+    if (f.Size(&size) == 0 && size < (uint64_t{1} << 32)) contents.reserve(size);
+    char buffer[65536];
+    for (;;) {
+        size_t got = 0;
+        if (const int rc = f.Read(buffer, sizeof buffer, &got)) return rc;
+        if (got == 0) break;
+        contents.append(buffer, got);
+    }
+    return f.Close();
+}
+
+int WriteWholeFile(std::string_view path, std::string_view contents) {
+    File f;
+    if (const int rc = f.Open(path, OpenMode::Replace)) return rc;
+    if (const int rc = f.Write(contents.data(), contents.size())) {
+        f.Discard();
+        return rc;
+    }
+    return f.Close();
+}
+
+int TextReader::Open(std::string_view path) {
+    Close();
+    buffer_.resize(BufferSize);
+    return file_.Open(path, OpenMode::Read);
+}
+
+bool TextReader::ReadLine(std::string& line, int* error) {
+    if (error) *error = 0;
+    line.clear();
+    bool any = false;  // some byte of this line was read
+    for (;;) {
+        if (pos_ == len_) {
+            if (eof_) break;
+            size_t got = 0;
+            const int rc = file_.Read(buffer_.data(), buffer_.size(), &got);
+            if (rc != 0) {
+                if (error) *error = rc;
+                eof_ = true;
+                pos_ = len_ = 0;
+                return false;
+            }
+            pos_ = 0;
+            len_ = got;
+            if (got == 0) {
+                eof_ = true;
+                break;
+            }
+        }
+        const char* start = buffer_.data() + pos_;
+        const size_t n = len_ - pos_;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', n));
+        const size_t upto = lf ? static_cast<size_t>(lf - start) : n;
+        const auto* eofMark = static_cast<const char*>(std::memchr(start, 26, upto));
+        if (eofMark) {  // Ctrl-Z ends the file
+            line.append(start, static_cast<size_t>(eofMark - start));
+            any = any || eofMark != start;
+            eof_ = true;
+            pos_ = len_;
+            break;
+        }
+        line.append(start, upto);
+        if (lf) {
+            pos_ += upto + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        any = any || upto > 0;
+        pos_ = len_;
+    }
+    // The end of the file: a last line without line end is still a line.
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void TextReader::Close() {
+    if (file_.IsOpen()) file_.Close();
+    pos_ = len_ = 0;
+    eof_ = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Directories
+
+namespace {
+
+// Wildcards of one part (name or extension): "?" is any one character, or nothing at the
+// end of the part (as a blank-padded DOS name has); "*" any run of characters.
+bool MatchPart(std::string_view pattern, std::string_view text) {
+    size_t p = 0, t = 0;
+    size_t starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(text[t]))) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+// A name and a pattern are each split at their last dot into name part and extension
+// ("." and ".." and a name without a dot have an empty extension; a pattern without a dot
+// asks for an empty extension, as in DOS). The parts are matched separately, so "*" never
+// runs across into the extension: "*.BLD" matches "haus.bld" and "a.b.bld", not
+// "haus.bld.bak"; "*.*" matches every name, also those without extension.
+bool DosNameMatches(std::string_view pattern, std::string_view name) {
+    if (pattern.empty() || name.empty()) return false;
+    auto split = [](std::string_view s, std::string_view& base, std::string_view& ext) {
+        const size_t dot = (s == "." || s == "..") ? std::string_view::npos : s.rfind('.');
+        base = s.substr(0, dot);
+        ext = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+    };
+    std::string_view pBase, pExt, nBase, nExt;
+    split(pattern, pBase, pExt);
+    split(name, nBase, nExt);
+    return MatchPart(pBase, nBase) && MatchPart(pExt, nExt);
+}
+
+int ListDirectory(std::string_view dir, std::string_view pattern, std::vector<DirEntry>& out) {
+    out.clear();
+    std::string host = ResolvePath(dir);
+    if (host.empty()) host = ".";
+    if (const int fault = InjectedFault(FileOp::List, host)) return fault;
+    DIR* d = opendir(host.c_str());
+    if (!d) {
+        const int err = errno;
+        return err == ENOENT ? 3 : IoCodeFromErrno(err, host);
+    }
+    struct stat self, root;
+    const bool atRoot = fstat(dirfd(d), &self) == 0 && stat("/", &root) == 0 &&
+                        self.st_dev == root.st_dev && self.st_ino == root.st_ino;
+    std::string name;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view hostName = e->d_name;
+        if (hostName == "." || (hostName == ".." && atRoot)) continue;
+        if (!HostNameToProgram(hostName, name) || name.size() > 15) continue;
+        if (!DosNameMatches(pattern, name)) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;  // e.g. a dangling link
+        DirEntry entry;
+        entry.name = name;
+        entry.attr = AttributesOf(name, st);
+        entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+        entry.modified = st.st_mtime;
+        out.push_back(std::move(entry));
+    }
+    closedir(d);
+    return 0;
+}
+
+int StatFile(std::string_view path, DirEntry& info) {
+    info = DirEntry{};
+    const std::string host = ResolvePath(path);
+    if (const int fault = InjectedFault(FileOp::Stat, host)) return fault;
+    struct stat st;
+    if (host.empty() || stat(host.c_str(), &st) != 0)
+        return IoCodeFromErrno(host.empty() ? ENOENT : errno, host);
+    std::string name;
+    if (!HostNameToProgram(LastComponent(host), name)) {
+        const std::string given(path);
+        const size_t sep = given.find_last_of("/\\");
+        name = sep == std::string::npos ? given : given.substr(sep + 1);
+    }
+    info.attr = AttributesOf(name, st);
+    info.name = std::move(name);
+    info.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    info.modified = st.st_mtime;
+    return 0;
+}
+
+bool FileExistsAt(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (host.empty() || InjectedFault(FileOp::Stat, host)) return false;
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (host.empty() || InjectedFault(FileOp::Stat, host)) return false;
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int DeleteFile(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (const int fault = InjectedFault(FileOp::Delete, host)) return fault;
+    struct stat st;
+    if (host.empty() || lstat(host.c_str(), &st) != 0)
+        return IoCodeFromErrno(host.empty() ? ENOENT : errno, host);
+    // Directories are not files, and a write-protected file is not erased.
+    if (S_ISDIR(st.st_mode)) return 5;
+    if (S_ISREG(st.st_mode) && !WritableForUser(st)) return 5;
+    if (::unlink(host.c_str()) != 0) return IoCodeFromErrno(errno, host);
+    return 0;
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+    const std::string source = ResolvePath(from);
+    std::string target = ResolvePath(to);
+    if (const int fault = InjectedFault(FileOp::Rename, source)) return fault;
+    if (const int fault = InjectedFault(FileOp::Rename, target)) return fault;
+    struct stat sst, tst;
+    if (source.empty() || lstat(source.c_str(), &sst) != 0)
+        return IoCodeFromErrno(source.empty() ? ENOENT : errno, source);
+    if (target.empty()) return 3;
+    if (lstat(target.c_str(), &tst) == 0) {
+        if (tst.st_dev != sst.st_dev || tst.st_ino != sst.st_ino) return 5;  // never overwrites
+        // The same file under another letter case: give it the name as written.
+        const std::string given = ProgramToHost(to);
+        target = JoinHost(ParentOf(target), LastComponent(given));
+        if (target == source) return 0;
+        if (lstat(target.c_str(), &tst) == 0 &&
+            (tst.st_dev != sst.st_dev || tst.st_ino != sst.st_ino))
+            return 5;
+    }
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        return err == EXDEV ? 17 : IoCodeFromErrno(err, target);
+    }
+    return 0;
+}
+
+int MakeDirectory(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (const int fault = InjectedFault(FileOp::MakeDir, host)) return fault;
+    if (host.empty()) return 3;
+    if (::mkdir(host.c_str(), 0777) != 0) return IoCodeFromErrno(errno, host);
+    return 0;
+}
+
+int SetFileTime(std::string_view path, time_t modified) {
+    const std::string host = ResolvePath(path);
+    if (const int fault = InjectedFault(FileOp::SetTime, host)) return fault;
+    if (host.empty()) return 2;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = modified;
+    times[1].tv_nsec = 0;
+    if (utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) return IoCodeFromErrno(errno, host);
+    return 0;
+}
+
+int GetCurrentDir(std::string& dir) {
+    dir.clear();
+    const std::string host = CurrentHostDir();
+    if (host.empty()) return IoCodeFromErrno(errno == 0 ? ENOENT : errno);
+    if (const int fault = InjectedFault(FileOp::CurrentDir, host)) return fault;
+    // A directory whose name has no CP437 form cannot be named by the program.
+    if (!HostToProgramPath(host, dir)) {
+        dir.clear();
+        return 3;
+    }
+    return 0;
+}
+
+int ChangeDir(std::string_view dir) {
+    const std::string host = ResolvePath(dir);
+    if (const int fault = InjectedFault(FileOp::ChangeDir, host)) return fault;
+    if (host.empty()) return 3;
+    if (::chdir(host.c_str()) != 0) {
+        const int err = errno;
+        return err == ENOENT ? 3 : IoCodeFromErrno(err, host);
+    }
+    return 0;
+}
+
+// Absolute; the part that exists by its real names (links followed, as the current
+// directory reads back), the rest as resolved, with "." and ".." taken lexically.
+std::string FullPath(std::string_view path) {
+    std::string host = ResolvePath(path);
+    if (host.empty() || host[0] != '/') {
+        const std::string cwd = CurrentHostDir();
+        host = host.empty() || host == "." ? cwd : JoinHost(cwd, host);
+    }
+    // Split into the longest existing prefix and the rest.
+    std::string existing = host;
+    std::vector<std::string> rest;
+    struct stat st;
+    while (existing != "/" && !existing.empty() && stat(existing.c_str(), &st) != 0) {
+        rest.push_back(LastComponent(existing));
+        existing = ParentOf(existing);
+    }
+    std::vector<std::string> parts;
+    std::string base = existing.empty() ? "/" : existing;
+    if (char* real = realpath(base.c_str(), nullptr)) {
+        base = real;
+        free(real);
+    }
+    size_t start = 1;
+    while (start < base.size()) {
+        size_t end = base.find('/', start);
+        if (end == std::string::npos) end = base.size();
+        parts.push_back(base.substr(start, end - start));
+        start = end + 1;
+    }
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+        if (it->empty() || *it == ".") continue;
+        if (*it == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(*it);
+    }
+    std::string result;
+    for (const auto& part : parts) {
+        result += '/';
+        result += part;
+    }
+    if (result.empty()) result = "/";
+    std::string program;
+    if (HostToProgramPath(result, program)) return program;
+    return Cp(result);  // characters without a CP437 form show as "?"
+}
+
+int FreeSpace(std::string_view path, uint64_t* freeBytes, uint32_t* unitBytes) {
+    if (freeBytes) *freeBytes = 0;
+    if (unitBytes) *unitBytes = 0;
+    const std::string host = NearestExisting(ResolvePath(path));
+    if (const int fault = InjectedFault(FileOp::FreeSpace, host)) return fault;
+    struct statvfs vfs;
+    if (statvfs(host.c_str(), &vfs) != 0) return IoCodeFromErrno(errno, host);
+    const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    if (freeBytes) *freeBytes = static_cast<uint64_t>(vfs.f_bavail) * unit;
+    if (unitBytes) *unitBytes = static_cast<uint32_t>(std::min<uint64_t>(unit, UINT32_MAX));
+    return 0;
+}
+
+int DeviceOf(std::string_view path, uint64_t* device) {
+    if (device) *device = 0;
+    const std::string host = NearestExisting(ResolvePath(path));
+    if (const int fault = InjectedFault(FileOp::Stat, host)) return fault;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return IoCodeFromErrno(errno, host);
+    if (device) *device = static_cast<uint64_t>(st.st_dev);
+    return 0;
+}
+
+std::string GetEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? Cp(value) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Temporary files
+
+void RegisterTemporaryFile(const std::string& hostPath) {
+    if (hostPath.empty() || hostPath.size() >= PATH_MAX) return;
+    for (auto& slot : State().temps) {
+        if (slot.used.load() != 0) continue;
+        std::memcpy(slot.path, hostPath.c_str(), hostPath.size() + 1);
+        slot.used.store(1);
+        return;
+    }
+}
+
+void UnregisterTemporaryFile(const std::string& hostPath) {
+    for (auto& slot : State().temps) {
+        if (slot.used.load() != 0 && hostPath == slot.path) {
+            slot.used.store(0);
+            return;
+        }
+    }
+}
+
+// Runs in signal handlers: only unlink() and lock-free atomics, nothing allocated.
+void RemoveTemporaryFilesFromSignal() {
+    for (auto& slot : gFilesState.temps) {
+        if (slot.used.load() != 0) {
+            ::unlink(slot.path);
+            slot.used.store(0);
+        }
+    }
+}
+
+}  // namespace hp

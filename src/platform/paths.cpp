@@ -1,0 +1,52 @@
+#include "platform/paths.h"
+
+#include "platform/files.h"
+
+namespace hp {
+namespace {
+
+inline constexpr size_t JoinedPathMax = 64;
+inline constexpr size_t ProgramFileMax = 79;
+
+// dir + separator + name; a "\" ending dir counts as the separator and becomes "/".
+std::string Join(std::string_view dir, std::string_view name) {
+    std::string s(dir);
+    if (!s.empty()) {
+        if (s.back() == '\\') {
+            s.back() = '/';
+        } else if (s.back() != '/') {
+            s += '/';
+        }
+    }
+    s += name;
+    return s;
+}
+
+}  // namespace
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+    std::string s = Join(dir.substr(0, JoinedPathMax), name);
+    if (s.size() > JoinedPathMax) s.resize(JoinedPathMax);
+    return s;
+}
+
+// A directory whose joined name would not fit is passed over: cutting the name could name
+// another file.
+std::string FindProgramFile(std::string_view name) {
+    const std::string file(name.substr(0, ProgramFileMax));
+    if (file.empty() || FileExistsAt(file)) return file;
+    const std::string list = GetEnvironment("TARVO");
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string_view dir = std::string_view(list).substr(start, end - start);
+        start = end + 1;
+        if (dir.empty()) continue;
+        const std::string candidate = Join(dir, file);
+        if (candidate.size() <= ProgramFileMax && FileExistsAt(candidate)) return candidate;
+    }
+    return file;
+}
+
+}  // namespace hp

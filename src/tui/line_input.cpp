@@ -1,0 +1,277 @@
+#include "tui/line_input.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/screen.h"
+#include "tui/window.h"
+
+namespace hp {
+namespace {
+
+KeySet MakeFileNameChars() {
+    KeySet s{'#', '$', '&', '-', '_'};
+    s.AddRange('0', '9').AddRange('A', 'Z').AddRange('a', 'z');
+    return s;
+}
+
+std::string Fill(size_t count, char ch) {
+    return std::string(count, ch);
+}
+
+// The result of reading a number from the start of a text: how far the number reaches
+// and whether it reaches to the end.
+struct Scan {
+    bool whole = false;   // the whole text converted
+    size_t errorPos = 0;  // index of the first character that does not belong to it
+};
+
+// Leading blanks, an optional sign, then digits (and for reals one "." with more
+// digits). A text without any digit fails where the first digit was expected.
+Scan ScanNumber(const std::string& text, bool real, size_t& begin) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    begin = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    bool digits = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, digits = true;
+    if (real && i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, digits = true;
+    }
+    Scan scan;
+    scan.errorPos = i;
+    scan.whole = digits && i == text.size();
+    return scan;
+}
+
+// Runs the field until its text is a number within the range. Parse converts a whole
+// numeric text (as scanned above) into value; it answers false when the number lies
+// outside what the field can hold at all (treated like a range failure).
+template <typename Parse, typename InRange>
+uint8_t EditNumber(std::string text, int width, int x, int y, const KeySet& chars, bool real,
+                   const std::string& original, Parse parse, InRange inRange) {
+    for (;;) {
+        const uint8_t last = EditLine(text, width, x, y, InputExitKeys(), chars);
+        size_t begin = 0;
+        const Scan scan = ScanNumber(text, real, begin);
+        if (scan.whole && parse(text.substr(begin)) && inRange()) return last;
+        Beep();
+        if (!scan.whole)
+            text.resize(scan.errorPos);
+        else
+            text = original;
+    }
+}
+
+}  // namespace
+
+const KeySet& FileNameChars() {
+    static const KeySet s = MakeFileNameChars();
+    return s;
+}
+
+const KeySet& PathChars() {
+    static const KeySet s{'*', '.', '/', ':', '\\'};
+    return s;
+}
+
+const KeySet& IntegerChars() {
+    static const KeySet s = KeySet{'-'}.AddRange('0', '9');
+    return s;
+}
+
+const KeySet& RealChars() {
+    static const KeySet s = KeySet{'-', '.'}.AddRange('0', '9');
+    return s;
+}
+
+LineInputState& LineInput() {
+    static LineInputState state;
+    return state;
+}
+
+void ResetLineInput() {
+    LineInput() = LineInputState{};
+}
+
+uint8_t EditLine(std::string& text, int maxLength, int x, int y, const KeySet& exitKeys,
+                 const KeySet& allowedChars) {
+    const size_t maxLen = maxLength > 0 ? static_cast<size_t>(maxLength) : 0;
+    if (text.size() > maxLen) text.resize(maxLen);
+    Screen& screen = TheScreen();
+
+    FlushKeyboard();
+    const uint8_t savedAttr = screen.TextAttr();
+    const uint16_t savedShape = GetCursorShape();
+    SetCursorShape(StartCursorShape());
+    const InputColours input = CurrentInputColours();
+    screen.SetTextAttr(MakeAttr(input.fg, input.bg));
+
+    screen.GotoXY(x, y);
+    screen.Write(text + Fill(maxLen - text.size(), InputFillChar));
+    size_t pos = 0;  // characters before the cursor
+
+    uint8_t k = 0;
+    do {
+        screen.GotoXY(x + static_cast<int>(pos), y);
+        GetKey(k);
+        const char ch = static_cast<char>(k);
+        if (allowedChars.Has(k)) {
+            if (pos < maxLen) {
+                if (OverwriteMode()) {
+                    if (pos < text.size())
+                        text[pos] = ch;
+                    else
+                        text.push_back(ch);
+                } else {
+                    if (text.size() >= maxLen) text.pop_back();
+                    text.insert(pos, 1, ch);
+                }
+                screen.Write(std::string_view(text).substr(pos));
+                ++pos;
+            } else {
+                Beep();
+            }
+        } else {
+            switch (k) {
+                case key::Insert:
+                    OverwriteMode() = !OverwriteMode();
+                    break;
+                case key::Left:
+                    if (pos > 0)
+                        --pos;
+                    else
+                        Beep();
+                    break;
+                case key::Right:
+                    if (pos < text.size())
+                        ++pos;
+                    else
+                        Beep();
+                    break;
+                case key::Home:
+                    pos = 0;
+                    break;
+                case key::End:
+                    pos = text.size();
+                    break;
+                case key::Delete:
+                    if (pos < text.size()) {
+                        text.erase(pos, 1);
+                        screen.Write(text.substr(pos) + InputFillChar);
+                    }
+                    break;
+                case key::Backspace:
+                case key::CtrlBackspace:
+                    if (pos > 0) {
+                        text.erase(pos - 1, 1);
+                        --pos;
+                        screen.GotoXY(x + static_cast<int>(pos), y);
+                        screen.Write(text.substr(pos) + InputFillChar);
+                    } else {
+                        Beep();
+                    }
+                    break;
+                case key::DeleteToEnd:
+                    if (pos < text.size()) {
+                        screen.Write(Fill(text.size() - pos, InputFillChar));
+                        text.resize(pos);
+                    }
+                    break;
+                default:
+                    if (!exitKeys.Has(k)) Beep();
+                    break;
+            }
+        }
+    } while (!exitKeys.Has(k));
+
+    screen.SetTextAttr(savedAttr);
+    screen.GotoXY(x, y);
+    screen.Write(text + Fill(maxLen - text.size(), ' '));
+    SetCursorShape(savedShape);
+    return k;
+}
+
+uint8_t EditInteger(int16_t& value, int width, int x, int y, int min, int max) {
+    const std::string original = std::to_string(value);
+    long long number = 0;
+    const uint8_t last = EditNumber(
+        original, width, x, y, IntegerChars(), false, original,
+        [&](const std::string& s) {
+            // A sign, then digits; digits beyond the 16-bit range count as out of range.
+            size_t i = 0;
+            const bool negative = s[0] == '-';
+            if (s[0] == '-' || s[0] == '+') i = 1;
+            number = 0;
+            for (; i < s.size(); ++i) {
+                number = number * 10 + (s[i] - '0');
+                if (number > 32768) return false;
+            }
+            if (negative) number = -number;
+            return number >= -32768 && number <= 32767;
+        },
+        [&] { return number >= min && number <= max; });
+    value = static_cast<int16_t>(number);
+    return last;
+}
+
+uint8_t EditReal(double& value, int width, int x, int y, double min, double max) {
+    const std::string original = FormatReal(value, width);
+    double number = 0;
+    const uint8_t last = EditNumber(
+        original, width, x, y, RealChars(), true, original,
+        [&](const std::string& s) {
+            const char* first = s.data();
+            const char* end = s.data() + s.size();
+            const bool negative = *first == '-';
+            if (*first == '-' || *first == '+') ++first;
+            const auto result = std::from_chars(first, end, number, std::chars_format::fixed);
+            if (result.ec != std::errc{} || result.ptr != end) return false;
+            if (negative) number = -number;
+            return true;
+        },
+        [&] { return number >= min && number <= max; });
+    value = number;
+    return last;
+}
+
+std::string FormatReal(double value, int maxLength) {
+    char small[64];
+    std::string text;
+    const int n = std::snprintf(small, sizeof small, "%13.7f", value);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof small) {
+        text.assign(small, static_cast<size_t>(n));
+    } else {
+        text.resize(static_cast<size_t>(n) + 1);
+        std::snprintf(text.data(), text.size(), "%13.7f", value);
+        text.resize(static_cast<size_t>(n));
+    }
+    const size_t first = text.find_first_not_of(' ');
+    text.erase(0, first == std::string::npos ? text.size() : first);
+    while (text.size() >= 2 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
+    if (maxLength >= 0 && text.size() > static_cast<size_t>(maxLength))
+        text.resize(static_cast<size_t>(maxLength));
+    return text;
+}
+
+bool StepFieldIndex(int& index, int count, int pageField, uint8_t k) {
+    switch (k) {
+        case key::Tab:
+        case key::Enter:
+        case key::Down:
+        case key::PgDn:
+            index = index >= count ? 1 : index + 1;
+            break;
+        case key::Up:
+            index = index <= 1 ? count : index - 1;
+            break;
+        default:
+            break;
+    }
+    return (k == key::Enter && index == 1) || (k == key::PgDn && index == pageField) ||
+           k == key::PgUp || k == key::Esc;
+}
+
+}  // namespace hp

@@ -1,0 +1,459 @@
+#include "tui/selectors.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+#include "tui/keys.h"
+#include "tui/line_input.h"
+#include "tui/menu.h"
+
+namespace hp {
+namespace {
+
+constexpr size_t kMaxPath = 64;      // capacity of a directory variable
+constexpr size_t kMaxName = 15;      // capacity of a file name
+constexpr int kCellWidth = 14;       // columns of one entry cell
+constexpr int kColumns = 5;          // entry cells per row
+constexpr int kHighlightWidth = 12;  // cells painted by the highlight
+constexpr int kShownName = 13;       // characters of an entry shown in its cell
+constexpr int kCantRestoreDir = 12;  // fatal error: the current directory cannot be restored
+
+const std::string& PathHint() {
+    static const std::string s = Cp(" Maus links: Verz. öffnen / Maus rechts: bestätigen ");
+    return s;
+}
+const std::string& FileHint() {
+    static const std::string s = Cp(" Maus links = rechts: bestätigen bzw. Verz. öffnen ");
+    return s;
+}
+const std::string& SelectorHint() {
+    static const std::string s = Cp(" links: Verzeichnis, rechts: bestätigt ");
+    return s;
+}
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// A typed "\" is the separator "/".
+void NormaliseSeparators(std::string& path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+}
+
+// dir + "/" + name without a doubled separator and without cutting.
+std::string JoinFull(std::string_view dir, std::string_view name) {
+    std::string p(dir);
+    if (!p.empty() && !IsSeparator(p.back())) p += '/';
+    p += name;
+    return p;
+}
+
+// Cuts at the first "*", then back to the last separator (or to nothing).
+std::string DirectoryOfPattern(std::string text) {
+    const size_t star = text.find('*');
+    if (star != std::string::npos) text.resize(star);
+    while (!text.empty() && !IsSeparator(text.back())) text.pop_back();
+    return text;
+}
+
+struct PathParts {
+    std::string dir;   // with its trailing separator, or empty
+    std::string name;  // without extension
+    std::string ext;   // from the last ".", or empty
+};
+
+PathParts SplitPath(std::string_view path) {
+    PathParts parts;
+    size_t start = 0;
+    for (size_t i = path.size(); i > 0; --i)
+        if (IsSeparator(path[i - 1])) {
+            start = i;
+            break;
+        }
+    parts.dir = std::string(path.substr(0, start));
+    const std::string_view file = path.substr(start);
+    const size_t dot = file.rfind('.');
+    parts.name = std::string(file.substr(0, dot));
+    if (dot != std::string_view::npos) parts.ext = std::string(file.substr(dot));
+    return parts;
+}
+
+// The name without its extension (from the last ".").
+std::string WithoutExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// A field shows at most its width; when the user leaves a cut text as it was, the whole
+// original stands for it, so that a long path is not shortened just by looking at it.
+void KeepUneditedOriginal(std::string& text, const std::string& original, int width) {
+    if (original.size() > static_cast<size_t>(width) &&
+        text == original.substr(0, static_cast<size_t>(width)))
+        text = original;
+}
+
+// The current directory, remembered to be changed back to after a look elsewhere.
+class DirectoryReturn {
+public:
+    DirectoryReturn() { known_ = GetCurrentDir(saved_) == 0; }
+    // Changes back; the program cannot go on in a directory it did not choose.
+    void Back() const {
+        if (!known_ || ChangeDir(saved_) != 0) FatalError(kCantRestoreDir);
+    }
+
+private:
+    std::string saved_;
+    bool known_ = false;
+};
+
+// Makes path current and reads back the full name (up to the capacity of a directory
+// variable) into full; the current directory is changed back.
+bool EnterAndRead(std::string_view path, std::string& full) {
+    const DirectoryReturn ret;
+    if (path.empty() || ChangeDir(path) != 0) return false;
+    std::string now;
+    const bool ok = GetCurrentDir(now) == 0 && now.size() <= kMaxPath;
+    ret.Back();
+    if (ok) full = now;
+    return ok;
+}
+
+bool IsPlainDirectory(const DirEntry& e) {
+    // ".." is the way up whatever its permission bits say.
+    if (e.name == "..") return (e.attr & AttrDirectory) != 0;
+    return e.attr == AttrDirectory;
+}
+
+uint8_t NormalAttr(const BrowserEntry& e) {
+    return e.isDir ? Colours().listDirAttr : Colours().listFileAttr;
+}
+
+// Restores the left button's key when the list ends, however it ends.
+class MouseLeftKeyGuard {
+public:
+    explicit MouseLeftKeyGuard(uint8_t during) : saved_(MouseLeftKey()) { MouseLeftKey() = during; }
+    ~MouseLeftKeyGuard() { MouseLeftKey() = saved_; }
+    MouseLeftKeyGuard(const MouseLeftKeyGuard&) = delete;
+    MouseLeftKeyGuard& operator=(const MouseLeftKeyGuard&) = delete;
+
+private:
+    uint8_t saved_;
+};
+
+// Moves the highlight after a cursor key and keeps the page around it.
+void MoveCurrent(FileBrowser& b, uint8_t k) {
+    int next = b.current;
+    switch (k) {
+        case key::Home:
+            next = 1;
+            break;
+        case key::End:
+            next = b.count;
+            break;
+        case key::Left:
+            next = b.current - 1;
+            break;
+        case key::Right:
+            next = b.current + 1;
+            break;
+        case key::Up:
+            next = b.current - kColumns;
+            break;
+        case key::Down:
+            next = b.current + kColumns;
+            break;
+        default:
+            return;
+    }
+    if (next == b.current) return;
+    const int old = b.current;
+    const int oldTop = b.top;
+    b.current = std::clamp(next, 1, b.count);
+    if (b.current < b.top || b.current > b.bottom) {
+        b.top = ((b.current - 1) / kColumns) * kColumns + 1;
+        // The last page is kept full (whole rows of five).
+        if (b.top > b.count - 45) b.top = ((b.count - 46) / kColumns) * kColumns + 1;
+        if (b.top <= 0) b.top = 1;
+        b.bottom = std::min(b.top + BrowserPageSize - 1, b.count);
+    }
+    if (b.top == oldTop) {
+        HighlightEntry(b, old, NormalAttr(b.entries[static_cast<size_t>(old - 1)]));
+    } else {
+        DrawFileList(b);
+        RedrawWindow(ListWindow());
+    }
+    HighlightEntry(b, b.current, Colours().listBarAttr);
+}
+
+}  // namespace
+
+SelectorState& Selectors() {
+    static SelectorState state;
+    return state;
+}
+
+void ResetSelectors() {
+    Selectors() = SelectorState{};
+}
+
+bool FileExists(std::string_view name) {
+    if (name.empty()) return false;
+    File f;
+    if (f.Open(name, OpenMode::ReadWrite) != 0) return false;
+    f.Close();
+    return true;
+}
+
+void TryEnterDir(std::string& path, std::string_view message, std::string_view fallback) {
+    std::string full;
+    if (EnterAndRead(path, full)) {
+        path = full;
+    } else {
+        path = std::string(fallback);
+        MessageBox(message, "Fehler:", KeySet{key::Esc, ' '});
+    }
+}
+
+bool CanonicalDir(std::string& path) {
+    // The path is taken in the letter case given: an exact name is found first, and
+    // the name read back is the real one either way.
+    return EnterAndRead(path, path);
+}
+
+void ReadDirectory(FileBrowser& b) {
+    b.entries.clear();
+    const std::string dir = b.dir && !b.dir->empty() ? *b.dir : std::string(".");
+    std::vector<DirEntry> found;
+    // A directory that cannot be listed gives no entries.
+    ListDirectory(dir, "*.*", found);
+    for (const DirEntry& e : found) {
+        if (b.entries.size() >= MaxBrowserEntries) break;
+        if (IsPlainDirectory(e) && e.name != ".") b.entries.push_back(BrowserEntry{e.name, true});
+    }
+    if (!b.pathMode) {
+        found.clear();
+        ListDirectory(dir, b.mask, found);
+        for (const DirEntry& e : found) {
+            if (b.entries.size() >= MaxBrowserEntries) break;
+            if (!IsPlainDirectory(e) && e.name != ".")
+                b.entries.push_back(BrowserEntry{e.name, false});
+        }
+    }
+    // Byte by byte; a prefix sorts first. Directories and files together.
+    std::sort(b.entries.begin(), b.entries.end(),
+              [](const BrowserEntry& l, const BrowserEntry& r) { return l.name < r.name; });
+    b.count = static_cast<int>(b.entries.size());
+    b.top = 1;
+    b.bottom = std::min(BrowserPageSize, b.count);
+    b.current = 1;
+}
+
+void DrawFileList(FileBrowser& b) {
+    TextWindow& w = ListWindow();
+    const ColourScheme& c = Colours();
+    DrawWindowFrame(w, c.listAttr, 1);
+    PutWindowText(w, (w.width - static_cast<int>(b.hint.size()) - 2) / 2, w.height,
+                  c.listTitleAttr, b.hint);
+    PutWindowText(w, 3, 1, c.listTitleAttr, " " + JoinPath(b.dir ? *b.dir : "", b.mask) + " ");
+    for (int row = 2; row <= 11; ++row) PutWindowText(w, 4, row, c.listFileAttr, std::string(70, ' '));
+    for (int n = b.top; n <= b.bottom; ++n) {
+        const BrowserEntry& e = b.entries[static_cast<size_t>(n - 1)];
+        const int k = n - b.top;
+        // A name too long for its cell is cut; a directory keeps its "/".
+        std::string shown = e.name.substr(0, static_cast<size_t>(kShownName - (e.isDir ? 1 : 0)));
+        if (e.isDir) shown += '/';
+        PutWindowText(w, 4 + kCellWidth * (k % kColumns), 2 + k / kColumns, NormalAttr(e), shown);
+    }
+    if (b.count == 0) PutWindowText(w, 18, 5, c.listDirAttr, "kein Eintrag gefunden");
+}
+
+void HighlightEntry(const FileBrowser& b, int entry, uint8_t attr) {
+    const TextWindow& w = ListWindow();
+    const int k = entry - b.top;
+    PaintScreenAttr(w.x + 3 + kCellWidth * (k % kColumns), w.y + 1 + k / kColumns, attr,
+                    kHighlightWidth);
+}
+
+void EnterDirectory(FileBrowser& b, std::string_view entryName) {
+    std::string p = JoinFull(b.dir ? *b.dir : "", entryName);
+    b.dirEntered = CanonicalDir(p);
+    if (b.dirEntered && b.dir) *b.dir = p;
+}
+
+uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std::string& name,
+                    std::string_view hint) {
+    TextWindow& w = ListWindow();
+    const ColourScheme& c = Colours();
+    FileBrowser b;
+    b.dir = &dir;
+    b.mask = std::string(mask);
+    b.pathMode = pathMode;
+    b.hint = std::string(hint);
+
+    SelectorState& s = Selectors();
+    s.windowStatus = InitWindow(w, 3, 8, 74, 12, c.listAttr);
+    if (s.windowStatus != WindowDone) return 0;
+    const MouseLeftKeyGuard mouseLeft(pathMode ? key::PgDn : key::Enter);
+
+    ReadDirectory(b);
+    DrawFileList(b);
+    s.windowStatus = ShowWindow(w);
+    if (s.windowStatus != WindowDone) {
+        FreeWindow(w);
+        return 0;
+    }
+    if (b.count > 0) HighlightEntry(b, b.current, c.listBarAttr);
+
+    const KeySet keys = KeySet{key::Home, key::Right, key::Up,   key::End,  key::Enter,
+                               key::PgDn, key::Left,  key::Down, key::Esc}
+                            .Add(MouseLeftKey());
+    uint8_t lastKey = 0;
+    for (bool finished = false; !finished;) {
+        const uint8_t k = WaitKeyIn(keys);
+        if (b.count > 0) MoveCurrent(b, k);
+        if (k != key::Enter && k != key::Esc && k != MouseLeftKey()) continue;
+        lastKey = k;
+        if (b.count == 0 || k == key::Esc) break;
+        const BrowserEntry entry = b.entries[static_cast<size_t>(b.current - 1)];
+        if (pathMode) {
+            // A directory that cannot be entered is passed over.
+            EnterDirectory(b, entry.name);
+            finished = k != key::PgDn;
+        } else if (entry.isDir) {
+            EnterDirectory(b, entry.name);
+            finished = !b.dirEntered;
+        } else {
+            name = entry.name;
+            finished = true;
+        }
+        if (!finished) {
+            ReadDirectory(b);
+            DrawFileList(b);
+            RedrawWindow(w);
+            if (b.count > 0) HighlightEntry(b, b.current, c.listBarAttr);
+        }
+    }
+    HideWindow(w);
+    FreeWindow(w);
+    return lastKey;
+}
+
+void SelectPath(std::string& path, std::string_view title) {
+    const ColourScheme& c = Colours();
+    TextWindow& w = Selectors().selectorWindow;
+    PushColours();
+    const std::string remembered = path;
+
+    InitWindow(w, 3, 22, 56, 3, c.selectorAttr);
+    DrawWindowFrame(w, c.selectorAttr, 1);
+    PutWindowText(w, 3, 1, c.selectorTitleAttr, title);
+    PutWindowText(w, 3, 3, c.selectorTitleAttr, SelectorHint());
+    ShowWindow(w);
+    SetTextColours(15, 1, 15, 1);
+
+    constexpr int kField = 50;
+    const uint8_t k = EditLine(path, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
+                               FileNameChars() | PathChars());
+    if (k == key::Esc)
+        path = remembered;
+    else
+        KeepUneditedOriginal(path, remembered, kField);
+    NormaliseSeparators(path);
+
+    if (path.find('*') != std::string::npos || k == key::PgDn) {
+        path = DirectoryOfPattern(path);
+        std::string scratch;
+        if (BrowseFiles("*.*", true, path, scratch, PathHint()) == key::Esc) path = remembered;
+    }
+    TryEnterDir(path, Cp("ungültiger Pfad"), remembered);
+
+    HideWindow(w);
+    FreeWindow(w);
+    PopColours();
+}
+
+void SelectDrawing(std::string& name, std::string& path, std::string_view title) {
+    const ColourScheme& c = Colours();
+    TextWindow& w = Selectors().selectorWindow;
+    PushColours();
+    const std::string rememberedName = name;
+    const std::string rememberedPath = path;
+    std::string spec = JoinPath(path, name);
+    const std::string shownSpec = spec;
+
+    InitWindow(w, 3, 22, 69, 3, c.selectorAttr);
+    DrawWindowFrame(w, c.selectorAttr, 1);
+    PutWindowText(w, 3, 1, c.selectorTitleAttr, title);
+    PutWindowText(w, 3, 3, c.selectorTitleAttr, SelectorHint());
+    ShowWindow(w);
+    SetTextColours(15, 1, 15, 1);
+
+    constexpr int kField = 63;
+    const uint8_t k = EditLine(spec, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
+                               FileNameChars() | PathChars());
+    if (k == key::Esc) name = rememberedName;
+    KeepUneditedOriginal(spec, shownSpec, kField);
+    NormaliseSeparators(spec);
+
+    const PathParts typed = SplitPath(spec);
+    if (spec.find('*') == std::string::npos && !name.empty() && k != key::PgDn &&
+        typed.name.size() <= kMaxName && FileExists(spec)) {
+        path = typed.dir;
+        name = typed.name;
+    } else {
+        path = DirectoryOfPattern(spec);
+        if (BrowseFiles("*.BLD", false, path, name, FileHint()) != key::Esc && !name.empty()) {
+            name = WithoutExtension(name);
+        } else {
+            path = rememberedPath;
+            name = rememberedName;
+        }
+    }
+
+    HideWindow(w);
+    FreeWindow(w);
+    PopColours();
+}
+
+uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::string_view prompt,
+                    std::string_view extension) {
+    Screen& screen = TheScreen();
+    screen.GotoXY(x, y);
+    screen.Write(prompt);
+    const int fieldX = x + static_cast<int>(prompt.size());
+    const uint8_t lastKey =
+        EditLine(fileName, maxLength, fieldX, y, InputExitKeys(), FileNameChars() | PathChars());
+    NormaliseSeparators(fileName);
+
+    const PathParts parts = SplitPath(fileName);
+    if (parts.ext.empty()) fileName += extension;
+    if (lastKey == key::Esc) fileName.clear();
+
+    if (parts.name.find('*') != std::string::npos || parts.name.empty() ||
+        lastKey == key::PgDn || !FileExists(fileName)) {
+        std::string dir = parts.dir;
+        std::string chosen;
+        const std::string mask = "*" + std::string(extension);
+        if (BrowseFiles(mask, false, dir, chosen, FileHint()) != key::Esc && !chosen.empty())
+            fileName = JoinFull(dir, chosen);
+        else
+            fileName.clear();
+    }
+
+    // The name replaces what the field showed; the rest of the field is blanked and the
+    // cursor stands after the name.
+    screen.GotoXY(fieldX, y);
+    screen.Write(fileName);
+    const int afterX = screen.WhereX(), afterY = screen.WhereY();
+    if (fileName.size() < static_cast<size_t>(std::max(maxLength, 0))) {
+        screen.Write(std::string(static_cast<size_t>(maxLength) - fileName.size(), ' '));
+        screen.GotoXY(afterX, afterY);
+    }
+    return lastKey;
+}
+
+}  // namespace hp

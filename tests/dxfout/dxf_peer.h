@@ -1,0 +1,40 @@
+#pragma once
+// The DXF peer of the tests: an exported file is read by ezdxf (tests/dxfout/check_dxf.py,
+// run with the interpreter named by HP_PYTHON, default /usr/bin/python3), audited, and
+// described for assertions. Without ezdxf the report says so and tests skip.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hp::test {
+
+struct PeerEntity {
+    std::string type;
+    std::string layer;
+    std::vector<std::pair<double, double>> points;
+};
+
+struct PeerReport {
+    bool available = false;  // ezdxf could be run
+    std::string skipReason;
+    bool readable = false;  // ezdxf read the file
+    std::string output;     // everything the script printed (for failure messages)
+    int auditErrors = -1;
+    int auditFixes = -1;
+    std::vector<std::string> auditMessages;
+    std::map<std::string, int> entities;  // modelspace entity counts by type
+    std::vector<std::string> layers;
+    std::vector<std::string> blocks;  // without the layout blocks
+    std::map<std::string, std::map<std::string, int>> blockEntities;
+    std::vector<PeerEntity> first;  // the first modelspace entities
+};
+
+// Reads the DXF file at path (a host path) with the peer; firstCount entities are
+// described in `first`.
+PeerReport CheckDxfWithPeer(const std::string& path, int firstCount = 10);
+
+}  // namespace hp::test
+
+// Skips the current test when the peer cannot run.
+#define HP_SKIP_WITHOUT_DXF_PEER(report) \
+    if (!(report).available) GTEST_SKIP() << (report).skipReason

@@ -1,0 +1,99 @@
+#pragma once
+// Helpers of the DXF writer tests: output captured in memory, split into lines and groups.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drawing/records.h"
+#include "dxfout/dxf_writer.h"
+#include "dxfout/entity_writers.h"
+#include "dxfout/level_assignment.h"
+#include "frame/errors.h"
+#include "frame/fonts.h"
+#include "platform/program_end.h"
+
+namespace hp::test {
+
+// The lines of DXF text (CR LF line ends; a final line end is not an empty line).
+inline std::vector<std::string> DxfLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+struct DxfGroup {
+    int code;
+    std::string value;
+};
+// One entity: its groups from its 0 group up to the next 0 group.
+struct DxfEntity {
+    std::string type;
+    std::vector<DxfGroup> groups;
+    // The values of all groups with this code, in order.
+    std::vector<std::string> Values(int code) const {
+        std::vector<std::string> v;
+        for (const DxfGroup& g : groups) {
+            if (g.code == code) v.push_back(g.value);
+        }
+        return v;
+    }
+    std::string Value(int code) const {
+        const auto v = Values(code);
+        return v.empty() ? std::string("<none>") : v.front();
+    }
+    double Real(int code) const { return std::stod(Value(code)); }
+};
+inline std::vector<DxfEntity> DxfEntities(std::string_view text) {
+    const auto lines = DxfLines(text);
+    std::vector<DxfEntity> out;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = std::stoi(lines[i]);
+        if (code == 0) out.push_back(DxfEntity{lines[i + 1], {}});
+        if (!out.empty()) out.back().groups.push_back(DxfGroup{code, lines[i + 1]});
+    }
+    return out;
+}
+
+// Layer names as the defaults give them: level letter, "-S" dashed, "-P" dash-dot.
+inline void SetDefaultLayerNames() {
+    for (int level = 0; level < 32; ++level) {
+        for (int t = 0; t < 3; ++t) {
+            std::string name(1, LevelLetter(level));
+            if (t == 1) name += "-S";
+            if (t == 2) name += "-P";
+            Levels().SetName(level, t, name);
+            Levels().SetColour(level, t, static_cast<uint16_t>(level + 1));
+            Levels().SetInUse(level, t, false);
+        }
+    }
+}
+
+// Resets every module the writers use and captures the output in `sink`.
+inline void StartCapture(std::string& sink) {
+    ResetDxfOut();
+    ResetEntityWriters();
+    ResetFonts();
+    ResetLevelAssignment();
+    ResetErrorState();
+    ResetProgramEnd();
+    SetDefaultLayerNames();
+    sink.clear();
+    CaptureDxfOut(sink);
+}
+
+// Flushes the captured output and gives it.
+inline std::string& FinishCapture(std::string& sink) {
+    CloseDxfOut();
+    return sink;
+}
+
+}  // namespace hp::test

@@ -1,0 +1,248 @@
+#include "dxfout/dxf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "dxf_test_util.h"
+#include "platform/files.h"
+#include "platform/virtual_console.h"
+#include "support/test_support.h"
+
+namespace hp {
+namespace {
+
+using test::DxfLines;
+using Lines = std::vector<std::string>;
+
+// The reference: printf's exact rounding, then the trimming of the DXF writer.
+std::string ReferenceReal(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%13.7f", v);
+    std::string s(buf);
+    s.erase(0, s.find_first_not_of(' '));
+    while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    if (s == "-0.0") s = "0.0";
+    return s;
+}
+
+TEST(DxfRealTest, FormatsWithSevenDecimalsTrimmed) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {12, "12.0"},
+        {0, "0.0"},
+        {0.00000004, "0.0"},
+        {12.25, "12.25"},
+        {-3, "-3.0"},
+        {1.0 / 3.0, "0.3333333"},
+        {12.5, "12.5"},
+        {10, "10.0"},
+        {100, "100.0"},
+        {-0.25, "-0.25"},
+        {0.99999999, "1.0"},
+        {-0.0, "0.0"},         // rounded to zero: no sign
+        {-0.00000004, "0.0"},  // the same
+        {-0.00000006, "-0.0000001"},
+        {123456789.125, "123456789.125"},
+        {1e20, "100000000000000000000.0"},
+        {std::nan(""), "0.0"},
+        {INFINITY, "0.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DxfRealText(c.value), c.text) << c.value;
+}
+
+TEST(DxfRealTest, AgreesWithExactRoundingEverywhere) {
+    // Random magnitudes over the whole range of drawing coordinates and beyond, and
+    // values right next to a half of the last decimal, where a fast path could go wrong.
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> exponent(-9.0, 7.0);
+    std::uniform_int_distribution<int> sign(0, 1);
+    for (int i = 0; i < 200000; ++i) {
+        double v = std::pow(10.0, exponent(rng)) * (sign(rng) ? -1 : 1);
+        ASSERT_EQ(DxfRealText(v), ReferenceReal(v)) << v;
+        const double half = (std::floor(std::fabs(v) * 1e7) + 0.5) / 1e7;
+        for (double w : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300)}) {
+            ASSERT_EQ(DxfRealText(w), ReferenceReal(w)) << w;
+        }
+    }
+    EXPECT_EQ(DxfRealText(1.0 / 256), ReferenceReal(1.0 / 256));  // an exact half
+}
+
+TEST(DxfPrimitivesTest, GroupCodesIntegersTextsAndLineEnds) {
+    std::string out;
+    test::StartCapture(out);
+    WriteGroupCode(0);
+    WriteGroupCode(10);
+    WriteGroupCode(999);
+    WriteInt(0);
+    WriteInt(1);
+    WriteInt(65535);
+    WriteText(std::string(100, 'x'));
+    WriteText("");
+    WriteReal(-3);
+    test::FinishCapture(out);
+    EXPECT_EQ(out, "  0\r\n 10\r\n999\r\n     0\r\n     1\r\n 65535\r\n" + std::string(80, 'x') +
+                       "\r\n\r\n-3.0\r\n");
+}
+
+TEST(DxfPrimitivesTest, SectionsAndLayers) {
+    std::string out;
+    test::StartCapture(out);
+    Levels().SetName(1, 0, "WALLS");
+    Levels().SetName(1, 1, "WALLS-S");
+    Levels().SetName(0, 0, "ZERO");
+    WriteHeaderSection();
+    BeginBlocks();
+    WriteLayer(50, 2);  // block level: "0" whatever the table says
+    WriteLayer(1, 1);
+    WriteLayer(33, 7);  // level modulo 32, line type above 2 counts as solid
+    WriteLayer(32, 0);
+    WriteFileEnd();
+    test::FinishCapture(out);
+    EXPECT_EQ(DxfLines(out), (Lines{"  0", "SECTION", "  2", "HEADER", "999",
+                                    "TARVO-CAD 4.x DXF Output", "  0", "ENDSEC", "  0", "SECTION",
+                                    "  2", "BLOCKS", "  8", "0", "  8", "WALLS-S", "  8", "WALLS",
+                                    "  8", "ZERO", "  0", "ENDSEC", "  0", "EOF"}));
+}
+
+TEST(DxfPrimitivesTest, LargeOutputPassesThroughTheBufferIntact) {
+    std::string out;
+    test::StartCapture(out);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        WriteGroupCode(10);
+        WriteReal(i * 0.5);
+        expected += " 10\r\n" + DxfRealText(i * 0.5) + "\r\n";
+    }
+    test::FinishCapture(out);
+    EXPECT_EQ(out, expected);
+}
+
+class DxfFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string unused;
+        test::StartCapture(unused);
+        DiscardDxfOut();
+        ClearFaults();
+    }
+    void TearDown() override {
+        ClearFaults();
+        ResetDxfOut();
+    }
+    test::TempDir dir;
+};
+
+TEST_F(DxfFileTest, ClosedFileReplacesTheOldOneWithCtrlZAtTheEnd) {
+    const std::string path = dir.Write("OUT.DXF", "old contents");
+    ASSERT_EQ(OpenDxfOut(path), 0);
+    WriteGroup(0, "EOF");
+    EXPECT_EQ(test::ReadFile(path), "old contents");  // nothing replaced before the close
+    WriteDxfByte(DxfEndOfFileMark);
+    CloseDxfOut();
+    EXPECT_EQ(test::ReadFile(path), "  0\r\nEOF\r\n\x1a");
+}
+
+TEST_F(DxfFileTest, DiscardedExportLeavesTheOldFileUntouched) {
+    const std::string path = dir.Write("OUT.DXF", "old contents");
+    ASSERT_EQ(OpenDxfOut(path), 0);
+    for (int i = 0; i < 5000; ++i) WriteGroup(999, "some text that fills the buffer");
+    DiscardDxfOut();
+    EXPECT_EQ(test::ReadFile(path), "old contents");
+    std::vector<DirEntry> entries;
+    ASSERT_EQ(ListDirectory(dir.Path(), "*.*", entries), 0);
+    int files = 0;
+    for (const DirEntry& e : entries) files += (e.attr & AttrDirectory) ? 0 : 1;
+    EXPECT_EQ(files, 1) << "the temporary file was left behind";
+}
+
+TEST_F(DxfFileTest, WriteErrorDiscardsTheFileAndEndsWithFatalError101) {
+    const std::string path = dir.Write("OUT.DXF", "old contents");
+    ASSERT_EQ(OpenDxfOut(path), 0);
+    InjectFault(FileOp::Write, "OUT.DXF", 101);
+    try {
+        for (int i = 0; i < 5000; ++i) WriteGroup(999, "some text that fills the buffer");
+        FAIL() << "the write error was not reported";
+    } catch (const ProgramEnd&) {
+    }
+    EXPECT_EQ(FatalErrorCode(), 101);
+    EXPECT_FALSE(DxfOut().open);
+    ClearFaults();
+    EXPECT_EQ(test::ReadFile(path), "old contents");
+}
+
+TEST_F(DxfFileTest, WriteErrorAtTheCloseIsFatalToo) {
+    const std::string path = dir.File("NEW.DXF");
+    ASSERT_EQ(OpenDxfOut(path), 0);
+    WriteGroup(0, "EOF");
+    InjectFault(FileOp::Write, "NEW.DXF", 101);
+    EXPECT_THROW(CloseDxfOut(), ProgramEnd);
+    EXPECT_EQ(FatalErrorCode(), 101);
+    EXPECT_FALSE(test::Exists(path));
+}
+
+// The prolog: a template with every placeholder, copied after the (scripted) dialog.
+class DxfPrologTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::StartCapture(out);
+        UseVirtualConsole().Key(27);  // Esc ends the layer dialog
+    }
+    void TearDown() override { ResetDxfOut(); }
+    void WriteTemplate(const std::string& text) { dir.Write("PROLOG.DXF", text); }
+    Lines RunProlog(const LevelUsage& usage) {
+        test::ScopedCwd cwd(dir.Path());
+        WriteProlog(usage);
+        test::FinishCapture(out);
+        return DxfLines(out);
+    }
+    test::TempDir dir;
+    std::string out;
+};
+
+TEST_F(DxfPrologTest, PlaceholdersAreReplacedAndOtherLinesCopied) {
+    WriteTemplate(
+        " 70\r\n&N_LAYERS\r\n&N_LAYERS \r\n&EBENENZUORDNUNG\r\n&UNKNOWN\r\n" +
+        std::string(100, 'y') +
+        "\r\n&FONT1NAME\r\n&FONT1FILE\r\n&FONT2NAME\r\n&FONT2FILE\r\nlast\n");
+    StyleFontTable()[0] = StyleFontEntry{"ROMANS", "romans", 1};
+    StyleCount() = 0;
+    // Level 1 solid and level B (9) dashed share a name; level 8 (0) dash-dot is listed
+    // after level 1 and before B in position order.
+    Levels().SetName(1, 0, "SHARED");
+    Levels().SetColour(1, 0, 3);
+    Levels().SetName(9, 1, "SHARED");
+    Levels().SetColour(9, 1, 5);
+    Levels().SetName(0, 2, "NULL");
+    Levels().SetColour(0, 2, 4);
+    LevelUsage usage;
+    usage.Add(9, 1);
+    usage.Add(0, 2);
+    usage.Add(1, 0);
+
+    const Lines expected = {" 70",    "     3",   "  0",  "LAYER",      "  2",
+                            "SHARED", " 70",      "    64", " 62",      "     3",
+                            "  6",    "CONTINUOUS", "  0",  "LAYER",      "  2",
+                            "NULL",   " 70",      "    64", " 62",      "     4",
+                            "  6",    "DASHDOT",  std::string(80, 'y'), "ROMANS",
+                            "romans", "STANDARD", "txt",  "last"};
+    EXPECT_EQ(RunProlog(usage), expected);
+    EXPECT_EQ(Levels().Colour(9, 1), 3) << "the shared name takes the first entry's colour";
+}
+
+TEST_F(DxfPrologTest, NoLevelInUseGivesOneLayerAndNoEntries) {
+    WriteTemplate("&N_LAYERS\r\n&EBENENZUORDNUNG\r\nEND\r\n");
+    EXPECT_EQ(RunProlog(LevelUsage{}), (Lines{"     1", "END"}));
+}
+
+TEST_F(DxfPrologTest, MissingTemplateIsFatalError100) {
+    EXPECT_THROW(RunProlog(LevelUsage{}), ProgramEnd);
+    EXPECT_EQ(FatalErrorCode(), 100);
+}
+
+}  // namespace
+}  // namespace hp

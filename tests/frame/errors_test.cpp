@@ -1,0 +1,258 @@
+#include "frame/errors.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "frame/config.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+#include "platform/virtual_console.h"
+#include "support/test_support.h"
+#include "tui/keys.h"
+#include "tui/window.h"
+
+namespace hp {
+namespace {
+
+class ErrorsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetErrorState();
+        ResetProgramEnd();
+        ResetWindowState();
+        ResetKeyInput();
+        ClearFaults();
+        SetMemoryBudget(-1);
+        TheScreen().Reset();
+    }
+    void TearDown() override {
+        ClearFaults();
+        SetMemoryBudget(-1);
+    }
+
+    // Runs f, which must end the program; returns the exit status.
+    template <typename F>
+    int Ends(F f) {
+        try {
+            f();
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        }
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+
+    // WaitAnyKey drops a keystroke that is already waiting, then reads the next one.
+    void AnyKey() {
+        vc.Key(' ');
+        vc.Key(' ');
+    }
+
+    VirtualConsole& vc = UseVirtualConsole();
+    test::TempDir dir;
+};
+
+std::string Blank() {
+    return std::string(80, ' ');
+}
+std::string Row(std::string_view utf8) {
+    std::string s = Cp(utf8);
+    s.resize(80, ' ');
+    return s;
+}
+
+TEST_F(ErrorsTest, MissingFileOrPathReturnsQuietly) {
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {{"NONE.BLD", 2}, {"NODIR/NONE.BLD", 3}};
+    for (const auto& c : cases) {
+        DrawingFile f;
+        OpenDrawingFile(f, dir.File(c.name));
+        EXPECT_FALSE(IoOk()) << c.name;
+        EXPECT_EQ(IoCode(), c.code) << c.name;
+        EXPECT_FALSE(f.file.IsOpen());
+    }
+    EXPECT_TRUE(vc.Shots().empty());
+    for (int r = 1; r <= ScreenRows; ++r) EXPECT_EQ(TheScreen().RowText(r), Blank());
+}
+
+TEST_F(ErrorsTest, FileWithoutWritePermissionCountsAsMissing) {
+    const std::string path = dir.Write("RO.BLD", std::string(37, 'x'));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    DrawingFile f;
+    OpenDrawingFile(f, path);
+    EXPECT_FALSE(IoOk());
+    EXPECT_EQ(IoCode(), 2);
+    EXPECT_TRUE(vc.Shots().empty());
+}
+
+TEST_F(ErrorsTest, RemediableErrorsAskAndRetryOnN) {
+    for (int code : {5, 150, 152}) {
+        SetUp();
+        VirtualConsole& console = UseVirtualConsole();
+        const std::string path = dir.Write("X.BLD", std::string(37, 'x'));
+        InjectFault(FileOp::Open, "X.BLD", code, 1);
+        console.Key('n');
+        DrawingFile f;
+        OpenDrawingFile(f, path);
+        EXPECT_TRUE(IoOk()) << code;
+        EXPECT_TRUE(f.file.IsOpen()) << code;
+        ASSERT_EQ(console.Shots().size(), 1u) << code;
+        EXPECT_EQ(console.Shots()[0].RowText(25),
+                  Row(Cp437ToUtf8(DosErrorText(code)) + "  Abbruch (J/N) ?"))
+            << code;
+        // the answer is echoed and stays on the status line
+        EXPECT_EQ(TheScreen().RowText(25),
+                  Row(Cp437ToUtf8(DosErrorText(code)) + "  Abbruch (J/N) ?N"));
+        EXPECT_GE(console.Beeps(), 1);
+        CloseDrawingFile(f);
+    }
+}
+
+TEST_F(ErrorsTest, AnswerJShowsTheDiskErrorReportAndEndsWithZero) {
+    const std::string path = dir.Write("X.BLD", std::string(37, 'x'));
+    InjectFault(FileOp::Open, "X.BLD", 152);
+    vc.Key('X');  // not an answer: beeps, keeps asking
+    vc.Key('j');
+    AnyKey();
+    DrawingFile f;
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, path); }), 0);
+    ASSERT_EQ(vc.Shots().size(), 4u);
+    EXPECT_EQ(vc.Shots()[1].RowText(25), Row("Laufwerk nicht bereit  Abbruch (J/N) ?"));
+    const ScreenShot& report = vc.Shots()[3];
+    EXPECT_EQ(report.RowText(1), Row("Schwerer Disk-IO/Fehler : "));
+    EXPECT_EQ(report.RowText(2), Blank());
+    EXPECT_EQ(report.RowText(3), Row("Laufwerk nicht bereit"));
+    EXPECT_EQ(report.RowText(4), Row("Weiter : Irgendeine Taste"));
+    for (int r = 5; r <= ScreenRows; ++r) EXPECT_EQ(report.RowText(r), Blank());
+    EXPECT_FALSE(IoOk());
+}
+
+TEST_F(ErrorsTest, OtherErrorsReportAtOnce) {
+    const std::string path = dir.Write("X.BLD", std::string(37, 'x'));
+    InjectFault(FileOp::Open, "X.BLD", 154);
+    AnyKey();
+    DrawingFile f;
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, path); }), 0);
+    ASSERT_EQ(vc.Shots().size(), 2u);
+    EXPECT_EQ(vc.Shots()[1].RowText(3), Row("CRC-Fehler/ schlechte Diskette"));
+}
+
+TEST_F(ErrorsTest, FailingCloseShowsObjectNumber65535) {
+    DrawingFile f;
+    CreateDrawingFile(f, dir.File("NEW.BLD"));
+    ASSERT_TRUE(IoOk());
+    InjectFault(FileOp::Close, "NEW.BLD", 101);
+    AnyKey();
+    EXPECT_EQ(Ends([&] { CloseDrawingFile(f); }), 0);
+    ASSERT_EQ(vc.Shots().size(), 2u);
+    const ScreenShot& report = vc.Shots()[1];
+    EXPECT_EQ(report.RowText(1), Row("Schwerer Disk-IO/Fehler : "));
+    EXPECT_EQ(report.RowText(2), Row("Objekt-Nummer : 65535"));
+    EXPECT_EQ(report.RowText(3), Blank());
+    EXPECT_EQ(report.RowText(4), Row("Schreibfehler/Diskette voll"));
+    EXPECT_EQ(report.RowText(5), Row("Weiter : Irgendeine Taste"));
+}
+
+TEST_F(ErrorsTest, CheckDiskErrorAfterSuccessOnlySetsTheFlag) {
+    IoOk() = false;
+    IoCode() = 0;
+    CheckDiskError(7);
+    EXPECT_TRUE(IoOk());
+    EXPECT_TRUE(vc.Shots().empty());
+}
+
+TEST_F(ErrorsTest, CreateReplacesTheOldFileOnlyWhenClosed) {
+    const std::string path = dir.Write("HAUS.BLD", "old");
+    {
+        DrawingFile f;
+        CreateDrawingFile(f, path);
+        ASSERT_TRUE(IoOk());
+        ASSERT_EQ(f.file.Write("new contents", 12), 0);
+        EXPECT_EQ(test::ReadFile(path), "old");
+    }  // not closed: abandoned
+    EXPECT_EQ(test::ReadFile(path), "old");
+    DrawingFile f;
+    CreateDrawingFile(f, path);
+    ASSERT_EQ(f.file.Write("new contents", 12), 0);
+    CloseDrawingFile(f);
+    EXPECT_EQ(test::ReadFile(path), "new contents");
+}
+
+TEST_F(ErrorsTest, FatalErrorIsReportedOnTheClearedScreen) {
+    PutScreenText(1, 2, 0x1E, "left over from the job");
+    InstallExitHandler(ConfigExitHandler);
+    AnyKey();
+    const int status = Ends([] { FatalError(2); });
+    RunExitHandlers();
+    EXPECT_EQ(status, 2);
+    ASSERT_EQ(vc.Shots().size(), 2u);
+    EXPECT_TRUE(vc.ScriptDone());
+    const ScreenShot& shot = vc.Shots()[1];
+    EXPECT_EQ(shot.RowText(1), Blank());
+    EXPECT_EQ(shot.RowText(2), Row("Unbekannter Fehler"));
+    EXPECT_EQ(shot.AttrAt(1, 2), 0x0F);
+    EXPECT_EQ(shot.RowText(3), Row("Weiter : Irgendeine Taste !"));
+    for (int r = 4; r <= ScreenRows; ++r) EXPECT_EQ(shot.RowText(r), Blank());
+}
+
+TEST_F(ErrorsTest, NoReportWithoutFatalError) {
+    InstallExitHandler(ConfigExitHandler);
+    EXPECT_EQ(Ends([] { EndProgram(0); }), 0);
+    RunExitHandlers();  // would throw ScriptExhausted if it waited for a key
+    EXPECT_TRUE(vc.Shots().empty());
+    EXPECT_EQ(TheScreen().RowText(2), Blank());
+}
+
+TEST_F(ErrorsTest, MessageTables) {
+    FatalErrorText() = "Fehler in Zeile 12";
+    const std::pair<int, const char*> fatal[] = {
+        {3, "Zeichensatz nicht gefunden"}, {11, "TRV.FIL nicht gefunden "},
+        {12, "Programmpfad ungültig"},     {103, "Lesefehler/Format-Fehler in Zeichbreiten-Datei"},
+        {1000, "Fehler in Zeile 12"},      {2, "Unbekannter Fehler"},
+        {0, "Unbekannter Fehler"}};
+    for (const auto& [code, text] : fatal) EXPECT_EQ(FatalErrorMessage(code), Cp(text)) << code;
+    const std::pair<int, const char*> dos[] = {
+        {3, "Pfad  nicht gefunden"},      {6, "Datei-Handle ungülig"},
+        {106, "Ungültiges Zahlenformat"}, {158, "Sektor nicht gefunden"},
+        {999, "unbek. Disk-Fehler"},      {0, "unbek. Disk-Fehler"}};
+    for (const auto& [code, text] : dos) EXPECT_EQ(DosErrorText(code), Cp(text)) << code;
+    TheScreen().GotoXY(5, 3);
+    WriteDosErrorText(999);
+    EXPECT_EQ(TheScreen().RowText(3), "    " + Row("unbek. Disk-Fehler").substr(0, 76));
+    EXPECT_EQ(TheScreen().WhereY(), 3);  // no line end
+}
+
+TEST_F(ErrorsTest, RunTimeErrorEndsWithItsNumber) {
+    EXPECT_EQ(Ends([] { RunTimeIoError(100, "TRV.INF"); }), 100);
+    EXPECT_EQ(RunTimeErrorCode(), 100);
+    EXPECT_EQ(RunTimeErrorReport(), "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei TRV.INF");
+    EXPECT_EQ(FatalErrorCode(), 0);
+    ResetErrorState();
+    EXPECT_EQ(Ends([] { RunTimeIoError(1000); }), 255);
+}
+
+TEST_F(ErrorsTest, TextBufferNeedsMemory) {
+    SetMemoryBudget(static_cast<int64_t>(TextBufferSize) - 1);
+    EXPECT_EQ(Ends([] { AcquireTextBuffer(); }), 6);
+    EXPECT_EQ(FatalErrorCode(), 6);
+    SetMemoryBudget(static_cast<int64_t>(TextBufferSize));
+    char* buffer = AcquireTextBuffer();
+    ASSERT_NE(buffer, nullptr);
+    buffer[TextBufferSize - 1] = 'x';
+    ReleaseTextBuffer();
+}
+
+TEST_F(ErrorsTest, DateStampOrder) {
+    const DateTime before = CurrentDateTime();
+    const DateStamp s = StampDateTime();
+    EXPECT_EQ(s.year, before.year);
+    EXPECT_EQ(s.day, before.day);
+    EXPECT_EQ(s.month, before.month);
+    EXPECT_EQ(s.hour, before.hour);
+}
+
+}  // namespace
+}  // namespace hp

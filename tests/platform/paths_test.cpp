@@ -1,0 +1,96 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "support/test_support.h"
+
+namespace hp {
+namespace {
+
+TEST(JoinPathTest, Cases) {
+    const std::string dir60(60, 'd');
+    const struct {
+        std::string dir, name, joined;
+    } cases[] = {
+        {"", "X", "X"},
+        {"/", "X", "/X"},
+        {"/cad", "X", "/cad/X"},
+        {"/cad/", "X", "/cad/X"},
+        {"\\CAD\\", "X", "\\CAD/X"},  // a "\" at the end is the separator, written "/"
+        {"CAD", "HAUS.BLD", "CAD/HAUS.BLD"},
+        {dir60, "HAUS.BLD", dir60 + "/HAU"},  // cut to 64
+        {std::string(70, 'e'), "X", std::string(64, 'e')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.joined) << c.dir;
+}
+
+// Sets TARVO for the scope (unset when value is empty), restoring it afterwards.
+class ScopedTarvo {
+public:
+    explicit ScopedTarvo(const std::string& value) {
+        if (const char* old = std::getenv("TARVO")) old_ = old;
+        if (value.empty()) {
+            unsetenv("TARVO");
+        } else {
+            setenv("TARVO", value.c_str(), 1);
+        }
+    }
+    ~ScopedTarvo() {
+        if (old_) {
+            setenv("TARVO", old_->c_str(), 1);
+        } else {
+            unsetenv("TARVO");
+        }
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(FindProgramFileTest, SearchOrder) {
+    test::TempDir cwd, first, second;
+    cwd.Write("shxuse.tab", "here");
+    first.Write("prolog.dxf", "first");
+    first.MakeDir("TARVO.HLP");  // a directory does not hold the file
+    second.Write("TARVO.HLP", "help");
+    second.Write("prolog.dxf", "second");
+    second.Write("SHXUSE.TAB", "there");
+    test::ScopedCwd in(cwd.Path());
+    {
+        ScopedTarvo tarvo("");
+        EXPECT_EQ(FindProgramFile("SHXUSE.TAB"), "SHXUSE.TAB");  // found here: the bare name
+        EXPECT_EQ(FindProgramFile("TARVO.HLP"), "TARVO.HLP");    // not found: unchanged
+    }
+    {
+        ScopedTarvo tarvo(first.Path() + ";;" + second.Path() + "/");
+        EXPECT_EQ(FindProgramFile("SHXUSE.TAB"), "SHXUSE.TAB");  // the current directory first
+        EXPECT_EQ(FindProgramFile("PROLOG.DXF"), first.Path() + "/PROLOG.DXF");
+        EXPECT_EQ(FindProgramFile("TARVO.HLP"), second.Path() + "/TARVO.HLP");
+        EXPECT_EQ(FindProgramFile("LAYERS.DEF"), "LAYERS.DEF");
+    }
+    {
+        ScopedTarvo tarvo(second.Path() + "\\");
+        EXPECT_EQ(FindProgramFile("PROLOG.DXF"), second.Path() + "/PROLOG.DXF");
+    }
+}
+
+TEST(FindProgramFileTest, ResultsBeyondTheJoinLimitAreNotCut) {
+    test::TempDir base;
+    // A directory name that, joined with the file name, passes 64 but not 79 characters.
+    std::string dir = base.Path() + "/";
+    dir += std::string(70 - dir.size(), 'l');
+    base.MakeDir(dir.substr(base.Path().size() + 1));
+    base.Write(dir.substr(base.Path().size() + 1) + "/FONT.SWD", "x");
+    base.Write(dir.substr(base.Path().size() + 1) + "/LONGER_FONT.SWD", "x");
+    test::ScopedCwd in(base.Path());
+    ScopedTarvo tarvo(dir);
+    EXPECT_EQ(FindProgramFile("FONT.SWD"), dir + "/FONT.SWD");
+    // Past 79 the joined name would have to be cut into another one: not taken.
+    EXPECT_EQ(FindProgramFile("LONGER_FONT.SWD"), "LONGER_FONT.SWD");
+}
+
+}  // namespace
+}  // namespace hp

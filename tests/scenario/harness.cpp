@@ -1,0 +1,51 @@
+#include "scenario/harness.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "demo.h"
+#include "frame/config.h"
+#include "frame/program/run_program.h"
+#include "platform/screen.h"
+
+namespace hp::test {
+
+Scenario::Scenario() : install_(temp_.Path() + "/inst") {
+    ResetAllModules();
+    demo::WriteInstallation(install_);
+    console_ = &UseVirtualConsole();
+}
+
+void Scenario::WriteSelection(std::string_view name, std::string_view drawingPath,
+                              std::string_view libraryPath) const {
+    DrawingSelection sel;
+    sel.SetDrawingName(name);
+    sel.SetDrawingPath(drawingPath);
+    sel.SetLibraryPath(libraryPath);
+    std::ofstream out(File("TRV.FIL"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(sel.bytes.data()),
+              static_cast<std::streamsize>(sel.bytes.size()));
+}
+
+RunResult Scenario::Run(const std::vector<std::string>& args) {
+    ResetAllModules();
+    RunResult result;
+    {
+        ScopedCwd cwd(install_);
+        try {
+            result.status = RunProgram(args);
+        } catch (const ScriptExhausted&) {
+            result.scriptExhausted = true;
+        }
+        result.cwdAfter = std::filesystem::current_path().string();
+    }
+    result.shots = console_->Shots();
+    const Screen& s = TheScreen();
+    result.final.cells = s.Cells();
+    result.final.cursorCol = s.CursorCol();
+    result.final.cursorRow = s.CursorRow();
+    result.final.cursorVisible = s.CursorVisible();
+    return result;
+}
+
+}  // namespace hp::test
