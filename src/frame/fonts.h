@@ -89,6 +89,8 @@ inline int16_t CurrentAngle() {
 const CharSet& FontCharSet(int font);
 
 // Start-up, in this order (LoadFontsAtStartUp runs all four).
+// SHXUSE.TAB: empty lines are passed over; a font selector other than 0, 1 or 2 is a
+// format error, since only those fonts have width tables.
 void LoadShxUse();            // fatal 22 (missing or unreadable), 21 (format)
 void LoadCharSets();          // fatal 3 (missing), 6 (memory)
 void LoadSourceFontWidths();  // fatal 103 (bad line; the file name is shown first)
@@ -98,7 +100,8 @@ void LoadFontsAtStartUp();
 // Loads one character set file by its name (no search path) as font 1 or 2.
 void LoadCharSet(std::string_view fileName, int font);
 
-// Reads one line of a width file: "code,width" (code 0..255); false at the end of the
+// Reads one line of a width file: "code,width" (code 0..255, width 0..65535, both
+// plain decimal digits after optional leading blanks); false at the end of the
 // file. Any other line, or a read error, shows the file name on the screen and ends
 // with fatal error 103.
 struct WidthLine {

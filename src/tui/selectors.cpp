@@ -98,14 +98,14 @@ void KeepUneditedOriginal(std::string& text, const std::string& original, int wi
 
 // The current directory, remembered to be changed back to after a look elsewhere.
 class DirectoryReturn {
-public:
+  public:
     DirectoryReturn() { known_ = GetCurrentDir(saved_) == 0; }
     // Changes back; the program cannot go on in a directory it did not choose.
     void Back() const {
         if (!known_ || ChangeDir(saved_) != 0) FatalError(kCantRestoreDir);
     }
 
-private:
+  private:
     std::string saved_;
     bool known_ = false;
 };
@@ -134,13 +134,13 @@ uint8_t NormalAttr(const BrowserEntry& e) {
 
 // Restores the left button's key when the list ends, however it ends.
 class MouseLeftKeyGuard {
-public:
+  public:
     explicit MouseLeftKeyGuard(uint8_t during) : saved_(MouseLeftKey()) { MouseLeftKey() = during; }
     ~MouseLeftKeyGuard() { MouseLeftKey() = saved_; }
     MouseLeftKeyGuard(const MouseLeftKeyGuard&) = delete;
     MouseLeftKeyGuard& operator=(const MouseLeftKeyGuard&) = delete;
 
-private:
+  private:
     uint8_t saved_;
 };
 
@@ -256,10 +256,11 @@ void DrawFileList(FileBrowser& b) {
     TextWindow& w = ListWindow();
     const ColourScheme& c = Colours();
     DrawWindowFrame(w, c.listAttr, 1);
-    PutWindowText(w, (w.width - static_cast<int>(b.hint.size()) - 2) / 2, w.height,
-                  c.listTitleAttr, b.hint);
+    PutWindowText(w, (w.width - static_cast<int>(b.hint.size()) - 2) / 2, w.height, c.listTitleAttr,
+                  b.hint);
     PutWindowText(w, 3, 1, c.listTitleAttr, " " + JoinPath(b.dir ? *b.dir : "", b.mask) + " ");
-    for (int row = 2; row <= 11; ++row) PutWindowText(w, 4, row, c.listFileAttr, std::string(70, ' '));
+    for (int row = 2; row <= 11; ++row)
+        PutWindowText(w, 4, row, c.listFileAttr, std::string(70, ' '));
     for (int n = b.top; n <= b.bottom; ++n) {
         const BrowserEntry& e = b.entries[static_cast<size_t>(n - 1)];
         const int k = n - b.top;
@@ -308,7 +309,7 @@ uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std:
     }
     if (b.count > 0) HighlightEntry(b, b.current, c.listBarAttr);
 
-    const KeySet keys = KeySet{key::Home, key::Right, key::Up,   key::End,  key::Enter,
+    const KeySet keys = KeySet{key::Home, key::Right, key::Up,   key::End, key::Enter,
                                key::PgDn, key::Left,  key::Down, key::Esc}
                             .Add(MouseLeftKey());
     uint8_t lastKey = 0;
@@ -433,8 +434,8 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
     if (parts.ext.empty()) fileName += extension;
     if (lastKey == key::Esc) fileName.clear();
 
-    if (parts.name.find('*') != std::string::npos || parts.name.empty() ||
-        lastKey == key::PgDn || !FileExists(fileName)) {
+    if (parts.name.find('*') != std::string::npos || parts.name.empty() || lastKey == key::PgDn ||
+        !FileExists(fileName)) {
         std::string dir = parts.dir;
         std::string chosen;
         const std::string mask = "*" + std::string(extension);

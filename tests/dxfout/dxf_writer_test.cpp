@@ -103,10 +103,11 @@ TEST(DxfPrimitivesTest, SectionsAndLayers) {
     WriteLayer(32, 0);
     WriteFileEnd();
     test::FinishCapture(out);
-    EXPECT_EQ(DxfLines(out), (Lines{"  0", "SECTION", "  2", "HEADER", "999",
-                                    "TARVO-CAD 4.x DXF Output", "  0", "ENDSEC", "  0", "SECTION",
-                                    "  2", "BLOCKS", "  8", "0", "  8", "WALLS-S", "  8", "WALLS",
-                                    "  8", "ZERO", "  0", "ENDSEC", "  0", "EOF"}));
+    EXPECT_EQ(DxfLines(out),
+              (Lines{"  0", "SECTION", "  2", "HEADER",  "999", "TARVO-CAD 4.x DXF Output",
+                     "  0", "ENDSEC",  "  0", "SECTION", "  2", "BLOCKS",
+                     "  8", "0",       "  8", "WALLS-S", "  8", "WALLS",
+                     "  8", "ZERO",    "  0", "ENDSEC",  "  0", "EOF"}));
 }
 
 TEST(DxfPrimitivesTest, LargeOutputPassesThroughTheBufferIntact) {
@@ -123,7 +124,7 @@ TEST(DxfPrimitivesTest, LargeOutputPassesThroughTheBufferIntact) {
 }
 
 class DxfFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string unused;
         test::StartCapture(unused);
@@ -187,7 +188,7 @@ TEST_F(DxfFileTest, WriteErrorAtTheCloseIsFatalToo) {
 
 // The prolog: a template with every placeholder, copied after the (scripted) dialog.
 class DxfPrologTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::StartCapture(out);
         UseVirtualConsole().Key(27);  // Esc ends the layer dialog
@@ -205,10 +206,9 @@ protected:
 };
 
 TEST_F(DxfPrologTest, PlaceholdersAreReplacedAndOtherLinesCopied) {
-    WriteTemplate(
-        " 70\r\n&N_LAYERS\r\n&N_LAYERS \r\n&EBENENZUORDNUNG\r\n&UNKNOWN\r\n" +
-        std::string(100, 'y') +
-        "\r\n&FONT1NAME\r\n&FONT1FILE\r\n&FONT2NAME\r\n&FONT2FILE\r\nlast\n");
+    WriteTemplate(" 70\r\n&N_LAYERS\r\n&N_LAYERS \r\n&EBENENZUORDNUNG\r\n&UNKNOWN\r\n" +
+                  std::string(100, 'y') +
+                  "\r\n&FONT1NAME\r\n&FONT1FILE\r\n&FONT2NAME\r\n&FONT2FILE\r\nlast\n");
     StyleFontTable()[0] = StyleFontEntry{"ROMANS", "romans", 1};
     StyleCount() = 0;
     // Level 1 solid and level B (9) dashed share a name; level 8 (0) dash-dot is listed
@@ -224,12 +224,34 @@ TEST_F(DxfPrologTest, PlaceholdersAreReplacedAndOtherLinesCopied) {
     usage.Add(0, 2);
     usage.Add(1, 0);
 
-    const Lines expected = {" 70",    "     3",   "  0",  "LAYER",      "  2",
-                            "SHARED", " 70",      "    64", " 62",      "     3",
-                            "  6",    "CONTINUOUS", "  0",  "LAYER",      "  2",
-                            "NULL",   " 70",      "    64", " 62",      "     4",
-                            "  6",    "DASHDOT",  std::string(80, 'y'), "ROMANS",
-                            "romans", "STANDARD", "txt",  "last"};
+    const Lines expected = {" 70",
+                            "     3",
+                            "  0",
+                            "LAYER",
+                            "  2",
+                            "SHARED",
+                            " 70",
+                            "    64",
+                            " 62",
+                            "     3",
+                            "  6",
+                            "CONTINUOUS",
+                            "  0",
+                            "LAYER",
+                            "  2",
+                            "NULL",
+                            " 70",
+                            "    64",
+                            " 62",
+                            "     4",
+                            "  6",
+                            "DASHDOT",
+                            std::string(80, 'y'),
+                            "ROMANS",
+                            "romans",
+                            "STANDARD",
+                            "txt",
+                            "last"};
     EXPECT_EQ(RunProlog(usage), expected);
     EXPECT_EQ(Levels().Colour(9, 1), 3) << "the shared name takes the first entry's colour";
 }

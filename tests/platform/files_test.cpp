@@ -17,7 +17,7 @@ namespace {
 using test::TempDir;
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetFiles(); }
     void TearDown() override { ResetFiles(); }
     TempDir tmp;

@@ -25,7 +25,9 @@ Keys Decode(const std::string& bytes) {
     return Drain(d);
 }
 
-Keys Ext(int scan) { return {0, scan}; }
+Keys Ext(int scan) {
+    return {0, scan};
+}
 
 struct Case {
     const char* what;
@@ -135,12 +137,24 @@ TEST(KeyDecoder, AltKeys) {
         {"Alt-H with Shift", "\x1bH", Ext(0x23)},
         {"Alt-R", "\x1br", Ext(0x13)},
         {"Alt-Q", "\x1bq", Ext(0x10)},
-        {"Alt-A", "\x1b" "a", Ext(0x1E)},
+        {"Alt-A",
+         "\x1b"
+         "a",
+         Ext(0x1E)},
         {"Alt-Z", "\x1bz", Ext(0x2C)},
         {"Alt-M", "\x1bm", Ext(0x32)},
-        {"Alt-1", "\x1b" "1", Ext(0x78)},
-        {"Alt-9", "\x1b" "9", Ext(0x80)},
-        {"Alt-0", "\x1b" "0", Ext(0x81)},
+        {"Alt-1",
+         "\x1b"
+         "1",
+         Ext(0x78)},
+        {"Alt-9",
+         "\x1b"
+         "9",
+         Ext(0x80)},
+        {"Alt-0",
+         "\x1b"
+         "0",
+         Ext(0x81)},
         {"Alt-Enter", "\x1b\r", Ext(0x1C)},
         {"Alt-Backspace", "\x1b\x7f", Ext(0x0E)},
         {"Alt with a character that has no scan code", "\x1b!", {}},
@@ -155,12 +169,24 @@ TEST(KeyDecoder, Utf8BecomesCp437) {
         {"capital umlauts", "\xC3\x84\xC3\x96\xC3\x9C", {0x8E, 0x99, 0x9A}},
         {"e acute", "\xC3\xA9", {0x82}},
         {"box drawing", "\xE2\x94\x80", {0xC4}},
-        {"euro sign has no CP437 byte", "\xE2\x82\xAC" "x", {'x'}},
+        {"euro sign has no CP437 byte",
+         "\xE2\x82\xAC"
+         "x",
+         {'x'}},
         {"a bullet would act as Ctrl-G", "\xE2\x80\xA2", {}},
-        {"broken character", "\xC3" "a", {'a'}},
-        {"stray continuation byte", "\xA4" "b", {'b'}},
+        {"broken character",
+         "\xC3"
+         "a",
+         {'a'}},
+        {"stray continuation byte",
+         "\xA4"
+         "b",
+         {'b'}},
         {"overlong NUL", "\xC0\x80", {}},
-        {"Alt with an umlaut", "\x1b\xC3\xA4" "c", {'c'}},
+        {"Alt with an umlaut",
+         "\x1b\xC3\xA4"
+         "c",
+         {'c'}},
     });
     KeyDecoder latin1;
     latin1.SetEncoding(KeyDecoder::Encoding::Latin1);

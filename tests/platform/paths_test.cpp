@@ -29,7 +29,7 @@ TEST(JoinPathTest, Cases) {
 
 // Sets TARVO for the scope (unset when value is empty), restoring it afterwards.
 class ScopedTarvo {
-public:
+  public:
     explicit ScopedTarvo(const std::string& value) {
         if (const char* old = std::getenv("TARVO")) old_ = old;
         if (value.empty()) {
@@ -46,7 +46,7 @@ public:
         }
     }
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 

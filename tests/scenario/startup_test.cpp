@@ -9,8 +9,11 @@
 
 #include "drawing/real6.h"
 #include "frame/config.h"
+#include "frame/program/run_program.h"
 #include "platform/cp437.h"
+#include "platform/screen.h"
 #include "scenario/harness.h"
+#include "tui/window.h"
 
 namespace hp::test {
 namespace {
@@ -67,8 +70,8 @@ TEST(Startup, StartScreenOnAColourDisplay) {
     const ScreenShot& shot = r.shots[0];
     for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(shot.RowUtf8(row), kStartScreen[row - 1]) << "row " << row;
-    EXPECT_EQ(static_cast<uint8_t>(shot.RowText(15)[8]), 0x18);
-    EXPECT_EQ(static_cast<uint8_t>(shot.RowText(15)[9]), 0x19);
+    EXPECT_EQ(static_cast<uint8_t>(shot.RowText(15)[7]), 0x18);
+    EXPECT_EQ(static_cast<uint8_t>(shot.RowText(15)[8]), 0x19);
     const struct {
         int col, row;
         uint8_t attr;
@@ -219,6 +222,35 @@ TEST(Startup, ShortInstallationRecordIsARunTimeError) {
     EXPECT_TRUE(r.shots.empty());  // nothing waited for a key
     EXPECT_EQ(r.final.RowText(1).substr(0, 56),
               "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei TRV.INF ");
+}
+
+TEST(Startup, HelpHintOnlyWithHelp) {
+    ResetAllModules();
+    MainMenu().helpAvailable = true;
+    BuildMainMenu();
+    DrawStartScreen();
+    const std::string hint = CentreText(" Hilfe : ALT-H oder SHIFT-ALT ", 40);
+    EXPECT_EQ(TheScreen().RowText(24).substr(19, 40), hint);
+    EXPECT_EQ(TheScreen().Get(20, 24).attr, 0x31);
+    EXPECT_EQ(TheScreen().Get(59, 24).attr, 0x31);
+    EXPECT_EQ(TheScreen().Get(19, 24).ch, 0xCD);
+    EXPECT_EQ(TheScreen().Get(60, 24).ch, 0xCD);
+}
+
+TEST(Startup, RebuiltMenuLeavesNoRemainsOfTheWiderOne) {
+    ResetAllModules();
+    TheDrawingSelection().SetDrawingName("HAUS");
+    TheDrawingSelection().SetDrawingPath(std::string(60, 'P'));
+    BuildMainMenu();
+    DrawStartScreen();
+    ASSERT_EQ(TheScreen().Get(5 + 68 - 1, 8).ch, 0xBF);
+    TheDrawingSelection().SetDrawingPath("KURZ");
+    RebuildMainMenu();
+    const std::string row8 = TheScreen().RowText(8);
+    EXPECT_EQ(static_cast<uint8_t>(row8[35]), 0xBF);  // the new corner at column 36
+    EXPECT_EQ(row8.substr(36, 43), std::string(43, ' '));
+    EXPECT_EQ(TheScreen().RowText(19).substr(6, 10), "KURZ/HAUS ");
+    EXPECT_EQ(TheScreen().TextWindow(), ScreenRect{});
 }
 
 TEST(Startup, DemoInstallationRecords) {

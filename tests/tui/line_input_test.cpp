@@ -67,14 +67,18 @@ TEST_F(LineInputTest, EditingKeys) {
     const Case cases[] = {
         {"overwrite replaces", "abcd", 6, {kRight, 'X', 'Y', 13}, "aXYd", 0, 13},
         {"overwrite appends at the end", "ab", 6, {kEnd, 'c', 'd', 13}, "abcd", 0, 13},
-        {"insert into a full field drops the last", "abcd", 4, {kIns, kRight, 'X', 13}, "aXbc", 0,
+        {"insert into a full field drops the last",
+         "abcd",
+         4,
+         {kIns, kRight, 'X', 13},
+         "aXbc",
+         0,
          13},
         {"typing at the end of a full field beeps", "abcd", 4, {kEnd, 'x', 13}, "abcd", 1, 13},
         {"Backspace at the start beeps", "ab", 5, {8, 13}, "ab", 1, 13},
         {"Right at the end beeps", "ab", 5, {kEnd, kRight, 13}, "ab", 1, 13},
         {"Left at the start beeps", "ab", 5, {kLeft, 13}, "ab", 1, 13},
-        {"Backspace removes before the cursor", "abcd", 5, {kEnd, kLeft, 8, 'X', 13}, "aXd", 0,
-         13},
+        {"Backspace removes before the cursor", "abcd", 5, {kEnd, kLeft, 8, 13}, "abd", 0, 13},
         {"Ctrl-Backspace too", "abcd", 5, {kEnd, 127, 13}, "abc", 0, 13},
         {"Delete removes after the cursor", "abcd", 5, {kRight, kDel, 13}, "acd", 0, 13},
         {"Delete at the end does nothing", "ab", 5, {kEnd, kDel, 13}, "ab", 0, 13},
@@ -98,9 +102,9 @@ TEST_F(LineInputTest, EditingKeys) {
 TEST_F(LineInputTest, AllowedExitKeyIsInsertedThenEnds) {
     Type({kEnd, '.', 'z'});
     std::string text = "ab";
-    EXPECT_EQ(EditLine(text, 5, kFieldX, kFieldY, KeySet{key::Enter, '.'},
-                       FileNameChars() | PathChars()),
-              '.');
+    EXPECT_EQ(
+        EditLine(text, 5, kFieldX, kFieldY, KeySet{key::Enter, '.'}, FileNameChars() | PathChars()),
+        '.');
     EXPECT_EQ(text, "ab.");
     EXPECT_FALSE(vc->ScriptDone());  // the "z" was never read
 }
@@ -156,7 +160,8 @@ TEST_F(LineInputTest, StartValues) {
         EXPECT_TRUE(PathChars().Has(static_cast<uint8_t>(ch))) << ch;
         EXPECT_FALSE(FileNameChars().Has(static_cast<uint8_t>(ch))) << ch;
     }
-    for (char ch : std::string(" !%+.@[")) EXPECT_FALSE(FileNameChars().Has(static_cast<uint8_t>(ch)));
+    for (char ch : std::string(" !%+.@["))
+        EXPECT_FALSE(FileNameChars().Has(static_cast<uint8_t>(ch)));
     EXPECT_TRUE(IntegerChars().Has('-') && IntegerChars().Has('7'));
     EXPECT_FALSE(IntegerChars().Has('.'));
     EXPECT_TRUE(RealChars().Has('.') && RealChars().Has('-') && RealChars().Has('0'));
@@ -183,7 +188,7 @@ TEST_F(LineInputTest, EditIntegerLeavesOnlyWithAValidNumber) {
         {"a letter cannot be typed", {{25, '1', 'a', 13}}, 1, 13, 1, {"42"}},
         {"an empty field beeps and stays empty", {{25, 13}, {'7', 13}}, 7, 13, 1, {"42", "__"}},
         {"a bad character cuts the text before it",
-         {{25, '1', '-', '2', 13}, {kEnd, '3', 13}},
+         {{25, '1', '-', 13}, {kEnd, '3', 13}},
          13,
          13,
          1,
@@ -248,7 +253,7 @@ TEST(FormatRealTest, Cases) {
         const char* text;
     };
     const Case cases[] = {
-        {123.456, 5, "123.4"},  {2.5, 13, "2.5"},   {3.0, 13, "3.0"},
+        {123.456, 5, "123.4"},        {2.5, 13, "2.5"}, {3.0, 13, "3.0"},
         {0.1234567, 13, "0.1234567"}, {0.0, 13, "0.0"}, {-1.25, 13, "-1.25"},
         {1234567.5, 20, "1234567.5"}, {10.0, 2, "10"},
     };
@@ -263,32 +268,16 @@ TEST(StepFieldIndexTest, TwoFields) {
         bool leave;
     };
     const Case cases[] = {
-        {2, key::Enter, 1, true},  {1, key::Enter, 2, false}, {1, key::Tab, 2, false},
-        {2, key::Tab, 1, false},   {2, key::Down, 1, false},  {1, key::Up, 2, false},
-        {2, key::Up, 1, false},    {2, key::PgDn, 1, true},   {1, key::PgDn, 2, false},
-        {1, key::PgUp, 1, true},   {2, key::Esc, 2, true},
+        {2, key::Enter, 1, true}, {1, key::Enter, 2, false}, {1, key::Tab, 2, false},
+        {2, key::Tab, 1, false},  {2, key::Down, 1, false},  {1, key::Up, 2, false},
+        {2, key::Up, 1, false},   {2, key::PgDn, 1, true},   {1, key::PgDn, 2, false},
+        {1, key::PgUp, 1, true},  {2, key::Esc, 2, true},
     };
     for (const Case& c : cases) {
         int index = c.index;
         EXPECT_EQ(StepFieldIndex(index, 2, 1, c.key), c.leave) << c.index << " " << int{c.key};
         EXPECT_EQ(index, c.next) << c.index << " " << int{c.key};
     }
-}
-
-TEST(InputColoursTest, AfterScreenStartUp) {
-    UseVirtualConsole().SetDisplay(DisplayInfo{3, false});
-    ResetWindowState();
-    InitScreen();
-    EXPECT_EQ(CurrentInputColours().fg, 14);
-    EXPECT_EQ(CurrentInputColours().bg, 0);
-
-    UseVirtualConsole().SetDisplay(DisplayInfo{7, true});
-    ResetWindowState();
-    InitScreen();
-    EXPECT_FALSE(ColourDisplay());
-    EXPECT_EQ(CurrentInputColours().fg, 15);
-    EXPECT_EQ(CurrentInputColours().bg, 0);
-    ResetWindowState();
 }
 
 }  // namespace

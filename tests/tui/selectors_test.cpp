@@ -64,14 +64,19 @@ class SelectorsTest : public ::testing::Test {
             if (shot.AttrAt(6 + 14 * (k % 5), 9 + k / 5) == kBarAttr) found = found < 0 ? k : -2;
         return found;
     }
-    // A directory with ".." and the files E002 ... E<count> (so Ennn is entry nnn).
-    void Files(int count) {
-        for (int n = 2; n <= count; ++n) tmp.Write(Numbered(n), "");
-    }
     // Typed keys reach a field only after it opened.
     void Type(const std::string& text) {
         vc->Mouse(0);
         vc->Text(text);
+    }
+    // Keys of a list: characters, or extended keys as 0x100 + scan code.
+    void Keys(const std::vector<int>& keys) {
+        for (int k : keys) {
+            if (k >= 0x100)
+                vc->Extended(static_cast<uint8_t>(k - 0x100));
+            else
+                vc->Key(static_cast<uint8_t>(k));
+        }
     }
 
     VirtualConsole* vc = nullptr;
@@ -89,20 +94,26 @@ TEST_F(SelectorsTest, PagesOfSixtyAndTwoHundredEntries) {
     };
     const Case cases[] = {
         {"End shows 11 to 60", 60, {kScanEnd}, "E011", 49},
-        {"Home shows 1 to 50 again", 60, {kScanEnd, kScanHome}, "..", 0},
-        {"Down from 48 to 53, page from 11", 60,
+        {"Home shows 1 to 50 again", 60, {kScanEnd, kScanHome}, "../", 0},
+        {"Down from 48 to 53, page from 11",
+         60,
          {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
           kScanDown, kScanRight, kScanRight, kScanDown},
-         "E011", 42},
-        {"with 200 entries the page starts at 51", 200,
+         "E011",
+         42},
+        {"with 200 entries the page starts at 51",
+         200,
          {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
           kScanDown, kScanRight, kScanRight, kScanDown},
-         "E051", 2},
-        {"Up from 51 goes back to the page from 41", 200,
+         "E051",
+         2},
+        {"Up from 51 shows the page from 46",
+         200,
          {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
           kScanDown, kScanRight, kScanRight, kScanDown, kScanLeft, kScanLeft, kScanUp},
-         "E041", 7},
-        {"Left at the first entry stays", 60, {kScanLeft}, "..", 0},
+         "E046",
+         0},
+        {"Left at the first entry stays", 60, {kScanLeft}, "../", 0},
         {"Down past the end stops at the last", 60, {kScanEnd, kScanDown}, "E011", 49},
     };
     for (const Case& c : cases) {
@@ -117,7 +128,7 @@ TEST_F(SelectorsTest, PagesOfSixtyAndTwoHundredEntries) {
         EXPECT_EQ(name, "KEEP");
         EXPECT_EQ(path, dir.Path());
         const ScreenShot& start = vc->Shots().front();
-        EXPECT_EQ(CellText(start, 0), "..");
+        EXPECT_EQ(CellText(start, 0), "../");
         EXPECT_EQ(CellText(start, 1), "E002");
         EXPECT_EQ(HighlightedCell(start), 0);
         const ScreenShot& end = vc->LastShot();
@@ -136,14 +147,14 @@ TEST_F(SelectorsTest, ListFrameTitleAndHint) {
     // Window 3..76 x 8..19: frame, " dir/mask " on the top line, the hint centred below.
     EXPECT_EQ(shot.RowText(8).substr(2, 1), "\xDA");
     EXPECT_EQ(shot.RowText(8).substr(4, tmp.Path().size() + 8), " " + tmp.Path() + "/*.BLD ");
-    EXPECT_EQ(shot.RowText(19).substr(2 + 31, 9), " Hinweis ");
+    EXPECT_EQ(shot.RowText(19).substr(32, 9), " Hinweis ");
     EXPECT_EQ(shot.AttrAt(5, 8), 0x3E);
-    EXPECT_EQ(CellText(shot, 0), "..");
+    EXPECT_EQ(CellText(shot, 0), "../");
     EXPECT_EQ(CellText(shot, 1), "A.BLD");
     EXPECT_EQ(CellText(shot, 2), "sub/");
-    EXPECT_EQ(shot.AttrAt(6 + 14, 9), 0x35);      // a file
-    EXPECT_EQ(shot.AttrAt(6 + 28, 9), 0x31);      // a directory
-    EXPECT_EQ(MouseLeftKey(), key::PgDn);         // restored after the list
+    EXPECT_EQ(shot.AttrAt(6 + 14, 9), 0x35);                  // a file
+    EXPECT_EQ(shot.AttrAt(6 + 28, 9), 0x31);                  // a directory
+    EXPECT_EQ(MouseLeftKey(), key::PgDn);                     // restored after the list
     EXPECT_EQ(TheScreen().RowText(8), std::string(80, ' '));  // the list is gone again
 }
 
@@ -194,7 +205,8 @@ TEST_F(SelectorsTest, AtMost255EntriesSorted) {
     ASSERT_EQ(b.count, 255);
     EXPECT_EQ(b.entries.front().name, "..");  // directories are taken first
     EXPECT_EQ(b.bottom, 50);
-    for (size_t i = 1; i < b.entries.size(); ++i) EXPECT_LT(b.entries[i - 1].name, b.entries[i].name);
+    for (size_t i = 1; i < b.entries.size(); ++i)
+        EXPECT_LT(b.entries[i - 1].name, b.entries[i].name);
 }
 
 TEST_F(SelectorsTest, ListThatCannotBeReadSaysSo) {
@@ -244,7 +256,7 @@ TEST_F(SelectorsTest, FileExists) {
     tmp.MakeDir("dir");
     EXPECT_TRUE(FileExists(tmp.File("rw.BLD")));
     EXPECT_TRUE(FileExists(tmp.File("RW.bld")));  // letter case resolved
-    EXPECT_FALSE(FileExists(ro));                  // read-only counts as missing
+    EXPECT_FALSE(FileExists(ro));                 // read-only counts as missing
     EXPECT_FALSE(FileExists(tmp.File("dir")));
     EXPECT_FALSE(FileExists(tmp.File("none")));
     EXPECT_FALSE(FileExists(""));
@@ -281,26 +293,30 @@ TEST_F(SelectorsTest, SelectPath) {
     const std::string start = Real(tmp.Path());
     struct Case {
         const char* name;
-        std::string typed;  // replaces the field (Ctrl-Y first)
-        std::vector<uint8_t> listScans;
-        uint8_t listKey;  // 0: no list
+        std::string typed;      // replaces the field (Ctrl-Y first)
+        std::vector<int> list;  // keys of the list (none: no list)
         std::string result;
         bool message;
     };
+    const int right = 0x100 + kScanRight, pgDn = 0x100 + kScanPgDn;
     const Case cases[] = {
-        {"an existing directory", start + "/other\r", {}, 0, start + "/other", false},
-        {"the letter case is resolved", start + "/LIB\r", {}, 0, start + "/Lib", false},
-        {"a missing path keeps the old one", start + "/none\r", {}, 0, start, true},
-        {"a star opens the list", start + "/*\r", {kScanRight}, 13, start + "/Lib", false},
-        {"Esc in the list keeps the old path", start + "/*\r", {kScanRight}, 27, start, false},
-        {"Esc in the field keeps the old path", start + "/other\x1b", {}, 0, start, false},
+        {"an existing directory", start + "/other\r", {}, start + "/other", false},
+        {"the letter case is resolved", start + "/LIB\r", {}, start + "/Lib", false},
+        {"a missing path keeps the old one", start + "/none\r", {}, start, true},
+        {"a star opens the list", start + "/*\r", {right, 13}, start + "/Lib", false},
+        {"PgDn opens the list of the parent",
+         start + "/Lib\x11",
+         {right, right, 13},
+         start + "/other",
+         false},
+        {"Esc in the list keeps the old path", start + "/*\r", {right, pgDn, 27}, start, false},
+        {"Esc in the field keeps the old path", start + "/other\x1b", {}, start, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         Type("\x19" + c.typed);
-        for (uint8_t s : c.listScans) vc->Extended(s);
-        if (c.listKey) vc->Key(c.listKey);
+        Keys(c.list);
         if (c.message) Type("\x1b");
         std::string path = start;
         const uint8_t attrBefore = TheScreen().TextAttr();
@@ -309,8 +325,10 @@ TEST_F(SelectorsTest, SelectPath) {
         EXPECT_TRUE(vc->ScriptDone());
         EXPECT_EQ(TheScreen().TextAttr(), attrBefore);
         const ScreenShot& field = vc->Shots().front();
-        EXPECT_EQ(field.RowUtf8(22).substr(2, 9), "┌ Pfad ──");
-        EXPECT_EQ(field.RowUtf8(24).substr(2, 44), "└ links: Verzeichnis, rechts: bestätigt ─");
+        EXPECT_EQ(field.RowText(22).substr(2, 8), "\xDA\xC4 Pfad ");
+        EXPECT_EQ(field.RowText(24).substr(2, 41),
+                  "\xC0\xC4" + Cp(" links: Verzeichnis, rechts: bestätigt "));
+        EXPECT_EQ(field.RowText(22)[57], '\xBF');  // 56 columns wide
         EXPECT_EQ(field.AttrAt(3, 22), 0x75);
         EXPECT_EQ(field.AttrAt(5, 22), 0x70);
         EXPECT_EQ(field.AttrAt(6, 23), MakeAttr(15, 1));  // the field in white on blue
@@ -321,13 +339,13 @@ TEST_F(SelectorsTest, SelectPath) {
                        std::string::npos;
         }
         EXPECT_EQ(sawMessage, c.message);
-        EXPECT_EQ(sawList, c.listKey != 0);
+        EXPECT_EQ(sawList, !c.list.empty());
         EXPECT_EQ(TheScreen().RowText(23), std::string(80, ' '));  // the selector is gone
     }
 }
 
 TEST_F(SelectorsTest, SelectPathKeepsALongPathLeftAsItWas) {
-    const std::string deep = tmp.MakeDir("a-rather-long-directory-name/and-a-second-one");
+    const std::string deep = tmp.MakeDir("a-rather-long-directory/and-a-second");
     const std::string start = Real(deep);
     ASSERT_GT(start.size(), 50u);
     Type("\r");
@@ -342,45 +360,47 @@ TEST_F(SelectorsTest, SelectDrawing) {
     const std::string root = Real(tmp.Path());
     struct Case {
         const char* name;
-        std::string typed;  // replaces the field (Ctrl-Y first)
-        std::vector<uint8_t> listScans;
-        uint8_t listKey;  // 0: no list
+        std::string typed;      // replaces the field (Ctrl-Y first)
+        std::vector<int> list;  // keys of the list (none: no list)
         std::string path, drawing;
     };
+    const int right = 0x100 + kScanRight;
     const Case cases[] = {
-        {"a full specification of an existing drawing", root + "/HAUS.BLD\r", {}, 0, root + "/",
+        {"a full specification of an existing drawing",
+         root + "/HAUS.BLD\r",
+         {},
+         root + "/",
          "HAUS"},
-        {"in another letter case", root + "/haus.bld\r", {}, 0, root + "/", "haus"},
-        {"a star opens the list", root + "/*\r", {kScanRight}, 13, root + "/", "HAUS"},
-        {"into a directory of the list", root + "/*\r", {kScanRight, kScanRight}, 13,
-         root + "/sub", "GARAGE"},
-        {"a missing drawing opens the list", root + "/NEU.BLD\r", {kScanRight}, 13, root + "/",
-         "HAUS"},
-        {"Esc in the list keeps both", root + "/*\r", {}, 27, "/old", "ALT"},
+        {"in another letter case", root + "/haus.bld\r", {}, root + "/", "haus"},
+        {"a backslash is a separator", root + "\\HAUS.BLD\r", {}, root + "/", "HAUS"},
+        {"a star opens the list", root + "/*\r", {right, 13}, root + "/", "HAUS"},
+        {"into a directory of the list",
+         root + "/*\r",
+         {right, right, 13, right, 13},
+         Real(tmp.File("sub")),
+         "GARAGE"},
+        {"a missing drawing opens the list", root + "/NEU.BLD\r", {right, 13}, root + "/", "HAUS"},
+        {"PgDn opens the list", root + "/HAUS.BLD\x11", {right, 13}, root + "/", "HAUS"},
+        {"Esc in the list keeps both", root + "/*\r", {27}, "/old", "ALT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         Type("\x19" + c.typed);
-        for (uint8_t s : c.listScans) vc->Extended(s);
-        if (c.listKey) vc->Key(c.listKey);
-        if (std::string(c.name) == "into a directory of the list") {
-            vc->Extended(kScanRight);
-            vc->Key(13);
-        }
+        Keys(c.list);
         std::string name = "ALT", path = "/old";
         SelectDrawing(name, path, " Name der Zeichnung ");
         EXPECT_EQ(path, c.path);
         EXPECT_EQ(name, c.drawing);
         EXPECT_TRUE(vc->ScriptDone());
         const ScreenShot& field = vc->Shots().front();
-        EXPECT_EQ(field.RowUtf8(23).substr(5, 8), "/old/ALT");
-        EXPECT_EQ(field.RowUtf8(22).substr(71, 1), "┐");  // 69 columns wide
+        EXPECT_EQ(field.RowText(23).substr(5, 8), "/old/ALT");
+        EXPECT_EQ(field.RowText(22)[70], '\xBF');  // 69 columns wide
         bool sawList = false;
         for (const ScreenShot& s : vc->Shots())
             sawList |= s.RowUtf8(19).find("Maus links = rechts: bestätigen bzw. Verz. öffnen") !=
                        std::string::npos;
-        EXPECT_EQ(sawList, c.listKey != 0);
+        EXPECT_EQ(sawList, !c.list.empty());
     }
 }
 
@@ -391,32 +411,39 @@ TEST_F(SelectorsTest, AskFileName) {
     struct Case {
         const char* name;
         std::string typed;
-        std::vector<uint8_t> listScans;
-        uint8_t listKey;  // 0: no list
+        std::vector<int> list;  // keys of the list (none: no list)
         uint8_t last;
         std::string result;
     };
+    const int right = 0x100 + kScanRight;
     const Case cases[] = {
-        {"an existing file", root + "/PLAN.DXF\r", {}, 0, 13, root + "/PLAN.DXF"},
-        {"the extension is appended", root + "/PLAN\r", {}, 0, 13, root + "/PLAN.DXF"},
-        {"a missing file opens the list", root + "/NONE\r", {kScanRight}, 13, 13,
-         root + "/PLAN.DXF"},
-        {"Esc in the field opens the list", root + "/PLAN\x1b", {kScanRight, kScanRight}, 13, 27,
+        {"an existing file", root + "/PLAN.DXF\r", {}, 13, root + "/PLAN.DXF"},
+        {"the extension is appended", root + "/PLAN\r", {}, 13, root + "/PLAN.DXF"},
+        {"a missing file opens the list", root + "/NONE\r", {right, 13}, 13, root + "/PLAN.DXF"},
+        {"Esc in the field opens the list",
+         root + "/PLAN\x1b",
+         {right, right, 13},
+         27,
          root + "/other.DXF"},
-        {"Esc in the list leaves the name empty", root + "/*\r", {}, 27, 13, ""},
+        {"PgDn opens the list",
+         root + "/PLAN.DXF\x11",
+         {right, right, 13},
+         17,
+         root + "/other.DXF"},
+        {"Esc in the list leaves the name empty", root + "/*\r", {27}, 13, ""},
+        {"an empty list chooses nothing", root + "/none/x\r", {13}, 13, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         Type(c.typed);
-        for (uint8_t s : c.listScans) vc->Extended(s);
-        if (c.listKey) vc->Key(c.listKey);
+        Keys(c.list);
         std::string fileName;
         EXPECT_EQ(AskFileName(fileName, 1, 2, 60, "Name der DXF-Datei :", ".DXF"), c.last);
         EXPECT_EQ(fileName, c.result);
         EXPECT_TRUE(vc->ScriptDone());
-        EXPECT_EQ(TheScreen().RowText(2), "Name der DXF-Datei :" + c.result +
-                                              std::string(60 - c.result.size(), ' '));
+        EXPECT_EQ(TheScreen().RowText(2),
+                  "Name der DXF-Datei :" + c.result + std::string(60 - c.result.size(), ' '));
         EXPECT_EQ(TheScreen().CursorCol(), 21 + static_cast<int>(c.result.size()));
     }
 }

@@ -1,10 +1,8 @@
 #include "frame/program/run_program.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <exception>
+#include <memory>
 
 #include "frame/config.h"
 #include "frame/errors.h"
@@ -15,6 +13,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "platform/terminal_console.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/window.h"
@@ -230,15 +229,24 @@ int RunProgram(const std::vector<std::string>& args) {
 int MainOnTerminal(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(Cp(argv[i]));
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (!HaveTerminal()) {
         std::fprintf(stderr,
                      "Hilfsprogramme benötigt ein Terminal mit mindestens 80 × 25 "
                      "Zeichen\n");
         return 1;
     }
-    // The terminal backend is created and installed here (SetBackend); it is restored
-    // after RunProgram, before the run-time error report goes to stderr.
+    std::string error;
+    std::unique_ptr<TerminalConsole> terminal = OpenTerminal(error);
+    if (!terminal) {
+        std::fprintf(stderr, "Hilfsprogramme: %s\n", error.c_str());
+        return 1;
+    }
+    SetBackend(std::move(terminal));
     const int status = RunProgram(args);
+    RestoreTerminal();
+    SetBackend(nullptr);
+    // The screen is gone with the terminal's alternate screen: the one-line report of a
+    // run-time error goes to the shell.
     if (RunTimeErrorCode() != 0)
         std::fprintf(stderr, "%s\n", Cp437ToUtf8(RunTimeErrorReport()).c_str());
     return status;
