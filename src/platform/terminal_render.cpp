@@ -51,7 +51,7 @@ std::string AttrToSgr(uint8_t attr, bool colour) {
     } else {
         if (fg & 8) s += ";1";
         if (bg != 0) s += ";7";
-        if ((fg & 7) == bg) s += ";8";  // invisible, as on the monochrome screen
+        if (fg == bg) s += ";8";  // invisible, as on the monochrome screen
     }
     if (blink) s += ";5";
     return s + "m";

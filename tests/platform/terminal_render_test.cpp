@@ -185,6 +185,8 @@ TEST(TerminalRender, DosColoursBecomeSgr) {
         {0x07, false, "\x1b[0m"},         // monochrome normal
         {0x70, false, "\x1b[0;7m"},       // monochrome inverse
         {0x87, false, "\x1b[0;5m"},       // monochrome blinking
+        {0x08, false, "\x1b[0;1m"},       // monochrome: dark grey is not black
+        {0x00, false, "\x1b[0;8m"},       // monochrome: black on black stays unseen
     };
     for (const Case& c : cases)
         EXPECT_EQ(AttrToSgr(c.attr, c.colour), c.sgr) << int(c.attr) << " colour " << c.colour;

@@ -1,5 +1,8 @@
 #include "scenario/harness.h"
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +17,7 @@ Scenario::Scenario() : install_(temp_.Path() + "/inst") {
     ResetAllModules();
     demo::WriteInstallation(install_);
     console_ = &UseVirtualConsole();
+    console_->SetPaced(true);  // the user answers each prompt after seeing it
 }
 
 void Scenario::WriteSelection(std::string_view name, std::string_view drawingPath,
@@ -30,6 +34,11 @@ void Scenario::WriteSelection(std::string_view name, std::string_view drawingPat
 RunResult Scenario::Run(const std::vector<std::string>& args) {
     ResetAllModules();
     RunResult result;
+    // The program's own files come from the installation only, not from a TARVO path of
+    // the environment the tests run in.
+    const char* tarvo = std::getenv("TARVO");
+    const std::string savedTarvo = tarvo ? tarvo : "";
+    unsetenv("TARVO");
     {
         ScopedCwd cwd(install_);
         try {
@@ -39,6 +48,7 @@ RunResult Scenario::Run(const std::vector<std::string>& args) {
         }
         result.cwdAfter = std::filesystem::current_path().string();
     }
+    if (tarvo) setenv("TARVO", savedTarvo.c_str(), 1);
     result.shots = console_->Shots();
     const Screen& s = TheScreen();
     result.final.cells = s.Cells();

@@ -33,8 +33,8 @@ class Scenario {
     void WriteSelection(std::string_view name, std::string_view drawingPath,
                         std::string_view libraryPath) const;
 
-    // RunProgram with the installation as working directory (restored afterwards), after
-    // resetting every module. Keys go to Console() before.
+    // RunProgram with the installation as working directory and TARVO unset (both
+    // restored afterwards), after resetting every module. Keys go to Console() before.
     RunResult Run(const std::vector<std::string>& args = {});
 
   private:

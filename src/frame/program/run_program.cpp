@@ -14,8 +14,11 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/terminal_console.h"
+#include "frame/fonts.h"
 #include "tui/keys.h"
+#include "tui/line_input.h"
 #include "tui/menu.h"
+#include "tui/selectors.h"
 #include "tui/window.h"
 
 namespace hp {
@@ -23,7 +26,6 @@ namespace {
 
 constexpr int kMenuX = 5, kMenuY = 8, kMenuHeight = 15, kMenuMinWidth = 32;
 constexpr int kMenuItemCount = 6;
-constexpr int64_t kStartUpMemory = 50000;
 
 // Text colour of the configuration: yellow on a colour display, white otherwise; the
 // line input gets the same foreground on black.
@@ -49,10 +51,10 @@ void StartConfiguration() {
     LoadDrawingSelection();
     CheckWorkPaths();
     LoadInstallInfo();
-    // SHXUSE.TAB, the character sets, the *.SWD width tables and the sine table load here
-    // (fonts).
-    if (FreeMemory() < kStartUpMemory) FatalError(6);
-    // The line input's exit keys are saved as its defaults here.
+    // SHXUSE.TAB, the character sets, the width tables and the sine table, whose step
+    // ends with the check for 50000 free bytes.
+    LoadFontsAtStartUp();
+    DefaultInputExitKeys() = InputExitKeys();
 }
 
 // Steps 4 to 6: the jobs' start-up.
@@ -95,12 +97,20 @@ void RunDxfExportJob() {
     // ExportDxf
 }
 void RunSelectDrawing() {
-    // SelectDrawing on the drawingName and drawingPath of the selection, title
-    // " Name der Zeichnung "
+    DrawingSelection& sel = TheDrawingSelection();
+    std::string name = sel.DrawingName();
+    std::string path = sel.DrawingPath();
+    SelectDrawing(name, path, Cp(" Name der Zeichnung "));
+    sel.SetDrawingName(name);
+    sel.SetDrawingPath(path);
     RebuildMainMenu();
 }
 void RunSelectPath() {
-    // SelectPath on the libraryPath of the selection, title " Pfad für Zeichnungen "
+    // The selector's title says "Zeichnungen" although the entry names the library.
+    DrawingSelection& sel = TheDrawingSelection();
+    std::string path = sel.LibraryPath();
+    SelectPath(path, Cp(" Pfad für Zeichnungen "));
+    sel.SetLibraryPath(path);
     RebuildMainMenu();
 }
 
@@ -265,6 +275,9 @@ void ResetAllModules() {
     ResetGeometry();
     ResetErrorState();
     ResetConfig();
+    ResetFonts();
+    ResetLineInput();
+    ResetSelectors();
     ResetMainMenu();
     TheScreen().Reset();
 }
