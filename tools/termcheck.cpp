@@ -104,8 +104,9 @@ int Run() {
 
 int main() {
     if (!hp::HaveTerminal()) {
-        std::puts(hp::DetectTerminalTraits().utf8 ? "needs a terminal of at least 80 \u00D7 25"
-                                                  : "needs a terminal of at least 80 x 25");
+        std::fputs(hp::DetectTerminalTraits().utf8 ? "needs a terminal of at least 80 \u00D7 25\n"
+                                                   : "needs a terminal of at least 80 x 25\n",
+                   stderr);
         return 1;
     }
     std::string error;

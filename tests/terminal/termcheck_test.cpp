@@ -122,6 +122,10 @@ class Tmux {
         return -1;
     }
 
+    std::string Line(int row) const {
+        const auto lines = Lines(Capture());
+        return static_cast<int>(lines.size()) >= row ? lines[static_cast<size_t>(row - 1)] : "";
+    }
     bool ShowsLine(int row, const std::string& text) const {
         const auto lines = Lines(Capture());
         return static_cast<int>(lines.size()) >= row &&
@@ -280,10 +284,8 @@ TEST_F(TermcheckTest, ShowsFramesAndColoursAndReportsKeys) {
         tmux_.Keys(k.keys);
         const std::string nr = "Nr. " + std::to_string(++count);
         ASSERT_TRUE(WaitFor([&] { return tmux_.ShowsLine(25, nr); }))
-            << k.keys << ":\n"
-            << Lines(tmux_.Capture()).back();
-        EXPECT_TRUE(tmux_.ShowsLine(25, k.shown))
-            << k.keys << ": " << Lines(tmux_.Capture()).back();
+            << k.keys << ": " << tmux_.Line(25);
+        EXPECT_TRUE(tmux_.ShowsLine(25, k.shown)) << k.keys << ": " << tmux_.Line(25);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));  // past the ESC delay
     }
 
@@ -303,6 +305,7 @@ TEST_F(TermcheckTest, SmallTerminalShowsNoticeAndResizeRedraws) {
     tmux_.Run("resize-window -t t -x 100 -y 30");
     ASSERT_TRUE(WaitFor([&] { return tmux_.ShowsLine(25, "Nr. 1"); })) << tmux_.Capture();
     const auto lines = Lines(tmux_.Capture());
+    ASSERT_GE(lines.size(), 25u);
     EXPECT_EQ(lines[2].rfind("\u2591\u2591\u2591\u2554", 0), 0u) << "grid at the top left";
     EXPECT_TRUE(tmux_.ShowsLine(25, "Erw.:  59"));
     for (size_t i = 25; i < lines.size(); ++i) EXPECT_EQ(Trimmed(lines[i]), "") << i;
@@ -338,7 +341,8 @@ TEST_F(TermcheckTest, StopAndContinueRestoreAndRedraw) {
 TEST(Termcheck, WithoutTerminalSaysSoAndFails) {
     ASSERT_TRUE(hp::test::Exists(kBinary)) << kBinary << " is not built";
     int status = -1;
-    const std::string out = Shell("LANG=C.UTF-8 " + kBinary + " < /dev/null", &status);
+    const std::string out =
+        Shell("env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 " + kBinary + " < /dev/null 2>&1", &status);
     EXPECT_EQ(out, "needs a terminal of at least 80 \u00D7 25\n");
     EXPECT_EQ(status, 1);
 }

@@ -497,7 +497,7 @@ SampleFile House() {
     r.push_back(Line(9000, 7600, 9000, 8700, 1, 0, 115));
 
     // Doors and windows (level 2) with their designations.
-    r.push_back(Designated(Ref("TUER2FL", 2000, 300, 2, 0, Part), "T", 1, 7000, 2000));
+    r.push_back(Designated(Ref("TUER2FL", 300, 3200, 2, 90, Part), "T", 1, 7000, -2500));
     r.push_back(Designated(Ref("TUER90", 2000, 5500, 2, 0, Part), "T", 2, 2000, 2000));
     r.push_back(Designated(Ref("TUER90", 10400, 5000, 2, 180, Part), "T", 3, 2000, 2000));
     r.push_back(Designated(Ref("TUER80", 9000, 7600, 2, 90, -Part), "T", 4, 2000, 2000, 18));
@@ -537,7 +537,7 @@ SampleFile House() {
     r.push_back(Text(7000, 6200, 250, "Bad", 5));
     r.push_back(
         Text(9300, 5500, 250, "Flur", 5, 0, TextFlags::Proportional | TextFlags::Condensed));
-    r.push_back(Text(0, -2500, 400, "Grundriß EG", 5, 0, TextFlags::SecondFont));
+    r.push_back(Text(0, -1800, 400, "Grundriß EG", 5, 0, TextFlags::SecondFont));
     r.push_back(Text(-3500, 600, 200, "Terrasse", 5, 90));
 
     // Roof outline above (level 6, dashed) and the grid axes (level 9, dash-dot).
@@ -556,11 +556,11 @@ SampleFile House() {
 
     // Garden (level 8): tree, pond, shed turned by 15 degrees, a wide arc of a path.
     r.push_back(Circle(-5000, 6500, 1200, 8, 0, 60));
-    r.push_back(Arc(-5000, 2000, 1200, 700, 0, 360, 8, 30, 0, 0, true));
+    r.push_back(Arc(-6500, 2200, 1200, 700, 0, 360, 8, 30, 0, 0, true));
     r.push_back(Rect(-7000, 7500, 2000, 1500, 8, 15, 50));
-    r.push_back(Arc(-9000, -2000, 6000, 6000, 10, 80, 8, 0, 0, 800));
+    r.push_back(Arc(-4000, -1000, 3000, 3000, 180, 270, 8, 0, 0, 800));
     r.push_back(Text(-5400, 6300, 250, "Baum", 12));
-    r.push_back(Text(-5400, 1100, 200, "Teich", 12, 30));
+    r.push_back(Text(-6900, 1300, 200, "Teich", 12, 30));
 
     // Dimensions (level 4): whole ones and one taken apart.
     r.push_back(Dimension(0, -1000, 0, 12000, "12,00", 4));
@@ -635,11 +635,11 @@ SampleFile Plate() {
     // Boss, slot, pocket, groove, marking field.
     r.push_back(OctagonRing(400, 600, 240, 140, 1, 0));
     r.push_back(Ref("LANGLOCH", 1600, 600, 6));
-    r.push_back(SquareRing(1000, 150, 150, 110, 1, 45));
+    r.push_back(SquareRing(700, 150, 150, 110, 1, 45));
     r.push_back(Oblong(1300, 1050, 60, 200, 1, 90));
-    r.push_back(Rect(1250, 80, 560, 180, 1, 0, 5));
-    r.push_back(Text(1280, 150, 35, "PL 200x120x10", 5));
-    r.push_back(Rect(150, 1060, 120, 80, 1, 10, 0, true));
+    r.push_back(Rect(1100, 60, 480, 160, 1, 0, 5));
+    r.push_back(Text(1130, 120, 35, "PL 200x120x10", 5));
+    r.push_back(Rect(400, 880, 120, 80, 1, 10, 0, true));
 
     // Side view below (level 7) with hidden bores (level 2) and centre lines (level 3).
     r.push_back(Rect(0, -250, 2000, 100, 7, 0, 7));
@@ -649,7 +649,7 @@ SampleFile Plate() {
     r.push_back(Ref("SCHRAUBE", 200, -150, 6, 270));
 
     // Dimensions (level 4).
-    r.push_back(Dimension(0, -450, 0, 2000, "200", 4));
+    r.push_back(Dimension(0, -700, 0, 2000, "200", 4));
     r.push_back(Dimension(2250, 0, 90, 1200, "120", 4));
     r.push_back(Dimension(200, 1350, 0, 1600, "160", 4));
     r.push_back(Dimension(0, 1350, 0, 200, "20", 4, 0.8));
@@ -664,9 +664,9 @@ SampleFile Plate() {
     r.push_back(Arrow(1971, 1171, 225, 35, 4, 2));
     r.push_back(DimText(1720, 1130, 35, "R10", 4, 2));
     // Angle of the pocket.
-    r.push_back(DimArc(1000, 150, 200, 0, 45, 4, 3));
-    r.push_back(DimLine(1000, 150, 1230, 150, 4, 3));
-    r.push_back(DimText(1210, 230, 35, "45°", 4, 3));
+    r.push_back(DimArc(700, 150, 200, 0, 45, 4, 3));
+    r.push_back(DimLine(700, 150, 930, 150, 4, 3));
+    r.push_back(DimText(930, 200, 35, "45°", 4, 3));
 
     // Notes and symbols (level 5 / 0).
     r.push_back(Ref("RAUHEIT", 1500, 1200, 0));
@@ -674,11 +674,11 @@ SampleFile Plate() {
     r.push_back(Text(350, 1450, 35, "Kanten entgr.", 5));
     r.push_back(Text(2400, 100, 35, "Werkstoff S235", 5, 90));
     r.push_back(Text(2600, 100, 35, "SPIEGEL", 5, 90, TextFlags::Mirrored));
-    r.push_back(Text(200, -620, 35, "Draufsicht", 5));
-    r.push_back(Ref("SCHRIFTF", 200, -1300, 0));
-    r.push_back(Text(650, -850, 35, "Flanschplatte", 0));
+    r.push_back(Text(700, -130, 35, "Seitenansicht", 5));
+    r.push_back(Ref("SCHRIFTF", 200, -1500, 0));
+    r.push_back(Text(650, -1050, 35, "Flanschplatte", 0));
     r.push_back(
-        Text(650, -990, 35, "P-4711", 0, 0, TextFlags::Proportional | TextFlags::SecondFont));
+        Text(650, -1190, 35, "P-4711", 0, 0, TextFlags::Proportional | TextFlags::SecondFont));
 
     // A deleted element: no reader takes it.
     DrawingRecord deleted = Line(0, 0, 2000, 1200, 1);

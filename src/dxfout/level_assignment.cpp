@@ -1,0 +1,339 @@
+#include "dxfout/level_assignment.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "drawing/records.h"  // LevelLetter, LevelAtPosition
+#include "frame/config.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "tui/keys.h"
+#include "tui/line_input.h"
+#include "tui/menu.h"
+#include "tui/selectors.h"
+#include "tui/window.h"
+
+namespace hp {
+
+namespace {
+
+constexpr size_t NameCapacity = 15;
+constexpr size_t ColourOffset = 16;
+constexpr size_t InUseOffset = 18;
+
+constexpr const char* LayersFileName = "LAYERS.DEF";
+
+// The list window of the dialog and its paging.
+constexpr int ListX = 3, ListY = 8, ListWidth = 74, ListHeight = 14;
+constexpr int ShownRows = 12;  // window rows 2-13
+constexpr int PageStep = 11;
+constexpr int FarScrollStep = 8;
+constexpr int BarCells = 72;
+
+// The window of one row's edit.
+constexpr int EditOffset = 5, EditWidth = 40, EditHeight = 4;
+
+uint8_t* Entry(LevelAssignmentTable& t, int level, int lineType) {
+    return t.bytes.data() + LevelAssignmentTable::Offset(level & 31, std::clamp(lineType, 0, 2));
+}
+const uint8_t* Entry(const LevelAssignmentTable& t, int level, int lineType) {
+    return t.bytes.data() + LevelAssignmentTable::Offset(level & 31, std::clamp(lineType, 0, 2));
+}
+
+std::string LineTypeText(int lineType) {
+    switch (lineType) {
+        case 1:
+            return ", gestrichelt";
+        case 2:
+            return ", strichpunktiert";
+        default:
+            return ", durchgezogen";
+    }
+}
+
+std::string DefaultName(int level, int lineType) {
+    std::string name(1, LevelLetter(level));
+    if (lineType == 1) name += "-S";
+    if (lineType == 2) name += "-P";
+    return name;
+}
+
+// One row of the list: a combination of level and line type that the drawing uses.
+struct ListRow {
+    int level;
+    int lineType;
+};
+
+// The dialog's list: the rows, the current row and the first shown row (1-based).
+struct LevelList {
+    TextWindow& win;
+    std::vector<ListRow> rows;
+    int current = 1;
+    int first = 1;
+
+    int Count() const { return static_cast<int>(rows.size()); }
+    int Last() const { return std::min(first + ShownRows - 1, Count()); }
+    int ScreenRowOf(int row) const { return win.y + 1 + (row - first); }
+};
+
+void DrawRow(TextWindow& win, int windowRow, const ListRow& row) {
+    const ColourScheme& c = Colours();
+    const LevelAssignmentTable& table = Levels();
+    PutWindowText(win, 2, windowRow, c.listDirAttr,
+                  Cp("Ebene ") + std::string(1, LevelLetter(row.level)));
+    PutWindowText(win, 10, windowRow, c.listDirAttr, LineTypeText(row.lineType));
+    PutWindowText(win, 32, windowRow, c.listDirAttr, ":");
+    PutWindowText(win, 34, windowRow, c.listDirAttr,
+                  "Layer " + table.Name(row.level, row.lineType));
+    PutWindowText(win, 56, windowRow, c.listDirAttr,
+                  "Farbcode " + std::to_string(table.Colour(row.level, row.lineType)));
+}
+
+// Fills the list rows of the window image from the first shown row on.
+void DrawList(LevelList& list) {
+    const ColourScheme& c = Colours();
+    for (int i = 0; i < ShownRows; ++i) {
+        const int windowRow = 2 + i;
+        PutWindowText(list.win, 2, windowRow, c.listFileAttr, std::string(70, ' '));
+        const int row = list.first + i;
+        if (row <= list.Count()) DrawRow(list.win, windowRow, list.rows[static_cast<size_t>(row - 1)]);
+    }
+    if (list.Count() == 0) PutWindowText(list.win, 18, 5, c.listDirAttr, Cp("Keine Einträge gefunden"));
+}
+
+void PaintRow(const LevelList& list, int row, uint8_t attr) {
+    if (row < list.first || row > list.Last()) return;
+    PaintScreenAttr(list.win.x + 1, list.ScreenRowOf(row), attr, BarCells);
+}
+
+void ShowList(LevelList& list) {
+    DrawList(list);
+    RedrawWindow(list.win);
+    if (list.Count() > 0) PaintRow(list, list.current, Colours().listBarAttr);
+}
+
+// Moves the current row by a key and keeps it on the page. True when the page moved.
+bool MoveCurrent(LevelList& list, uint8_t k) {
+    const int n = list.Count();
+    const int oldFirst = list.first;
+    switch (k) {
+        case key::Up:
+            --list.current;
+            break;
+        case key::Down:
+            ++list.current;
+            break;
+        case key::Home:
+            list.current = 1;
+            break;
+        case key::End:
+            list.current = n;
+            break;
+        case key::PgDn:
+            list.current += PageStep;
+            break;
+        case key::PgUp:
+            list.current -= PageStep;
+            break;
+        default:
+            return false;
+    }
+    list.current = std::clamp(list.current, 1, n);
+    if (list.current < list.first) {
+        list.first = list.current;
+    } else if (list.current > list.Last()) {
+        if (list.current == n)
+            list.first = n - (ShownRows - 1);
+        else if (list.current > list.Last() + 1)
+            list.first += FarScrollStep;
+        else
+            list.first += 1;
+    }
+    list.first = std::max(std::min(list.first, n - (ShownRows - 1)), 1);
+    list.current = std::clamp(list.current, list.first, list.Last());
+    return list.first != oldFirst;
+}
+
+// The edit of one row: layer name and colour in a small window over the list.
+void EditRow(const TextWindow& listWin, const ListRow& row) {
+    const bool colour = ColourDisplay();
+    const uint8_t attr = colour ? 0x71 : 0x70;
+    const uint8_t titleAttr = colour ? 0x70 : 0x0F;
+    LevelAssignmentTable& table = Levels();
+    const std::string oldName = table.Name(row.level, row.lineType);
+    const uint16_t oldColour = table.Colour(row.level, row.lineType);
+
+    TextWindow win;
+    const int x = listWin.x + EditOffset, y = listWin.y + EditOffset;
+    if (InitWindow(win, x, y, EditWidth, EditHeight, attr) != WindowDone) return;
+    DrawWindowFrame(win, attr, 1);
+    PutWindowText(win, 3, 1, titleAttr,
+                  Cp(" Ändern Ebene ") + std::string(1, LevelLetter(row.level)) +
+                      LineTypeText(row.lineType));
+    PutWindowText(win, 3, 2, attr, "Layer    :  " + oldName);
+    PutWindowText(win, 3, 3, attr, "Farbe    :  " + std::to_string(oldColour));
+    if (ShowWindow(win) != WindowDone) {
+        FreeWindow(win);
+        return;
+    }
+
+    PushColours();
+    PushCursor();
+    SetTextColours(1, 7, 15, 1);
+    const KeySet savedExitKeys = InputExitKeys();
+    InputExitKeys() = DefaultInputExitKeys();
+    TheScreen().SetTextWindow(ScreenRect{x + 1, y + 1, x + EditWidth - 2, y + EditHeight - 2});
+
+    std::string name = oldName;
+    auto value = static_cast<int16_t>(std::min<uint16_t>(oldColour, std::numeric_limits<int16_t>::max()));
+    int field = 1;
+    uint8_t last = 0;
+    do {
+        if (field == 1) {
+            last = EditLine(name, static_cast<int>(NameCapacity), 14, 1, InputExitKeys(), FileNameChars());
+            name = UpperCaseText(name);
+        } else {
+            last = EditInteger(value, 2, 14, 2, 1, 255);
+        }
+    } while (!StepFieldIndex(field, 2, 1, last));
+
+    InputExitKeys() = savedExitKeys;
+    PopCursor();
+    PopColours();
+    HideWindow(win);
+    FreeWindow(win);
+
+    const auto newColour = static_cast<uint16_t>(value);
+    if (name != oldName || newColour != oldColour) LevelAssignmentModule().assignmentEdited = true;
+    if (last != key::Esc) {
+        table.SetName(row.level, row.lineType, name);
+        table.SetColour(row.level, row.lineType, newColour);
+    }
+}
+
+}  // namespace
+
+std::string LevelAssignmentTable::Name(int level, int lineType) const {
+    const uint8_t* e = Entry(*this, level, lineType);
+    const size_t len = std::min<size_t>(e[0], NameCapacity);
+    return std::string(reinterpret_cast<const char*>(e + 1), len);
+}
+
+void LevelAssignmentTable::SetName(int level, int lineType, std::string_view name) {
+    uint8_t* e = Entry(*this, level, lineType);
+    const size_t len = std::min(name.size(), NameCapacity);
+    e[0] = static_cast<uint8_t>(len);
+    std::fill(e + 1, e + 1 + NameCapacity, uint8_t{0});
+    std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(len), e + 1);
+}
+
+uint16_t LevelAssignmentTable::Colour(int level, int lineType) const {
+    const uint8_t* e = Entry(*this, level, lineType) + ColourOffset;
+    return static_cast<uint16_t>(e[0] | (e[1] << 8));
+}
+
+void LevelAssignmentTable::SetColour(int level, int lineType, uint16_t colour) {
+    uint8_t* e = Entry(*this, level, lineType) + ColourOffset;
+    e[0] = static_cast<uint8_t>(colour & 0xFF);
+    e[1] = static_cast<uint8_t>(colour >> 8);
+}
+
+bool LevelAssignmentTable::InUse(int level, int lineType) const {
+    return Entry(*this, level, lineType)[InUseOffset] != 0;
+}
+
+void LevelAssignmentTable::SetInUse(int level, int lineType, bool inUse) {
+    Entry(*this, level, lineType)[InUseOffset] = inUse ? 1 : 0;
+}
+
+LevelAssignmentState& LevelAssignmentModule() {
+    static LevelAssignmentState state;
+    return state;
+}
+
+void InitLevelAssignment() {
+    LevelAssignmentState& s = LevelAssignmentModule();
+    s.assignmentEdited = false;
+    const InstallInfo& info = TheInstallInfo();
+    for (int level = 0; level < 32; ++level) {
+        for (int t = 0; t < 3; ++t) {
+            s.table.SetName(level, t, DefaultName(level, t));
+            s.table.SetColour(level, t, info.LevelColour(level));
+            s.table.SetInUse(level, t, false);
+        }
+    }
+    // A saved table replaces the defaults only when a whole record could be read.
+    File file;
+    if (file.Open(FindProgramFile(LayersFileName), OpenMode::ReadWrite) != 0) return;
+    std::array<uint8_t, LevelAssignmentSize> record{};
+    if (file.ReadExact(record.data(), record.size()) == 0) s.table.bytes = record;
+    file.Close();
+}
+
+void LevelAssignmentDialog(const LevelUsage& usage) {
+    LevelAssignmentState& s = LevelAssignmentModule();
+    LevelList list{ListWindow(), {}};
+    for (int position = 1; position <= 32; ++position) {
+        const int level = LevelAtPosition(position);
+        for (int t = 0; t < 3; ++t) {
+            const bool used = usage.Has(level, t);
+            s.table.SetInUse(level, t, used);
+            if (used) list.rows.push_back(ListRow{level, t});
+        }
+    }
+    s.assignmentEdited = false;
+
+    const ColourScheme& c = Colours();
+    TextWindow& win = list.win;
+    if (InitWindow(win, ListX, ListY, ListWidth, ListHeight, c.listAttr) != WindowDone) return;
+    DrawWindowFrame(win, c.listAttr, 1);
+    PutWindowText(win, 10, 1, c.listTitleAttr, " Layer-Belegung ");
+    PutWindowText(win, 10, ListHeight, c.listTitleAttr,
+                  Cp(" Cursortasten: blättern  <Ret>: Ändern   <ESC>: Ende "));
+    DrawList(list);
+    if (ShowWindow(win) != WindowDone) {
+        FreeWindow(win);
+        return;
+    }
+    if (list.Count() > 0) PaintRow(list, list.current, c.listBarAttr);
+
+    const KeySet keys{key::Up, key::Down, key::Home, key::End, key::PgDn, key::PgUp, key::Enter, key::Esc};
+    for (;;) {
+        const uint8_t k = WaitKeyIn(keys);
+        if (k == key::Esc) break;
+        if (list.Count() == 0) continue;
+        if (k == key::Enter) {
+            EditRow(win, list.rows[static_cast<size_t>(list.current - 1)]);
+            ShowList(list);
+            continue;
+        }
+        const int oldCurrent = list.current;
+        if (MoveCurrent(list, k)) {
+            ShowList(list);
+        } else {
+            PaintRow(list, oldCurrent, c.listDirAttr);
+            PaintRow(list, list.current, c.listBarAttr);
+        }
+    }
+
+    if (s.assignmentEdited &&
+        MessageBox("abspeichern ?  (J/N)", Cp("Layer-Zuordnung geändert:"), KeySet{'J', 'N'}) == 'J')
+        SaveLevelAssignment();
+    HideWindow(win);
+    FreeWindow(win);
+}
+
+void SaveLevelAssignment() {
+    const LevelAssignmentTable& table = Levels();
+    const std::string_view record(reinterpret_cast<const char*>(table.bytes.data()), table.bytes.size());
+    if (WriteWholeFile(LayersFileName, record) != 0)
+        MessageBox("Layerzuordnung nicht abgespeichert - <Esc>", "Fehler:", KeySet{key::Esc, ' '});
+}
+
+void ResetLevelAssignment() {
+    LevelAssignmentModule() = LevelAssignmentState{};
+}
+
+}  // namespace hp
