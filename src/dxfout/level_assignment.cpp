@@ -98,9 +98,11 @@ void DrawList(LevelList& list) {
         const int windowRow = 2 + i;
         PutWindowText(list.win, 2, windowRow, c.listFileAttr, std::string(70, ' '));
         const int row = list.first + i;
-        if (row <= list.Count()) DrawRow(list.win, windowRow, list.rows[static_cast<size_t>(row - 1)]);
+        if (row <= list.Count())
+            DrawRow(list.win, windowRow, list.rows[static_cast<size_t>(row - 1)]);
     }
-    if (list.Count() == 0) PutWindowText(list.win, 18, 5, c.listDirAttr, Cp("Keine Einträge gefunden"));
+    if (list.Count() == 0)
+        PutWindowText(list.win, 18, 5, c.listDirAttr, Cp("Keine Einträge gefunden"));
 }
 
 void PaintRow(const LevelList& list, int row, uint8_t attr) {
@@ -169,9 +171,9 @@ void EditRow(const TextWindow& listWin, const ListRow& row) {
     const int x = listWin.x + EditOffset, y = listWin.y + EditOffset;
     if (InitWindow(win, x, y, EditWidth, EditHeight, attr) != WindowDone) return;
     DrawWindowFrame(win, attr, 1);
-    PutWindowText(win, 3, 1, titleAttr,
-                  Cp(" Ändern Ebene ") + std::string(1, LevelLetter(row.level)) +
-                      LineTypeText(row.lineType));
+    PutWindowText(
+        win, 3, 1, titleAttr,
+        Cp(" Ändern Ebene ") + std::string(1, LevelLetter(row.level)) + LineTypeText(row.lineType));
     PutWindowText(win, 3, 2, attr, "Layer    :  " + oldName);
     PutWindowText(win, 3, 3, attr, "Farbe    :  " + std::to_string(oldColour));
     if (ShowWindow(win) != WindowDone) {
@@ -187,12 +189,14 @@ void EditRow(const TextWindow& listWin, const ListRow& row) {
     TheScreen().SetTextWindow(ScreenRect{x + 1, y + 1, x + EditWidth - 2, y + EditHeight - 2});
 
     std::string name = oldName;
-    auto value = static_cast<int16_t>(std::min<uint16_t>(oldColour, std::numeric_limits<int16_t>::max()));
+    auto value =
+        static_cast<int16_t>(std::min<uint16_t>(oldColour, std::numeric_limits<int16_t>::max()));
     int field = 1;
     uint8_t last = 0;
     do {
         if (field == 1) {
-            last = EditLine(name, static_cast<int>(NameCapacity), 14, 1, InputExitKeys(), FileNameChars());
+            last = EditLine(name, static_cast<int>(NameCapacity), 14, 1, InputExitKeys(),
+                            FileNameChars());
             name = UpperCaseText(name);
         } else {
             last = EditInteger(value, 2, 14, 2, 1, 255);
@@ -299,7 +303,8 @@ void LevelAssignmentDialog(const LevelUsage& usage) {
     }
     if (list.Count() > 0) PaintRow(list, list.current, c.listBarAttr);
 
-    const KeySet keys{key::Up, key::Down, key::Home, key::End, key::PgDn, key::PgUp, key::Enter, key::Esc};
+    const KeySet keys{key::Up,   key::Down, key::Home,  key::End,
+                      key::PgDn, key::PgUp, key::Enter, key::Esc};
     for (;;) {
         const uint8_t k = WaitKeyIn(keys);
         if (k == key::Esc) break;
@@ -318,8 +323,8 @@ void LevelAssignmentDialog(const LevelUsage& usage) {
         }
     }
 
-    if (s.assignmentEdited &&
-        MessageBox("abspeichern ?  (J/N)", Cp("Layer-Zuordnung geändert:"), KeySet{'J', 'N'}) == 'J')
+    if (s.assignmentEdited && MessageBox("abspeichern ?  (J/N)", Cp("Layer-Zuordnung geändert:"),
+                                         KeySet{'J', 'N'}) == 'J')
         SaveLevelAssignment();
     HideWindow(win);
     FreeWindow(win);
@@ -327,7 +332,8 @@ void LevelAssignmentDialog(const LevelUsage& usage) {
 
 void SaveLevelAssignment() {
     const LevelAssignmentTable& table = Levels();
-    const std::string_view record(reinterpret_cast<const char*>(table.bytes.data()), table.bytes.size());
+    const std::string_view record(reinterpret_cast<const char*>(table.bytes.data()),
+                                  table.bytes.size());
     if (WriteWholeFile(LayersFileName, record) != 0)
         MessageBox("Layerzuordnung nicht abgespeichert - <Esc>", "Fehler:", KeySet{key::Esc, ' '});
 }

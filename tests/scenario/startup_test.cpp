@@ -133,28 +133,26 @@ TEST(Startup, MenuWidthFollowsTheLongerPath) {
     }
 }
 
-TEST(Startup, BarWrapsAndEveryEntryReturnsToTheMenu) {
+TEST(Startup, BarWrapsAndStartsOnTheFirstItemAfterAJob) {
     Scenario sc;
     VirtualConsole& vc = sc.Console();
     vc.Extended(kScanUp);    // first -> last
     vc.Extended(kScanDown);  // last -> first
-    vc.Extended(kScanDown);
-    vc.Key(13);  // entry 2
-    for (int entry = 1; entry <= 6; ++entry) {
-        for (int i = 1; i < entry; ++i) vc.Extended(kScanDown);
-        vc.Key(13);
-    }
+    for (int i = 0; i < 4; ++i) vc.Extended(kScanDown);
+    vc.Key(13);  // entry 5, the drawing selector
+    vc.Key(27);  // leaves the field, which opens the list
+    vc.Key(27);  // leaves the list
     vc.Key(27);
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     EXPECT_EQ(r.status, 0);
-    ASSERT_GE(r.shots.size(), 4u);
+    ASSERT_EQ(r.shots.size(), 10u);
     EXPECT_EQ(BarRow(r.shots[0]), 9);
     EXPECT_EQ(BarRow(r.shots[1]), 14);
     EXPECT_EQ(BarRow(r.shots[2]), 9);
     EXPECT_EQ(BarRow(r.shots[3]), 10);
-    // after each job the menu waits again with the bar on the first item
-    EXPECT_EQ(BarRow(r.shots[4]), 9);
+    EXPECT_EQ(BarRow(r.shots[6]), 13);
+    // after the job the menu waits again with the bar on the first item
     EXPECT_EQ(BarRow(r.shots.back()), 9);
     for (const ScreenShot& shot : r.shots) EXPECT_TRUE(ShowsStartScreen(shot));
 }
@@ -194,13 +192,12 @@ TEST(Startup, FatalErrorsBeforeTheStartScreen) {
     for (const auto& c : cases) {
         Scenario sc;
         c.spoil(sc);
-        sc.Console().Key(' ');  // dropped by the key wait
         sc.Console().Key(' ');
         const RunResult r = sc.Run();
         EXPECT_FALSE(r.scriptExhausted) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
-        ASSERT_EQ(r.shots.size(), 2u) << c.what;
-        const ScreenShot& report = r.shots[1];
+        ASSERT_EQ(r.shots.size(), 1u) << c.what;
+        const ScreenShot& report = r.shots[0];
         EXPECT_EQ(report.RowText(1), std::string(80, ' ')) << c.what;
         EXPECT_EQ(report.RowUtf8(2), c.message + std::string(80 - Cp(c.message).size(), ' '))
             << c.what;

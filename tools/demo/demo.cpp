@@ -34,4 +34,12 @@ void WriteInstallation(const std::string& installDir) {
 
 std::string DataDir() { return HP_DATA_DIR; }
 
+void CopyDataFiles(const std::string& installDir, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        std::filesystem::copy_file(std::filesystem::path(DataDir()) / name,
+                                   std::filesystem::path(installDir) / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 }  // namespace hp::demo

@@ -2,6 +2,7 @@
 // The demo installation is written by steps that register themselves here; make_demo and
 // the scenario tests run them all, in the order of their rank.
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace hp::demo {
@@ -17,5 +18,8 @@ void WriteInstallation(const std::string& installDir);
 
 // The data/ folder of the source tree (installation files kept in the repository).
 std::string DataDir();
+
+// Copies files of data/ into the installation directory.
+void CopyDataFiles(const std::string& installDir, std::initializer_list<const char*> names);
 
 }  // namespace hp::demo

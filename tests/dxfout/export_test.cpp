@@ -1,0 +1,474 @@
+#include "dxfout/export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "drawing/drawing_file.h"
+#include "drawing/macro_list.h"
+#include "dxf_peer.h"
+#include "dxfout/dxf_writer.h"
+#include "frame/config.h"
+#include "frame/fonts.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/virtual_console.h"
+#include "support/test_support.h"
+#include "tui/keys.h"
+#include "tui/line_input.h"
+#include "tui/selectors.h"
+#include "tui/window.h"
+
+namespace hp {
+namespace {
+
+constexpr uint8_t kCtrlY = 25;
+// Screen rows of the export window's progress lines (the text area starts at row 6).
+constexpr int kTitleRow = 10, kNameRow = 11, kRefusedRow = 13, kMacrosRow = 15,
+              kElementsRow = 16, kClosingRow = 18;
+
+DrawingRecord Element(uint8_t type, int x, int y, int level) {
+    DrawingRecord r;
+    r.SetElementType(type);
+    r.SetX(static_cast<int16_t>(x));
+    r.SetY(static_cast<int16_t>(y));
+    r.SetLevel(static_cast<uint8_t>(level));
+    return r;
+}
+DrawingRecord Line(int x1, int y1, int x2, int y2, int level, int lineType = 0) {
+    DrawingRecord r = Element(ElementType::Line, x1, y1, level);
+    r.SetX2(static_cast<int16_t>(x2));
+    r.SetY2(static_cast<int16_t>(y2));
+    r.SetLineType(static_cast<uint8_t>(lineType));
+    return r;
+}
+DrawingRecord Ref(std::string_view name, int x, int y, int level = 1) {
+    DrawingRecord r = Element(ElementType::MacroRef, x, y, level);
+    r.SetScale(1.0);
+    r.SetMacroName(name);
+    return r;
+}
+DrawingRecord Dimension(int x, int y, int length, std::string_view text, int level) {
+    DrawingRecord r = Element(ElementType::Dimension, x, y, level);
+    r.SetDimLength(static_cast<int16_t>(length));
+    r.SetSymbolScale(1.0);
+    r.SetText(text);
+    return r;
+}
+
+// Text of a screen row from the export window's text area on, blanks trimmed.
+std::string AreaText(const ScreenShot& shot, int row) {
+    std::string t = Cp437ToUtf8(shot.RowText(row).substr(5, 68));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+bool ShotShows(const ScreenShot& shot, std::string_view utf8) {
+    return shot.Text().find(utf8) != std::string::npos;
+}
+
+// An installation in a temporary directory: PROLOG.DXF, the drawing directory ZEICHNG
+// and the library MAKROS, TARVO unset; the drawing is ZEICHNG/HAUS.
+class ExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetProgramEnd();
+        ResetFiles();
+        ResetWindowState();
+        ResetKeyInput();
+        ResetLineInput();
+        ResetSelectors();
+        ResetErrorState();
+        ResetConfig();
+        ResetFonts();
+        ResetEntityWriters();
+        ResetDxfOut();
+        ResetMacroList();
+        ResetDxfExport();
+        ResetLevelAssignment();
+        TheScreen().Reset();
+        vc = &UseVirtualConsole();
+        vc->SetPaced(true);
+        InitMouse();
+        if (const char* t = std::getenv("TARVO")) savedTarvo = t, hadTarvo = true;
+        unsetenv("TARVO");
+
+        dir.MakeDir("ZEICHNG");
+        dir.MakeDir("MAKROS");
+        dir.Write("PROLOG.DXF", test::ReadFile(std::string(HP_SOURCE_DIR) + "/data/PROLOG.DXF"));
+        DrawingDir() = "ZEICHNG";
+        DrawingName() = "HAUS";
+        LibraryDir() = "MAKROS";
+        StyleFontTable()[0] = StyleFontEntry{"ROMANS", "romans", 1};
+        StyleFontTable()[1] = StyleFontEntry{"ROMANC", "romanc", 2};
+        StyleCount() = 1;
+        InstallInfo& info = TheInstallInfo();
+        for (size_t i = 0; i < InstallInfoSize; ++i) info.bytes[i] = static_cast<uint8_t>(i * 7);
+        for (int level = 0; level < 32; ++level)
+            info.SetU8(InstallInfo::LevelColours + static_cast<size_t>(level),
+                       static_cast<uint8_t>(level + 1));
+        HeaderTemplate().SetUnitLength(1.0);
+        HeaderTemplate().SetStandardTextHeight(20);
+        InitDxfExport();
+    }
+    void TearDown() override {
+        ClearFaults();
+        ResetDxfExport();
+        ResetDxfOut();
+        if (hadTarvo) setenv("TARVO", savedTarvo.c_str(), 1);
+    }
+
+    // A drawing or macro file with unit length 0.1 mm; the installation record stays as
+    // it was.
+    void WriteBld(const std::string& relPath, const std::vector<DrawingRecord>& records) {
+        const InstallInfo saved = TheInstallInfo();
+        HeaderTemplate().SetUnitLength(0.1);
+        DrawingFile f;
+        CreateDrawingFile(f, dir.File(relPath));
+        ASSERT_TRUE(IoOk());
+        WriteDrawingPrologue(f);
+        for (const DrawingRecord& r : records) WriteRecord(f, r);
+        ASSERT_TRUE(FinishNewDrawingFile(f));
+        TheInstallInfo() = saved;
+    }
+    void WriteDrawing(const std::vector<DrawingRecord>& records) {
+        WriteBld("ZEICHNG/HAUS.BLD", records);
+    }
+    void WriteMacro(const std::string& name, const std::vector<DrawingRecord>& records) {
+        WriteBld("MAKROS/" + name + ".BLD", records);
+    }
+    std::string Dxf() const { return dir.File("ZEICHNG/HAUS.DXF"); }
+    // The names in ZEICHNG (no temporary file may stay behind).
+    std::vector<std::string> DrawingDirNames() const {
+        std::vector<DirEntry> entries;
+        ListDirectory(dir.File("ZEICHNG"), "*.*", entries);
+        std::vector<std::string> names;
+        for (const DirEntry& e : entries)
+            if (e.name != "..") names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The keys of an export that takes the proposed name, leaves the layer dialog and
+    // closes the final message; `between` are answers after the name (overwrite, macro
+    // messages).
+    void AnswerExport(const std::string& between = "") {
+        vc->Key(key::Enter);
+        vc->Text(between);
+        vc->Key(key::Esc);
+        vc->Key('x');
+    }
+    void RunExport() {
+        ExportDxf();
+        EXPECT_TRUE(vc->ScriptDone());
+    }
+
+    // The peer reads the file; audit must be clean.
+    test::PeerReport Peer(const std::string& path) {
+        test::PeerReport r = test::CheckDxfWithPeer(path, 40);
+        if (r.available) {
+            EXPECT_TRUE(r.readable) << r.output;
+            EXPECT_EQ(r.auditErrors, 0) << r.output;
+        }
+        return r;
+    }
+    static bool HasLayer(const test::PeerReport& r, const std::string& name) {
+        return std::find(r.layers.begin(), r.layers.end(), name) != r.layers.end();
+    }
+
+    test::TempDir dir;
+    test::ScopedCwd cwd{dir.Path()};
+    VirtualConsole* vc = nullptr;
+    std::string savedTarvo;
+    bool hadTarvo = false;
+};
+
+TEST_F(ExportTest, DirectMacrosGetOneBlockEachAndNestedOnesNone) {
+    // M1 holds a line on level 2 and a reference to M2; M2 (level 5) is reached only
+    // through M1.
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2), Ref("M2", 0, 0, 2)});
+    WriteMacro("M2", {Line(0, 0, 50, 50, 5)});
+    std::vector<DrawingRecord> drawing;
+    for (int i = 0; i < 20; ++i) drawing.push_back(Ref(i == 7 ? "m1" : "M1", 100 * i, 1000));
+    drawing.push_back(Line(100, 200, 300, 700, 1, LineType::Dashed));
+    drawing.push_back(Dimension(0, 0, 500, "50", 3));  // the only element of level 3
+    WriteDrawing(drawing);
+    const InstallInfo before = TheInstallInfo();
+    AnswerExport();
+    RunExport();
+
+    const std::string text = test::ReadFile(Dxf());
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(text.substr(text.size() - 6), "EOF\r\n\x1a");
+    EXPECT_EQ(TheInstallInfo().bytes, before.bytes) << "the installation record is restored";
+
+    const ScreenShot& last = vc->LastShot();
+    EXPECT_EQ(Cp437ToUtf8(last.RowText(5).substr(10, 27)), " Schreiben von DXF_dateien ");
+    EXPECT_EQ(AreaText(last, 7), "Zeichnung : ZEICHNG/HAUS.BLD");
+    EXPECT_EQ(AreaText(last, 8), "Bibliothek: MAKROS");
+    EXPECT_EQ(AreaText(last, kTitleRow), "Ausgabe der Zeichnung als DXF-Datei");
+    EXPECT_EQ(AreaText(last, kNameRow), "Dateiname :  ZEICHNG/HAUS.DXF");
+    EXPECT_EQ(AreaText(last, 12), "Bestimmung der Layer-Belegung");
+    EXPECT_EQ(AreaText(last, 13), "Ausgabe der Tabellen ...");
+    EXPECT_EQ(AreaText(last, kMacrosRow), "Ausgabe der MACROS .") << "one block, one dot";
+    EXPECT_EQ(AreaText(last, kElementsRow), "Ausgabe der Einzelelemente .");
+    EXPECT_EQ(AreaText(last, kClosingRow), "Konversion beendet - Drücke irgendeine Taste");
+    EXPECT_EQ(last.AttrAt(6, kClosingRow), 0x71);
+
+    // The layer dialog listed the used combinations: 1 solid (designation-free
+    // references count nothing, so only the dashed line and M1's level 2) ...
+    const test::PeerReport peer = Peer(Dxf());
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_EQ(peer.blocks, (std::vector<std::string>{"M1"}));
+    EXPECT_EQ(peer.blockEntities.at("M1"), (std::map<std::string, int>{{"LINE", 1}}));
+    EXPECT_EQ(peer.entities.at("INSERT"), 20);
+    EXPECT_EQ(peer.entities.at("LINE"), 8);  // the dashed line, the dimension line and 6 arrow lines
+    EXPECT_EQ(peer.entities.at("TEXT"), 1);
+    EXPECT_TRUE(HasLayer(peer, "1-S"));
+    EXPECT_TRUE(HasLayer(peer, "2"));
+    EXPECT_TRUE(HasLayer(peer, "3")) << "the dimension's level is in the layer table";
+    EXPECT_FALSE(HasLayer(peer, "5")) << "levels of a nested macro do not count";
+    EXPECT_FALSE(HasLayer(peer, "1")) << "nothing on level 1 is solid";
+    ASSERT_GE(peer.first.size(), 21u);
+    EXPECT_EQ(peer.first[7].type, "INSERT");
+    EXPECT_DOUBLE_EQ(peer.first[7].points.at(0).first, 70.0) << "units of the drawing: 0.1 mm";
+    EXPECT_DOUBLE_EQ(peer.first[7].points.at(0).second, 100.0);
+    EXPECT_EQ(peer.first[20].type, "LINE");
+    EXPECT_EQ(peer.first[20].layer, "1-S");
+    EXPECT_EQ(peer.first[20].points,
+              (std::vector<std::pair<double, double>>{{10.0, 20.0}, {30.0, 70.0}}));
+}
+
+TEST_F(ExportTest, EscAtTheNameWritesNothingAndSaysNothing) {
+    WriteDrawing({Line(0, 0, 10, 10, 1)});
+    const std::string screenBefore = TheScreen().RowText(10);
+    const InstallInfo before = TheInstallInfo();
+    vc->Key(key::Esc);
+    RunExport();
+    EXPECT_EQ(vc->Shots().size(), 1u) << "no closing message waits for a key";
+    EXPECT_EQ(DrawingDirNames(), (std::vector<std::string>{"HAUS.BLD"}));
+    EXPECT_EQ(TheScreen().RowText(10), screenBefore) << "the window is closed";
+    EXPECT_EQ(TheInstallInfo().bytes, before.bytes);
+    EXPECT_EQ(InputExitKeys(), DefaultInputExitKeys());
+    EXPECT_FALSE(DxfExport().drawingOpen);
+}
+
+TEST_F(ExportTest, NamesWithBldAreRefusedAndLowerCaseIsUpperCased) {
+    WriteDrawing({Line(0, 0, 10, 10, 1)});
+    // Refused, asked again with the upper-cased name, then left with Esc.
+    vc->Key(kCtrlY);
+    vc->Text("test.bld.dxf");
+    vc->Key(key::Enter);
+    vc->Key(key::Esc);
+    RunExport();
+    const ScreenShot& again = vc->LastShot();
+    EXPECT_EQ(AreaText(again, kRefusedRow), "Unzulässiger Dateiname");
+    EXPECT_EQ(AreaText(again, kNameRow), "Dateiname :  TEST.BLD.DXF______________________________________");
+    EXPECT_EQ(DrawingDirNames(), (std::vector<std::string>{"HAUS.BLD"}));
+    EXPECT_FALSE(test::Exists(dir.File("TEST.BLD.DXF")));
+
+    // A lower-case name is taken upper-cased.
+    vc = &UseVirtualConsole();
+    vc->SetPaced(true);
+    vc->Key(kCtrlY);
+    vc->Text("out.dxf");
+    AnswerExport();
+    RunExport();
+    EXPECT_EQ(AreaText(vc->LastShot(), kNameRow), "Dateiname :  OUT.DXF");
+    std::vector<DirEntry> entries;
+    ListDirectory(dir.Path(), "OUT.DXF", entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "OUT.DXF");
+    const test::PeerReport peer = Peer(dir.File("OUT.DXF"));
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_EQ(peer.entities.at("LINE"), 1);
+    EXPECT_TRUE(peer.blocks.empty());
+}
+
+TEST_F(ExportTest, TargetFileQuestions) {
+    WriteDrawing({Line(0, 0, 10, 10, 4)});
+    const struct {
+        const char* what;
+        const char* typed;  // replaces the proposed name when set
+        bool oldFile;
+        const char* answers;
+        const char* message;
+        bool replaced;
+    } cases[] = {
+        {"existing, N", nullptr, true, "n", "Datei schon vorhanden, überschreiben <J/N> ?", false},
+        {"existing, J", nullptr, true, "j", "Datei schon vorhanden, überschreiben <J/N> ?", true},
+        {"directory missing", "nodir/out.dxf", false, " ",
+         "Datei kann nicht erzeugt werden   <Esc>-Taste", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vc = &UseVirtualConsole();
+        vc->SetPaced(true);
+        if (c.oldFile) dir.Write("ZEICHNG/HAUS.DXF", "old");
+        if (c.typed) {
+            vc->Key(kCtrlY);
+            vc->Text(c.typed);
+        }
+        vc->Key(key::Enter);
+        vc->Text(c.answers);
+        if (c.replaced) {
+            vc->Key(key::Esc);
+            vc->Key('x');
+        }
+        RunExport();
+        const auto& shots = vc->Shots();
+        const size_t box = c.typed ? std::string(c.typed).size() + 2 : 1;
+        ASSERT_GT(shots.size(), box);
+        EXPECT_TRUE(ShotShows(shots[box], c.message)) << shots[box].Text();
+        if (c.replaced) {
+            EXPECT_TRUE(ShotShows(shots[box], " Warnung: "));
+            EXPECT_TRUE(ShotShows(vc->LastShot(), "Konversion beendet"));
+            const test::PeerReport peer = Peer(Dxf());
+            if (peer.available) EXPECT_TRUE(HasLayer(peer, "4"));
+        } else if (c.oldFile) {
+            EXPECT_EQ(test::ReadFile(Dxf()), "old");
+        }
+        EXPECT_EQ(DrawingDirNames().size(), c.oldFile ? 2u : 1u);
+    }
+}
+
+// An export that meets a missing macro or a read error writes no file: an older file of
+// the name stays as it was, and no temporary file is left.
+TEST_F(ExportTest, AbortedExportLeavesNoNewFile) {
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
+    dir.Write("M1.BLD", test::ReadFile(dir.File("MAKROS/M1.BLD")));  // beside the library
+    dir.Write("MAKROS/M1", test::ReadFile(dir.File("MAKROS/M1.BLD")));
+    const struct {
+        const char* what;
+        std::string macro;  // "" for a damaged drawing
+        bool oldFile;
+    } cases[] = {
+        {"missing macro", "NOPE", false},
+        {"missing macro, older file", "NOPE", true},
+        {"drawing ends in a part of a record", "", true},
+        {"macro name leading out of the library", "../M1", false},
+        {"the same with a backslash", "..\\M1", false},
+        {"macro name with a NUL byte", std::string("M1\0", 3), false},
+        {"macro name ..", "..", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vc = &UseVirtualConsole();
+        vc->SetPaced(true);
+        DeleteFile(Dxf());
+        if (c.oldFile) dir.Write("ZEICHNG/HAUS.DXF", "old");
+        if (c.macro.empty()) {
+            WriteDrawing({Line(0, 0, 10, 10, 1)});
+            const std::string bld = test::ReadFile(dir.File("ZEICHNG/HAUS.BLD"));
+            dir.Write("ZEICHNG/HAUS.BLD", bld + "partial");
+        } else {
+            WriteDrawing({Line(0, 0, 10, 10, 1), Ref(c.macro, 0, 0), Ref("M1", 5, 5)});
+        }
+        vc->Key(key::Enter);
+        if (c.oldFile) vc->Key('j');
+        if (!c.macro.empty()) vc->Key(key::Esc);  // the message about the macro
+        vc->Key(key::Esc);                        // the layer dialog
+        vc->Key('x');
+        RunExport();
+        if (!c.macro.empty()) {
+            const std::string message = "Datei " + Cp437ToUtf8(c.macro) + " nicht gefunden <Esc>";
+            bool shown = false;
+            for (const ScreenShot& s : vc->Shots()) shown = shown || ShotShows(s, message);
+            EXPECT_TRUE(shown) << message;
+        }
+        EXPECT_EQ(AreaText(vc->LastShot(), kClosingRow), "Datei-Lesefehler - Drücke irgendeine Taste");
+        EXPECT_EQ(AreaText(vc->LastShot(), kMacrosRow), "Ausgabe der MACROS");
+        if (c.oldFile)
+            EXPECT_EQ(test::ReadFile(Dxf()), "old");
+        else
+            EXPECT_FALSE(test::Exists(Dxf()));
+        EXPECT_EQ(DrawingDirNames().size(), c.oldFile ? 2u : 1u);
+        EXPECT_FALSE(DxfOut().open);
+    }
+}
+
+TEST_F(ExportTest, OneDotFor128Elements) {
+    for (const auto& [count, dots] : {std::pair{127, ""}, std::pair{128, "."}, std::pair{256, ".."}}) {
+        SCOPED_TRACE(count);
+        vc = &UseVirtualConsole();
+        vc->SetPaced(true);
+        DeleteFile(Dxf());
+        std::vector<DrawingRecord> lines;
+        for (int i = 0; i < count; ++i) lines.push_back(Line(i, 0, i, 100, 1 + i % 3));
+        WriteDrawing(lines);
+        AnswerExport();
+        RunExport();
+        EXPECT_EQ(AreaText(vc->LastShot(), kElementsRow), std::string("Ausgabe der Einzelelemente .") + dots);
+        const test::PeerReport peer = Peer(Dxf());
+        if (peer.available) EXPECT_EQ(peer.entities.at("LINE"), count);
+    }
+}
+
+TEST_F(ExportTest, WriteErrorEndsWithFatalError101AndKeepsTheOldFile) {
+    std::vector<DrawingRecord> lines(3000, Line(0, 0, 100, 100, 1));
+    WriteDrawing(lines);
+    dir.Write("ZEICHNG/HAUS.DXF", "old");
+    InjectFault(FileOp::Write, "HAUS.DXF", 101);
+    vc->Key(key::Enter);
+    vc->Key('j');
+    vc->Key(key::Esc);
+    EXPECT_THROW(ExportDxf(), ProgramEnd);
+    EXPECT_EQ(FatalErrorCode(), 101);
+    ClearFaults();
+    RunExitHandlers();
+    EXPECT_FALSE(DxfExport().drawingOpen);
+    EXPECT_FALSE(DxfExport().drawing.file.IsOpen());
+    EXPECT_EQ(test::ReadFile(Dxf()), "old");
+    EXPECT_EQ(DrawingDirNames().size(), 2u);
+}
+
+// The program ends while the export runs (here: the script runs out in the layer
+// dialog): the exit handler closes the drawing and throws the unfinished file away.
+TEST_F(ExportTest, ProgramEndDuringTheExportLeavesTheOldFile) {
+    WriteDrawing({Line(0, 0, 10, 10, 1)});
+    dir.Write("ZEICHNG/HAUS.DXF", "old");
+    vc->Key(key::Enter);
+    vc->Key('j');
+    EXPECT_THROW(ExportDxf(), ScriptExhausted);
+    EXPECT_TRUE(DxfExport().drawingOpen);
+    EXPECT_TRUE(DxfOut().open);
+    RunExitHandlers();
+    EXPECT_FALSE(DxfExport().drawingOpen);
+    EXPECT_FALSE(DxfExport().drawing.file.IsOpen());
+    EXPECT_FALSE(DxfOut().open);
+    EXPECT_EQ(test::ReadFile(Dxf()), "old");
+    EXPECT_EQ(DrawingDirNames().size(), 2u);
+}
+
+TEST_F(ExportTest, MissingOrHeaderlessDrawingIsNotExported) {
+    // No drawing: the message stands for one second, no key is asked for.
+    const uint64_t start = Backend().NowMs();
+    RunExport();
+    EXPECT_TRUE(vc->Shots().empty());
+    EXPECT_GE(Backend().NowMs() - start, 1000u);
+    EXPECT_TRUE(DrawingDirNames().empty());
+
+    // A drawing shorter than its header.
+    dir.Write("ZEICHNG/HAUS.BLD", "short");
+    vc->Key(key::Esc);
+    RunExport();
+    ASSERT_EQ(vc->Shots().size(), 1u);
+    EXPECT_TRUE(ShotShows(vc->Shots()[0], "Datei-Header  konnte nicht gelese werden ! - <Esc>"));
+    EXPECT_EQ(DrawingDirNames(), (std::vector<std::string>{"HAUS.BLD"}));
+    EXPECT_FALSE(DxfExport().drawingOpen);
+}
+
+TEST(MacroNameTest, OnlyPlainFileNamesNameAFile) {
+    for (std::string_view ok : {"M1", "TUER90", "a.b", "...", "x..y"}) EXPECT_TRUE(IsPlainMacroName(ok)) << ok;
+    for (std::string_view bad : {".", "..", "../M1", "a/b", "..\\M1", "\\x"})
+        EXPECT_FALSE(IsPlainMacroName(bad)) << bad;
+    EXPECT_FALSE(IsPlainMacroName(std::string_view("M1\0x", 4)));
+}
+
+}  // namespace
+}  // namespace hp
