@@ -343,18 +343,28 @@ uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std:
     return lastKey;
 }
 
-void SelectPath(std::string& path, std::string_view title) {
-    const ColourScheme& c = Colours();
-    TextWindow& w = Selectors().selectorWindow;
-    PushColours();
-    const std::string remembered = path;
+namespace {
 
-    InitWindow(w, 3, 22, 56, 3, c.selectorAttr);
+// The selector window of the path and drawing fields: title on the top frame line, the
+// hint on the bottom one, the field colours white on blue.
+void OpenSelectorWindow(TextWindow& w, int width, std::string_view title) {
+    const ColourScheme& c = Colours();
+    InitWindow(w, 3, 22, width, 3, c.selectorAttr);
     DrawWindowFrame(w, c.selectorAttr, 1);
     PutWindowText(w, 3, 1, c.selectorTitleAttr, title);
     PutWindowText(w, 3, 3, c.selectorTitleAttr, SelectorHint());
     ShowWindow(w);
     SetTextColours(15, 1, 15, 1);
+}
+
+}  // namespace
+
+void SelectPath(std::string& path, std::string_view title) {
+    TextWindow& w = Selectors().selectorWindow;
+    PushColours();
+    const std::string remembered = path;
+
+    OpenSelectorWindow(w, 56, title);
 
     constexpr int kField = 50;
     const uint8_t k = EditLine(path, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
@@ -378,7 +388,6 @@ void SelectPath(std::string& path, std::string_view title) {
 }
 
 void SelectDrawing(std::string& name, std::string& path, std::string_view title) {
-    const ColourScheme& c = Colours();
     TextWindow& w = Selectors().selectorWindow;
     PushColours();
     const std::string rememberedName = name;
@@ -386,12 +395,7 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     std::string spec = JoinPath(path, name);
     const std::string shownSpec = spec;
 
-    InitWindow(w, 3, 22, 69, 3, c.selectorAttr);
-    DrawWindowFrame(w, c.selectorAttr, 1);
-    PutWindowText(w, 3, 1, c.selectorTitleAttr, title);
-    PutWindowText(w, 3, 3, c.selectorTitleAttr, SelectorHint());
-    ShowWindow(w);
-    SetTextColours(15, 1, 15, 1);
+    OpenSelectorWindow(w, 69, title);
 
     constexpr int kField = 63;
     const uint8_t k = EditLine(spec, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
