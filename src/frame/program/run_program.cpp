@@ -14,6 +14,11 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/terminal_console.h"
+#include "drawing/macro_list.h"
+#include "dxfout/dxf_writer.h"
+#include "dxfout/entity_writers.h"
+#include "dxfout/export.h"
+#include "dxfout/level_assignment.h"
 #include "frame/fonts.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
@@ -61,6 +66,7 @@ void StartConfiguration() {
 void StartJobs() {
     // DXF export: the default level-to-layer table (installation record, LAYERS.DEF) and
     // its exit handler that closes a drawing file left open.
+    InitDxfExport();
     // DXF import: the exit handler that removes its temporary files.
     // Library documentation: sheet format DIN A4, then the command line options.
 }
@@ -93,9 +99,7 @@ void RunLibraryDocumentation() {
 void RunDxfImportJob() {
     // RunDxfImport
 }
-void RunDxfExportJob() {
-    // ExportDxf
-}
+void RunDxfExportJob() { ExportDxf(); }
 void RunSelectDrawing() {
     DrawingSelection& sel = TheDrawingSelection();
     std::string name = sel.DrawingName();
@@ -278,6 +282,11 @@ void ResetAllModules() {
     ResetFonts();
     ResetLineInput();
     ResetSelectors();
+    ResetMacroList();
+    ResetLevelAssignment();
+    ResetDxfOut();
+    ResetEntityWriters();
+    ResetDxfExport();
     ResetMainMenu();
     TheScreen().Reset();
 }

@@ -1,0 +1,139 @@
+// Main menu entry 4: the sample drawings of the demo installation written as DXF files,
+// read back by the DXF peer; a layer name changed in the dialog, saved, and found again
+// by the next program run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drawing/records.h"
+#include "dxfout/dxf_peer.h"
+#include "platform/cp437.h"
+#include "sample_drawings.h"
+#include "scenario/harness.h"
+#include "support/test_support.h"
+
+namespace hp::test {
+namespace {
+
+constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kCtrlY = 25;
+
+const demo::SampleFile& Sample(const std::string& name) {
+    static const std::vector<demo::SampleFile> drawings = demo::SampleDrawings();
+    for (const demo::SampleFile& d : drawings)
+        if (d.name == name) return d;
+    throw std::logic_error("no sample " + name);
+}
+
+// The macros that the drawing references itself, upper-cased, in the order met.
+std::vector<std::string> DirectMacros(const demo::SampleFile& sample, int* references) {
+    std::vector<std::string> names;
+    *references = 0;
+    for (const DrawingRecord& r : demo::ElementsOf(sample)) {
+        if (r.ElementType() != ElementType::MacroRef) continue;
+        ++*references;
+        std::string name = r.MacroName();
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+// Main menu entry 4.
+void ChooseExport(VirtualConsole& vc) {
+    for (int i = 0; i < 3; ++i) vc.Extended(kScanDown);
+    vc.Key(13);
+}
+
+bool HasLayer(const PeerReport& r, const std::string& name) {
+    return std::find(r.layers.begin(), r.layers.end(), name) != r.layers.end();
+}
+
+TEST(ExportScenario, SampleDrawingsAreWrittenAsDxf) {
+    for (const char* name : {"HAUS", "PLATTE"}) {
+        SCOPED_TRACE(name);
+        Scenario sc;
+        sc.WriteSelection(name, "ZEICHNG", "MAKROS");
+        VirtualConsole& vc = sc.Console();
+        ChooseExport(vc);
+        vc.Key(13);   // the proposed name ZEICHNG/<name>.DXF
+        vc.Key(27);   // the layer dialog
+        vc.Key(' ');  // the closing message
+        vc.Key(27);   // leaves the program
+        const RunResult r = sc.Run();
+        ASSERT_FALSE(r.scriptExhausted);
+        EXPECT_EQ(r.status, 0);
+        ASSERT_GE(r.shots.size(), 2u);
+        const std::string closing = r.shots[r.shots.size() - 2].Text();
+        EXPECT_NE(closing.find("Konversion beendet - Drücke irgendeine Taste"), std::string::npos)
+            << closing;
+
+        const std::string dxf = sc.File(std::string("ZEICHNG/") + name + ".DXF");
+        const PeerReport peer = CheckDxfWithPeer(dxf, 5);
+        HP_SKIP_WITHOUT_DXF_PEER(peer);
+        ASSERT_TRUE(peer.readable) << peer.output;
+        EXPECT_EQ(peer.auditErrors, 0) << peer.output;
+        int references = 0;
+        const std::vector<std::string> macros = DirectMacros(Sample(name), &references);
+        EXPECT_EQ(peer.blocks, macros);
+        EXPECT_EQ(peer.entities.at("INSERT"), references);
+        EXPECT_TRUE(HasLayer(peer, "1"));
+        if (std::string(name) == "HAUS") {
+            // The first wall: a filled rectangle 0,0 - 12000,300, a polyline of width 150
+            // units whose first vertex lies a quarter of the wall's thickness inside.
+            ASSERT_FALSE(peer.first.empty());
+            const double u = Sample(name).unitLength;
+            EXPECT_EQ(peer.first[0].type, "POLYLINE");
+            EXPECT_EQ(peer.first[0].layer, "1");
+            ASSERT_FALSE(peer.first[0].points.empty());
+            EXPECT_NEAR(peer.first[0].points[0].first, 75 * u, 1e-6);
+            EXPECT_NEAR(peer.first[0].points[0].second, 75 * u, 1e-6);
+        } else {
+            EXPECT_TRUE(HasLayer(peer, "4")) << "the level of the dimensions";
+        }
+    }
+}
+
+TEST(ExportScenario, SavedLayerNameIsUsedByTheNextRun) {
+    Scenario sc;
+    sc.WriteSelection("HAUS", "ZEICHNG", "MAKROS");
+    VirtualConsole& vc = sc.Console();
+    ChooseExport(vc);
+    vc.Key(13);  // the proposed name
+    vc.Key(13);  // edit the first row: level 1, solid
+    vc.Key(kCtrlY);
+    vc.Text("wand");
+    vc.Key(13);   // to the colour
+    vc.Key(13);   // done
+    vc.Key(27);   // leave the list
+    vc.Key('j');  // save
+    vc.Key(' ');  // the closing message
+    vc.Key(27);
+    RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_TRUE(Exists(sc.File("LAYERS.DEF")));
+    EXPECT_EQ(ReadFile(sc.File("LAYERS.DEF")).size(), 1824u);
+
+    // The next run loads LAYERS.DEF at start-up; the export replaces the first file.
+    ChooseExport(vc);
+    vc.Key(13);
+    vc.Key('j');  // overwrite
+    vc.Key(27);
+    vc.Key(' ');
+    vc.Key(27);
+    r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const PeerReport peer = CheckDxfWithPeer(sc.File("ZEICHNG/HAUS.DXF"), 1);
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_EQ(peer.auditErrors, 0) << peer.output;
+    EXPECT_TRUE(HasLayer(peer, "WAND"));
+    EXPECT_FALSE(HasLayer(peer, "1"));
+    ASSERT_FALSE(peer.first.empty());
+    EXPECT_EQ(peer.first[0].layer, "WAND");
+}
+
+}  // namespace
+}  // namespace hp::test
