@@ -83,10 +83,11 @@ TEST(DxfPrimitivesTest, GroupCodesIntegersTextsAndLineEnds) {
     WriteInt(65535);
     WriteText(std::string(100, 'x'));
     WriteText("");
+    WriteText("a\r\nb\nc\r");  // a line end inside a value would split the group
     WriteReal(-3);
     test::FinishCapture(out);
     EXPECT_EQ(out, "  0\r\n 10\r\n999\r\n     0\r\n     1\r\n 65535\r\n" + std::string(80, 'x') +
-                       "\r\n\r\n-3.0\r\n");
+                       "\r\n\r\na  b c \r\n-3.0\r\n");
 }
 
 TEST(DxfPrimitivesTest, SectionsAndLayers) {
@@ -264,6 +265,15 @@ TEST_F(DxfPrologTest, NoLevelInUseGivesOneLayerAndNoEntries) {
 TEST_F(DxfPrologTest, MissingTemplateIsFatalError100) {
     EXPECT_THROW(RunProlog(LevelUsage{}), ProgramEnd);
     EXPECT_EQ(FatalErrorCode(), 100);
+}
+
+TEST_F(DxfPrologTest, UnreadableTemplateIsFatalError100NotAShortTable) {
+    WriteTemplate("  0\r\nSECTION\r\n");
+    InjectFault(FileOp::Read, "PROLOG.DXF", 154);
+    EXPECT_THROW(RunProlog(LevelUsage{}), ProgramEnd);
+    ClearFaults();
+    EXPECT_EQ(FatalErrorCode(), 100);
+    EXPECT_FALSE(DxfOut().open);
 }
 
 }  // namespace

@@ -214,6 +214,11 @@ TEST(TextWidthFactorTest, FromTheWidthTablesAndFiniteWhenWidthsAddUpToZero) {
     EXPECT_DOUBLE_EQ(TextWidthFactor(0, "AA"), 2.0);
     EXPECT_DOUBLE_EQ(TextWidthFactor(TextFlags::Mirrored, "AA"), 2.0);
     EXPECT_DOUBLE_EQ(TextWidthFactor(TextFlags::Condensed, "AA"), 1.5);
+    // The second font measures in its own table: there "AA" is 2.0 wide already.
+    FontWidthTable& t2 = SourceFontWidths()[2];
+    t2[0] = 10;
+    t2['A'] = 10;
+    EXPECT_DOUBLE_EQ(TextWidthFactor(TextFlags::SecondFont, "AA"), 1.0);
     // Characters of width 0 in the table: the factor of a text without tables.
     EXPECT_DOUBLE_EQ(TextWidthFactor(0, "BB"), 1.4);
     EXPECT_DOUBLE_EQ(TextWidthFactor(TextFlags::Proportional, "BB"), 1.0);
@@ -234,8 +239,10 @@ TEST_F(EntityWriterTest, MacroReferenceScalesAndDesignations) {
     turned.SetScale(2);
     turned.SetAngle(90);
     turned.SetDesignationAngleSteps(2);  // 10 degrees
-    const auto es = Entities({nearOne, mirrored, turned}, 0.5);
-    ASSERT_EQ(es.size(), 5u);
+    DrawingRecord mirroredUp = mirrored;
+    mirroredUp.SetDesignationAngleSteps(18);  // 90 degrees
+    const auto es = Entities({nearOne, mirrored, turned, mirroredUp}, 0.5);
+    ASSERT_EQ(es.size(), 7u);
     EXPECT_EQ(es[0].type, "INSERT");
     EXPECT_EQ(es[0].Value(8), "0");
     EXPECT_EQ(es[0].Value(2), "VENTIL");
@@ -258,6 +265,11 @@ TEST_F(EntityWriterTest, MacroReferenceScalesAndDesignations) {
     EXPECT_EQ(es[4].Value(20), "33.0");
     EXPECT_EQ(es[4].Value(40), "10.0");
     EXPECT_EQ(es[4].Value(50), "100.0");
+    // Mirrored with the designation at 90 degrees: its width (20) is added along its own
+    // direction, (8, 4 + 20), x mirrored to -8; the angle is mirrored to 270.
+    EXPECT_EQ(es[6].Value(10), "46.0");
+    EXPECT_EQ(es[6].Value(20), "37.0");
+    EXPECT_EQ(es[6].Value(50), "270.0");
 }
 
 TEST_F(EntityWriterTest, DimensionWithArrowsOutside) {
