@@ -45,8 +45,13 @@ void EncodeReal6(double value, uint8_t* bytes) {
             f = 0;
             ++e;
         }
-        if (e < 1) return;  // below the smallest Real6: 0
-        if (e > 255) {      // above the largest: saturate
+        if (e < 1) {
+            // Below the smallest Real6 (2^-128): the nearer of 0 and 2^-128.
+            if (std::fabs(value) <= std::ldexp(1.0, -129)) return;
+            e = 1;
+            f = 0;
+        }
+        if (e > 255) {  // above the largest: saturate
             e = 255;
             f = FractionMask;
         }

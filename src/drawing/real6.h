@@ -13,9 +13,9 @@ using Real6 = std::array<uint8_t, 6>;
 double DecodeReal6(const Real6& r);
 double DecodeReal6(const uint8_t* bytes);
 
-// Rounds to the nearest Real6 (halves to an even fraction). Magnitudes below the
-// smallest Real6 (2^-128) after rounding give 0; magnitudes above the largest, and
-// infinities, give the largest Real6 of that sign; not-a-number gives 0.
+// Rounds to the nearest Real6 (halves to an even fraction); below the smallest Real6
+// (2^-128) the nearer of 0 and 2^-128 (half of it gives 0). Magnitudes above the largest,
+// and infinities, give the largest Real6 of that sign; not-a-number gives 0.
 Real6 EncodeReal6(double value);
 void EncodeReal6(double value, uint8_t* bytes);
 

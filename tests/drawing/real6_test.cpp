@@ -64,6 +64,9 @@ TEST(Real6, OutOfRangeAndNonFiniteValues) {
     };
     const Case cases[] = {
         {1e-40, 0.0},
+        {0.75 * smallest, smallest},  // below the smallest: the nearer of 0 and it
+        {-0.51 * smallest, -smallest},
+        {0.5 * smallest, 0.0},
         {-1e-300, 0.0},
         {1e39, largest},
         {-1e300, -largest},

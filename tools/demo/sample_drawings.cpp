@@ -28,6 +28,15 @@ int16_t C(long v) {
     return static_cast<int16_t>(v);
 }
 
+// A sample text in code page 437; a character without a CP437 byte, or a text longer than
+// its field, is a mistake in the samples (it would be stored as '?' or cut).
+std::string SampleText(std::string_view utf8, size_t capacity) {
+    std::string cp437;
+    if (!Utf8ToCp437(utf8, cp437) || cp437.size() > capacity)
+        throw std::logic_error("sample text does not fit: " + std::string(utf8));
+    return cp437;
+}
+
 DrawingRecord Base(uint8_t type, long x, long y, int level, int angle = 0, int lineType = 0) {
     DrawingRecord r;
     r.SetElementType(type);
@@ -100,7 +109,7 @@ DrawingRecord Text(long x, long y, double height, std::string_view utf8, int lev
     DrawingRecord r = Base(ElementType::Text, x, y, level, angle);
     r.SetTextHeight(height);
     r.SetTextFlags(flags);
-    r.SetText(Cp(utf8));
+    r.SetText(SampleText(utf8, TextCapacity));
     return r;
 }
 
@@ -127,7 +136,7 @@ DrawingRecord Dimension(long x, long y, int angle, long length, std::string_view
     DrawingRecord r = Base(ElementType::Dimension, x, y, level, angle);
     r.SetDimLength(C(length));
     r.SetSymbolScale(symbolScale);
-    r.SetText(Cp(utf8));
+    r.SetText(SampleText(utf8, DimTextCapacity));
     return r;
 }
 
@@ -158,7 +167,7 @@ DrawingRecord DimText(long x, long y, double height, std::string_view utf8, int 
     DrawingRecord r = Base(ElementType::DimensionText, x, y, level, angle);
     r.SetTextHeight(height);
     r.SetTextFlags(TextFlags::Proportional);
-    r.SetText(Cp(utf8));
+    r.SetText(SampleText(utf8, DimensionTextCapacity));
     r.SetTextDimensionNumber(dimension);
     return r;
 }
@@ -658,7 +667,7 @@ SampleFile Plate() {
     r.push_back(DimLine(800, 600, 1200, 600, 4, 1));
     r.push_back(Arrow(800, 600, 0, 35, 4, 1));
     r.push_back(Arrow(1200, 600, 180, 35, 4, 1));
-    r.push_back(DimText(880, 620, 35, "ø40", 4, 1));
+    r.push_back(DimText(880, 620, 35, "φ40", 4, 1));  // CP437 237, the diameter sign
     // Corner radius.
     r.push_back(DimLine(1900, 1100, 1971, 1171, 4, 2));
     r.push_back(Arrow(1971, 1171, 225, 35, 4, 2));
