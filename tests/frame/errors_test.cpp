@@ -88,25 +88,40 @@ TEST_F(ErrorsTest, FileWithoutWritePermissionCountsAsMissing) {
     EXPECT_TRUE(vc.Shots().empty());
 }
 
-TEST_F(ErrorsTest, RemediableErrorsAskAndRetryOnN) {
-    for (int code : {5, 150, 152}) {
+TEST_F(ErrorsTest, RemediableErrorsAskAndRetryOnNOrEsc) {
+    // The prompt goes to row 25 of the screen also from inside a job's smaller text
+    // window, which the job gets back afterwards.
+    const ScreenRect full{}, inner{6, 6, 73, 20};
+    const struct {
+        int code;
+        uint8_t answer;
+        ScreenRect window;
+        const char* echo;
+    } cases[] = {{5, 'n', full, "N"}, {150, key::Esc, full, ""}, {152, 'N', inner, "N"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
         SetUp();
         VirtualConsole& console = UseVirtualConsole();
+        TheScreen().SetTextWindow(c.window);
+        TheScreen().GotoXY(3, 4);
         const std::string path = dir.Write("X.BLD", std::string(37, 'x'));
-        InjectFault(FileOp::Open, "X.BLD", code, 1);
-        console.Key('n');
+        InjectFault(FileOp::Open, "X.BLD", c.code, 1);
+        console.Key(c.answer);
         DrawingFile f;
         OpenDrawingFile(f, path);
-        EXPECT_TRUE(IoOk()) << code;
-        EXPECT_TRUE(f.file.IsOpen()) << code;
-        ASSERT_EQ(console.Shots().size(), 1u) << code;
-        EXPECT_EQ(console.Shots()[0].RowText(25),
-                  Row(Cp437ToUtf8(DosErrorText(code)) + "  Abbruch (J/N) ?"))
-            << code;
+        EXPECT_TRUE(IoOk());
+        EXPECT_TRUE(f.file.IsOpen());
+        ASSERT_EQ(console.Shots().size(), 1u);
+        const std::string prompt = Cp437ToUtf8(DosErrorText(c.code)) + "  Abbruch (J/N) ?";
+        EXPECT_EQ(console.Shots()[0].RowText(25), Row(prompt));
         // the answer is echoed and stays on the status line
-        EXPECT_EQ(TheScreen().RowText(25),
-                  Row(Cp437ToUtf8(DosErrorText(code)) + "  Abbruch (J/N) ?N"));
+        EXPECT_EQ(TheScreen().RowText(25), Row(prompt + c.echo));
         EXPECT_GE(console.Beeps(), 1);
+        EXPECT_EQ(TheScreen().TextWindow(), c.window);
+        if (c.window != full) {
+            EXPECT_EQ(TheScreen().WhereX(), 3);
+            EXPECT_EQ(TheScreen().WhereY(), 4);
+        }
         CloseDrawingFile(f);
     }
 }
