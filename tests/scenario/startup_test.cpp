@@ -56,6 +56,10 @@ int BarRow(const ScreenShot& shot) {
     return 0;
 }
 
+void WriteText(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 bool ShowsStartScreen(const ScreenShot& shot) {
     return shot.RowUtf8(4).find("Hilfsprogramme") != std::string::npos;
 }
@@ -77,13 +81,26 @@ TEST(Startup, StartScreenOnAColourDisplay) {
         uint8_t attr;
         const char* what;
     } cells[] = {
-        {1, 1, 0x07, "frame"},        {80, 24, 0x07, "frame"},     {29, 3, 0x0A, "banner"},
-        {38, 5, 0x0A, "banner"},      {70, 6, 0x0C, "row 6 text"}, {75, 6, 0x0C, "row 6 text"},
-        {5, 8, 0x02, "menu frame"},   {11, 8, 0x0E, "title"},      {6, 9, 0x70, "bar"},
-        {35, 9, 0x70, "bar"},         {5, 9, 0x02, "menu frame"},  {6, 10, 0x02, "item"},
-        {7, 15, 0x0E, "key hint"},    {5, 16, 0x02, "blank row"},  {7, 18, 0x0E, "label"},
-        {7, 19, 0x0C, "drawing"},     {7, 20, 0x0E, "label"},      {7, 21, 0x07, "library"},
+        {1, 1, 0x07, "frame"},
+        {80, 24, 0x07, "frame"},
+        {29, 3, 0x0A, "banner"},
+        {38, 5, 0x0A, "banner"},
+        {70, 6, 0x0C, "row 6 text"},
+        {75, 6, 0x0C, "row 6 text"},
+        {5, 8, 0x02, "menu frame"},
+        {11, 8, 0x0E, "title"},
+        {6, 9, 0x70, "bar"},
+        {35, 9, 0x70, "bar"},
+        {5, 9, 0x02, "menu frame"},
+        {6, 10, 0x02, "item"},
+        {7, 15, 0x0E, "key hint"},
+        {5, 16, 0x02, "blank row"},
+        {7, 18, 0x0E, "label"},
+        {7, 19, 0x0C, "drawing"},
+        {7, 20, 0x0E, "label"},
+        {7, 21, 0x07, "library"},
         {36, 22, 0x02, "menu frame"},
+        {1, 25, 0x0E, "status line, cleared in the configuration's text colour"},
     };
     for (const auto& c : cells)
         EXPECT_EQ(shot.AttrAt(c.col, c.row), c.attr) << c.what << " " << c.col << "," << c.row;
@@ -188,6 +205,43 @@ TEST(Startup, FatalErrorsBeforeTheStartScreen) {
              sc.WriteSelection("HAUS", sc.InstallDir() + "/FEHLT", sc.InstallDir() + "/MAKROS");
          },
          13, "Zeichnungs-/Macro-Pfad ungültig"},
+        {"no SHXUSE.TAB", [](Scenario& sc) { std::filesystem::remove(sc.File("SHXUSE.TAB")); }, 22,
+         "Lesefehler beim Lesen SHXUSE.TAB"},
+        {"no character set", [](Scenario& sc) { std::filesystem::remove(sc.File("TRV2.CHR")); }, 3,
+         "Zeichensatz nicht gefunden"},
+        {"bad width file", [](Scenario& sc) { WriteText(sc.File("DEFAULT.SWD"), "0;210\r\n"); },
+         103, "Lesefehler/Format-Fehler in Zeichbreiten-Datei"},
+        // Several faults at once: the first step of start-up that meets one reports it.
+        {"TRV.FIL before TRV.INF",
+         [](Scenario& sc) {
+             std::filesystem::remove(sc.File("TRV.FIL"));
+             std::filesystem::remove(sc.File("TRV.INF"));
+         },
+         11, "TRV.FIL nicht gefunden "},
+        {"paths before TRV.INF",
+         [](Scenario& sc) {
+             sc.WriteSelection("HAUS", "ZEICHNG", "FEHLT");
+             std::filesystem::remove(sc.File("TRV.INF"));
+         },
+         13, "Zeichnungs-/Macro-Pfad ungültig"},
+        {"TRV.INF before SHXUSE.TAB",
+         [](Scenario& sc) {
+             std::filesystem::remove(sc.File("TRV.INF"));
+             std::filesystem::remove(sc.File("SHXUSE.TAB"));
+         },
+         9, "TRV.INF nicht gefunden"},
+        {"SHXUSE.TAB before the character sets",
+         [](Scenario& sc) {
+             std::filesystem::remove(sc.File("SHXUSE.TAB"));
+             std::filesystem::remove(sc.File("TRV.CHR"));
+         },
+         22, "Lesefehler beim Lesen SHXUSE.TAB"},
+        {"character sets before the width files",
+         [](Scenario& sc) {
+             std::filesystem::remove(sc.File("TRV.CHR"));
+             WriteText(sc.File("DEFAULT.SWD"), "0;210\r\n");
+         },
+         3, "Zeichensatz nicht gefunden"},
     };
     for (const auto& c : cases) {
         Scenario sc;
