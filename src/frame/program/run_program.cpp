@@ -4,8 +4,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "drawing/macro_list.h"
+#include "dxfout/dxf_writer.h"
+#include "dxfout/entity_writers.h"
+#include "dxfout/export.h"
+#include "dxfout/level_assignment.h"
 #include "frame/config.h"
 #include "frame/errors.h"
+#include "frame/fonts.h"
 #include "geom/geometry.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -14,12 +20,6 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/terminal_console.h"
-#include "drawing/macro_list.h"
-#include "dxfout/dxf_writer.h"
-#include "dxfout/entity_writers.h"
-#include "dxfout/export.h"
-#include "dxfout/level_assignment.h"
-#include "frame/fonts.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/menu.h"
@@ -99,7 +99,9 @@ void RunLibraryDocumentation() {
 void RunDxfImportJob() {
     // RunDxfImport
 }
-void RunDxfExportJob() { ExportDxf(); }
+void RunDxfExportJob() {
+    ExportDxf();
+}
 void RunSelectDrawing() {
     DrawingSelection& sel = TheDrawingSelection();
     std::string name = sel.DrawingName();
