@@ -194,8 +194,13 @@ bool OpenTargetFile() {
     }
     if (last == key::Esc) return false;
 
+    // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
-    OpenDrawingFile(probe, name);
+    probe.name = name;
+    do {
+        IoCode() = probe.file.Open(name, OpenMode::Read);
+        IoOk() = IoCode() == 0;
+    } while (RetryDecision());
     if (IoOk()) {
         const uint8_t answer = MessageBox(Cp("Datei schon vorhanden, überschreiben <J/N> ?"),
                                           "Warnung:", KeySet{'J', 'N'});

@@ -1,6 +1,7 @@
 #include "dxfout/export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -284,6 +285,9 @@ TEST_F(ExportTest, NamesWithBldAreRefusedAndLowerCaseIsUpperCased) {
     ListDirectory(dir.Path(), "OUT.DXF", entries);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "OUT.DXF");
+    EXPECT_NE(test::ReadFile(dir.File("OUT.DXF")).find("  2\r\nBLOCKS\r\n  0\r\nENDSEC\r\n"),
+              std::string::npos)
+        << "no macro references: an empty BLOCKS section";
     const test::PeerReport peer = Peer(dir.File("OUT.DXF"));
     HP_SKIP_WITHOUT_DXF_PEER(peer);
     EXPECT_EQ(peer.entities.at("LINE"), 1);
@@ -299,11 +303,16 @@ TEST_F(ExportTest, TargetFileQuestions) {
         const char* answers;
         const char* message;
         bool replaced;
+        bool writeProtected;  // the old file
     } cases[] = {
-        {"existing, N", nullptr, true, "n", "Datei schon vorhanden, überschreiben <J/N> ?", false},
-        {"existing, J", nullptr, true, "j", "Datei schon vorhanden, überschreiben <J/N> ?", true},
+        {"existing, N", nullptr, true, "n", "Datei schon vorhanden, überschreiben <J/N> ?", false,
+         false},
+        {"existing, J", nullptr, true, "j", "Datei schon vorhanden, überschreiben <J/N> ?", true,
+         false},
+        {"existing and write-protected, N", nullptr, true, "n",
+         "Datei schon vorhanden, überschreiben <J/N> ?", false, true},
         {"directory missing", "nodir/out.dxf", false, " ",
-         "Datei kann nicht erzeugt werden   <Esc>-Taste", false},
+         "Datei kann nicht erzeugt werden   <Esc>-Taste", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,6 +320,9 @@ TEST_F(ExportTest, TargetFileQuestions) {
         vc->SetPaced(true);
         DeleteFile(Dxf());
         if (c.oldFile) dir.Write("ZEICHNG/HAUS.DXF", "old");
+        if (c.writeProtected) {
+            ASSERT_EQ(chmod(Dxf().c_str(), 0444), 0);
+        }
         if (c.typed) {
             vc->Key(kCtrlY);
             vc->Text(c.typed);
@@ -337,6 +349,7 @@ TEST_F(ExportTest, TargetFileQuestions) {
             EXPECT_EQ(test::ReadFile(Dxf()), "old");
         }
         EXPECT_EQ(DrawingDirNames().size(), c.oldFile ? 2u : 1u);
+        if (c.writeProtected) chmod(Dxf().c_str(), 0644);
     }
 }
 
@@ -394,6 +407,21 @@ TEST_F(ExportTest, AbortedExportLeavesNoNewFile) {
         EXPECT_EQ(DrawingDirNames().size(), c.oldFile ? 2u : 1u);
         EXPECT_FALSE(DxfOut().open);
     }
+}
+
+// A macro that ends in a part of a record is read up to there; the export goes on.
+TEST_F(ExportTest, ReadErrorInAMacroEndsOnlyThatMacro) {
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2), Line(0, 0, 0, 100, 6)});
+    dir.Write("MAKROS/M1.BLD", test::ReadFile(dir.File("MAKROS/M1.BLD")) + "partial");
+    WriteDrawing({Ref("M1", 0, 0), Line(0, 0, 10, 10, 1)});
+    AnswerExport();
+    RunExport();
+    EXPECT_EQ(AreaText(vc->LastShot(), kClosingRow),
+              "Konversion beendet - Drücke irgendeine Taste");
+    const test::PeerReport peer = Peer(Dxf());
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_EQ(peer.blockEntities.at("M1"), (std::map<std::string, int>{{"LINE", 2}}));
+    EXPECT_TRUE(HasLayer(peer, "6")) << "the macro's elements before the damage count";
 }
 
 TEST_F(ExportTest, OneDotFor128Elements) {

@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/system.h"
 #include "platform/virtual_console.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
@@ -134,6 +135,21 @@ TEST_F(LevelAssignmentTest, NoRowsShowsTheEmptyListText) {
     ASSERT_EQ(vc->Shots().size(), 2u);
     EXPECT_EQ(Cp437ToUtf8(vc->Shots()[1].RowText(12).substr(19, 23)), "Keine Einträge gefunden");
     EXPECT_EQ(HighlightedRow(vc->Shots()[1]), -1);
+}
+
+// Without memory for the list window the dialog ends at once; the in-use flags are set
+// all the same, so the layer table of the export is complete.
+TEST_F(LevelAssignmentTest, NoMemoryForTheListShowsNothing) {
+    InitLevelAssignment();
+    LevelUsage usage;
+    usage.Add(3, 2);
+    SetMemoryBudget(2000);  // the list window needs 75 x 15 cells of 2 bytes
+    LevelAssignmentDialog(usage);
+    SetMemoryBudget(-1);
+    EXPECT_TRUE(vc->Shots().empty());
+    EXPECT_TRUE(Levels().InUse(3, 2));
+    EXPECT_FALSE(Levels().InUse(3, 0));
+    EXPECT_EQ(TheScreen().RowText(9), std::string(80, ' '));
 }
 
 // LAYERS.DEF replaces the defaults only as a whole record; otherwise the defaults stay
