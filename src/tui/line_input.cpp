@@ -98,7 +98,10 @@ void ResetLineInput() {
 uint8_t EditLine(std::string& text, int maxLength, int x, int y, const KeySet& exitKeys,
                  const KeySet& allowedChars) {
     const size_t maxLen = maxLength > 0 ? static_cast<size_t>(maxLength) : 0;
-    if (text.size() > maxLen) text.resize(maxLen);
+    // A text longer than the field is edited as far as the field shows it; left as it
+    // was shown, the whole text stands for it (passing through a field changes nothing).
+    const std::string whole = text.size() > maxLen ? text : std::string();
+    if (!whole.empty()) text.resize(maxLen);
     Screen& screen = TheScreen();
 
     FlushKeyboard();
@@ -190,6 +193,7 @@ uint8_t EditLine(std::string& text, int maxLength, int x, int y, const KeySet& e
     screen.GotoXY(x, y);
     screen.Write(text + Fill(maxLen - text.size(), ' '));
     SetCursorShape(savedShape);
+    if (!whole.empty() && whole.compare(0, maxLen, text) == 0) text = whole;
     return k;
 }
 

@@ -36,9 +36,10 @@ inline KeySet& DefaultInputExitKeys() {
 void ResetLineInput();
 
 // Edits text in place at (x, y) of the current text window, a field of maxLength
-// characters (a longer text is cut to it). Returns the key (from exitKeys) that ended
-// the edit. The field is shown in the input colours and filled with InputFillChar while
-// it is edited; afterwards the text and blanks stand there in the normal text colour.
+// characters (a longer text is shown and edited cut to it; left unchanged, it is
+// handed back whole). Returns the key (from exitKeys) that ended the edit. The field is
+// shown in the input colours and filled with InputFillChar while it is edited;
+// afterwards the text and blanks stand there in the normal text colour.
 uint8_t EditLine(std::string& text, int maxLength, int x, int y, const KeySet& exitKeys,
                  const KeySet& allowedChars);
 

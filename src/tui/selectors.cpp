@@ -88,14 +88,6 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// A field shows at most its width; when the user leaves a cut text as it was, the whole
-// original stands for it, so that a long path is not shortened just by looking at it.
-void KeepUneditedOriginal(std::string& text, const std::string& original, int width) {
-    if (original.size() > static_cast<size_t>(width) &&
-        text == original.substr(0, static_cast<size_t>(width)))
-        text = original;
-}
-
 // The current directory, remembered to be changed back to after a look elsewhere.
 class DirectoryReturn {
   public:
@@ -369,10 +361,7 @@ void SelectPath(std::string& path, std::string_view title) {
     constexpr int kField = 50;
     const uint8_t k = EditLine(path, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
                                FileNameChars() | PathChars());
-    if (k == key::Esc)
-        path = remembered;
-    else
-        KeepUneditedOriginal(path, remembered, kField);
+    if (k == key::Esc) path = remembered;
     NormaliseSeparators(path);
 
     if (path.find('*') != std::string::npos || k == key::PgDn) {
@@ -393,7 +382,6 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     const std::string rememberedName = name;
     const std::string rememberedPath = path;
     std::string spec = JoinPath(path, name);
-    const std::string shownSpec = spec;
 
     OpenSelectorWindow(w, 69, title);
 
@@ -401,7 +389,6 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     const uint8_t k = EditLine(spec, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
                                FileNameChars() | PathChars());
     if (k == key::Esc) name = rememberedName;
-    KeepUneditedOriginal(spec, shownSpec, kField);
     NormaliseSeparators(spec);
 
     const PathParts typed = SplitPath(spec);

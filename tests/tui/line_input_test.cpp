@@ -85,7 +85,8 @@ TEST_F(LineInputTest, EditingKeys) {
         {"Ctrl-Y cuts from the cursor on", "abcdef", 8, {kRight, kRight, 25, 13}, "ab", 0, 13},
         {"Home and End", "abc", 5, {kEnd, 'X', kHome, 'Y', 13}, "YbcX", 0, 13},
         {"a key neither allowed nor exit beeps", "ab", 5, {'!', 0x13B, 27}, "ab", 2, 27},
-        {"a longer text is cut to the field", "abcdefgh", 5, {13}, "abcde", 0, 13},
+        {"a longer text left as shown is kept whole", "abcdefgh", 5, {13}, "abcdefgh", 0, 13},
+        {"a longer text edited is cut to the field", "abcdefgh", 5, {kDel, 13}, "bcde", 0, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +211,16 @@ TEST_F(LineInputTest, EditIntegerLeavesOnlyWithAValidNumber) {
             shot += 1 + c.runs[r].size();
         }
     }
+}
+
+TEST_F(LineInputTest, EditIntegerWiderThanItsField) {
+    // A colour of 200 in a two-digit field: shown cut, but passing through keeps it.
+    Type({13});
+    int16_t value = 200;
+    EXPECT_EQ(EditInteger(value, 2, kFieldX, kFieldY, 1, 255), 13);
+    EXPECT_EQ(value, 200);
+    EXPECT_EQ(Field(vc->Shots()[1], 3), "20 ");
+    EXPECT_EQ(vc->Beeps(), 0);
 }
 
 TEST_F(LineInputTest, EditIntegerOutsideSixteenBits) {

@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/system.h"
 #include "platform/virtual_console.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
@@ -29,7 +30,7 @@ std::string Real(const std::string& path) {
 }
 
 std::string Numbered(int n) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "E%03d", n);
     return name;
 }
@@ -247,6 +248,48 @@ TEST_F(SelectorsTest, PathModePgDnOpensAndStaysEnterAccepts) {
     EXPECT_NE(up.RowText(8).find(" " + Real(tmp.Path()) + "/*.* "), std::string::npos);
     EXPECT_EQ(CellText(up, 1), "other/");
     EXPECT_EQ(HighlightedCell(up), 0);  // the highlight starts again on the first entry
+}
+
+TEST_F(SelectorsTest, DirectoryThatCannotBeEntered) {
+    tmp.MakeDir("sub");
+    InjectFault(FileOp::ChangeDir, "/sub", 5);
+    struct Case {
+        const char* name;
+        bool pathMode;
+        std::vector<int> keys;  // after Right onto "sub"
+        uint8_t last;
+    };
+    const int pgDn = 0x100 + kScanPgDn;
+    const Case cases[] = {
+        {"path mode: PgDn passes over it and the list goes on", true, {pgDn, 27}, 27},
+        {"path mode: Enter still accepts the listed directory", true, {13}, 13},
+        {"file mode: Enter ends the list", false, {13}, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        vc->Extended(kScanRight);
+        Keys(c.keys);
+        std::string path = tmp.Path(), name = "KEEP";
+        EXPECT_EQ(BrowseFiles("*.*", c.pathMode, path, name, ""), c.last);
+        EXPECT_TRUE(vc->ScriptDone());
+        EXPECT_EQ(path, tmp.Path());
+        EXPECT_EQ(name, "KEEP");
+        EXPECT_EQ(HighlightedCell(vc->LastShot()), c.keys.size() > 1 ? 0 : 1);
+    }
+}
+
+TEST_F(SelectorsTest, ListWindowThatCannotBeShown) {
+    SetMemoryBudget(100);
+    vc->Key(13);
+    std::string path = tmp.Path(), name = "KEEP";
+    const uint8_t last = BrowseFiles("*.*", true, path, name, "");
+    SetMemoryBudget(-1);
+    EXPECT_EQ(last, 0);
+    EXPECT_FALSE(vc->ScriptDone());  // no key was read
+    EXPECT_EQ(MouseLeftKey(), key::PgDn);
+    EXPECT_EQ(TheScreen().RowText(8), std::string(80, ' '));
+    EXPECT_EQ(path, tmp.Path());
 }
 
 TEST_F(SelectorsTest, FileExists) {
