@@ -2,12 +2,15 @@
 // several colours on the terminal backend and reports every keystroke on row 25 as the
 // raw DOS keystroke (character byte, scan code of an extended key), mouse buttons and
 // motion on row 24. Esc ends it with status 0. The terminal tests run it in tmux.
+// With a file name as its argument it holds a replacement of that file open while it runs
+// (written, never closed), as a job does that is writing a file when a signal comes.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/terminal_console.h"
@@ -102,7 +105,7 @@ int Run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     if (!hp::HaveTerminal()) {
         std::fputs(hp::DetectTerminalTraits().utf8 ? "needs a terminal of at least 80 \u00D7 25\n"
                                                    : "needs a terminal of at least 80 x 25\n",
@@ -116,12 +119,20 @@ int main() {
         return 1;
     }
     hp::SetBackend(std::move(terminal));
+    hp::File replacement;
+    if (argc > 1 && (replacement.Open(hp::Cp(argv[1]), hp::OpenMode::Replace) != 0 ||
+                     replacement.Write("new", 3) != 0)) {
+        hp::RestoreTerminal();
+        std::fprintf(stderr, "termcheck: cannot write a replacement of %s\n", argv[1]);
+        return 1;
+    }
     int status = 0;
     try {
         status = Run();
     } catch (const hp::ProgramEnd& end) {
         status = end.status;
     }
+    replacement.Discard();
     hp::RestoreTerminal();
     hp::SetBackend(nullptr);
     return status;

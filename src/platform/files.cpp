@@ -307,6 +307,7 @@ File::File(File&& other) noexcept
       hostPath_(std::move(other.hostPath_)),
       tempPath_(std::move(other.tempPath_)),
       targetPath_(std::move(other.targetPath_)),
+      replacesExisting_(other.replacesExisting_),
       position_(other.position_) {
     other.fd_ = -1;
     other.tempPath_.clear();
@@ -321,6 +322,7 @@ File& File::operator=(File&& other) noexcept {
         hostPath_ = std::move(other.hostPath_);
         tempPath_ = std::move(other.tempPath_);
         targetPath_ = std::move(other.targetPath_);
+        replacesExisting_ = other.replacesExisting_;
         position_ = other.position_;
         other.fd_ = -1;
         other.tempPath_.clear();
@@ -349,6 +351,7 @@ int File::Open(std::string_view path, OpenMode mode) {
     hostPath_ = ResolvePath(path);
     targetPath_.clear();
     mode_ = mode;
+    replacesExisting_ = false;
     const bool creating = mode == OpenMode::Create || mode == OpenMode::Replace;
     if (const int fault = InjectedFault(creating ? FileOp::Create : FileOp::Open, hostPath_))
         return fault;
@@ -405,6 +408,7 @@ int File::Open(std::string_view path, OpenMode mode) {
             if (fd >= 0) {
                 RegisterTemporaryFile(tempPath_);
                 if (exists) (void)fchmod(fd, st.st_mode & 07777);
+                replacesExisting_ = exists;
             }
             break;
         }
@@ -501,7 +505,12 @@ int File::Close() {
         return fault;
     }
     int rc = 0;
-    if (::close(fd_) != 0 && errno != EINTR) rc = IoCodeFromErrno(errno, hostPath_);
+    // The new contents reach the disk before they take the old file's name, so that a
+    // crash right after the rename cannot leave an empty file where the old one was.
+    if (replacesExisting_ && !tempPath_.empty() && ::fsync(fd_) != 0 && errno != EINVAL &&
+        errno != EROFS && errno != EINTR)
+        rc = IoCodeFromErrno(errno, hostPath_);
+    if (::close(fd_) != 0 && errno != EINTR && rc == 0) rc = IoCodeFromErrno(errno, hostPath_);
     fd_ = -1;
     position_ = 0;
     if (!tempPath_.empty()) {
@@ -888,19 +897,30 @@ std::string GetEnvironment(const char* name) {
 // ---------------------------------------------------------------------------------------
 // Temporary files
 
+namespace {
+// A registered path as the signal path sees it: absolute.
+std::string AbsoluteTempPath(const std::string& hostPath) {
+    if (hostPath.empty() || hostPath[0] == '/') return hostPath;
+    const std::string cwd = CurrentHostDir();
+    return cwd.empty() ? hostPath : JoinHost(cwd, hostPath);
+}
+}  // namespace
+
 void RegisterTemporaryFile(const std::string& hostPath) {
-    if (hostPath.empty() || hostPath.size() >= PATH_MAX) return;
+    const std::string path = AbsoluteTempPath(hostPath);
+    if (path.empty() || path.size() >= PATH_MAX) return;
     for (auto& slot : State().temps) {
         if (slot.used.load() != 0) continue;
-        std::memcpy(slot.path, hostPath.c_str(), hostPath.size() + 1);
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
         slot.used.store(1);
         return;
     }
 }
 
 void UnregisterTemporaryFile(const std::string& hostPath) {
+    const std::string path = AbsoluteTempPath(hostPath);
     for (auto& slot : State().temps) {
-        if (slot.used.load() != 0 && hostPath == slot.path) {
+        if (slot.used.load() != 0 && (path == slot.path || hostPath == slot.path)) {
             slot.used.store(0);
             return;
         }

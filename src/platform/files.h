@@ -71,7 +71,7 @@ enum class OpenMode {
 // write-protected file; a directory gives 5 in every mode.
 
 class File {
-public:
+  public:
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -96,13 +96,14 @@ public:
     void Discard();
     const std::string& HostPath() const { return hostPath_; }
 
-private:
+  private:
     void Release();  // closes; a Replace temporary is removed
     int fd_ = -1;
     OpenMode mode_ = OpenMode::Read;
     std::string hostPath_;    // the file the user names
     std::string tempPath_;    // Replace: the temporary being written
     std::string targetPath_;  // Replace: what the temporary replaces (symbolic links followed)
+    bool replacesExisting_ = false;  // Replace: an old file is there to be kept safe
     uint64_t position_ = 0;
 };
 
@@ -113,14 +114,14 @@ int WriteWholeFile(std::string_view path, std::string_view contents);  // replac
 // Text files: lines end with CR LF or LF, a byte 26 ends the file. Reads go through a
 // large buffer.
 class TextReader {
-public:
+  public:
     static constexpr size_t BufferSize = 65536;
     int Open(std::string_view path);
     // false at the end of the file; a failing read sets *error (IoCode) and gives false.
     bool ReadLine(std::string& line, int* error);
     void Close();
 
-private:
+  private:
     File file_;
     std::vector<char> buffer_;
     size_t pos_ = 0, len_ = 0;
@@ -172,7 +173,9 @@ std::string GetEnvironment(const char* name);
 
 // Files being written that a signal must remove (the import's temporaries and the
 // temporaries of files being replaced). Async-signal-safe removal.
-// A fixed table of 32 paths; when it is full, a path is not registered.
+// A fixed table of 32 paths; when it is full, a path is not registered. A relative path
+// is kept joined to the current directory, so that a signal that comes while the program
+// looks into another directory removes the right file.
 void RegisterTemporaryFile(const std::string& hostPath);
 void UnregisterTemporaryFile(const std::string& hostPath);
 void RemoveTemporaryFilesFromSignal();

@@ -21,8 +21,11 @@
 namespace hp {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the program: the keyboard's and the session's,
+// the crash signals, and the limits and user signals that end it as well.
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,
+                                 SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,
+                                 SIGSYS, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2};
 constexpr int kPipeSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr size_t kSignalCount = std::size(kFatalSignals) + std::size(kPipeSignals);
 constexpr int kFlushIntervalMs = 16;  // about 60 flushes a second
@@ -80,6 +83,16 @@ void RestoreModes(int tcsetattrWhen) {
     tcsetattr(s.inFd, tcsetattrWhen, &s.saved);
 }
 
+// The same outside a handler: signals wait until it is done, so that one arriving half-way
+// (when modesOn is already cleared) cannot end the program with the terminal still raw.
+void RestoreModesUninterrupted(int tcsetattrWhen) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    const bool blocked = sigprocmask(SIG_BLOCK, &all, &previous) == 0;
+    RestoreModes(tcsetattrWhen);
+    if (blocked) sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 int SignalIndex(int sig) {
     const TerminalState& s = State();
     for (size_t i = 0; i < kSignalCount; ++i)
@@ -122,8 +135,9 @@ void InstallSignalHandlers() {
         sigaction(sig, nullptr, &old);
         // A signal that the caller ignores (nohup, a shell without job control) stays
         // ignored; faults, SIGCONT and SIGWINCH are always ours.
-        const bool mayBeIgnored =
-            sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGTSTP;
+        const bool mayBeIgnored = sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE &&
+                                  sig != SIGILL && sig != SIGABRT && sig != SIGTRAP &&
+                                  sig != SIGSYS && sig != SIGCONT && sig != SIGWINCH;
         const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
         if (!(mayBeIgnored && ignored)) {
             struct sigaction sa {};
@@ -218,7 +232,7 @@ std::unique_ptr<TerminalConsole> OpenTerminal(std::string& error) {
 void RestoreTerminal() {
     TerminalState& s = State();
     if (!s.open) return;
-    RestoreModes(TCSADRAIN);
+    RestoreModesUninterrupted(TCSADRAIN);
     s.ended = 1;
 }
 
@@ -423,7 +437,7 @@ void TerminalConsole::HandleSignalBytes() {
 
 void TerminalConsole::Suspend() {
     if (State().ended) return;
-    RestoreModes(TCSADRAIN);
+    RestoreModesUninterrupted(TCSADRAIN);
     raise(SIGSTOP);
     Resume();
 }

@@ -6,11 +6,11 @@
 //
 // Every mode that is switched on has its switch-off on one last-in-first-out stack. The
 // terminal is put back on every end: RestoreTerminal (exit handler, destructor, atexit);
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals at once in the handler, with
-// async-signal-safe calls only (the prepared restore string, the saved termios, the
-// registered temporary files), before the signal is raised again. SIGTSTP, SIGCONT and
-// SIGWINCH reach the key wait through a self-pipe: restore and stop; set up again and
-// redraw; redraw at the new size.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, the crash signals and the other signals that end the
+// program at once in the handler, with async-signal-safe calls only (the prepared restore
+// string, the saved termios, the registered temporary files), before the signal is raised
+// again. SIGTSTP, SIGCONT and SIGWINCH reach the key wait through a self-pipe: restore and
+// stop; set up again and redraw; redraw at the new size.
 #include <termios.h>
 
 #include <cstdint>

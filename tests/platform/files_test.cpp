@@ -229,6 +229,30 @@ TEST_F(FilesTest, ReplaceOnlyOnSuccessfulClose) {
     EXPECT_EQ(test::ReadFile(tmp.File("NEU.BLD")), "n");
 }
 
+// The import's temporaries and a replacement are named relative to the working directory;
+// a signal while a selector looks into another directory removes them, not namesakes there.
+TEST_F(FilesTest, SignalRemovesTemporariesWhereTheyWereMade) {
+    const std::string work = tmp.MakeDir("work");
+    const std::string other = tmp.MakeDir("other");
+    const std::string keep = tmp.Write("other/$$DXF$$.MTA", "someone else's");
+    tmp.Write("work/haus.bld", "old");
+    File replacement;
+    {
+        test::ScopedCwd cwd(work);
+        tmp.Write("work/$$DXF$$.MTA", "meta");
+        RegisterTemporaryFile("$$DXF$$.MTA");
+        ASSERT_EQ(replacement.Open("HAUS.BLD", OpenMode::Replace), 0);
+        test::ScopedCwd elsewhere(other);
+        RemoveTemporaryFilesFromSignal();
+    }
+    EXPECT_FALSE(test::Exists(tmp.File("work/$$DXF$$.MTA")));
+    EXPECT_EQ(test::ReadFile(keep), "someone else's");
+    const auto n = std::distance(std::filesystem::directory_iterator(work),
+                                 std::filesystem::directory_iterator());
+    EXPECT_EQ(n, 1) << "only the old file is left";
+    EXPECT_EQ(test::ReadFile(tmp.File("work/haus.bld")), "old");
+}
+
 TEST_F(FilesTest, CreateDiscardRemovesTheFile) {
     File f;
     ASSERT_EQ(f.Open(tmp.File("part.tmp"), OpenMode::Create), 0);

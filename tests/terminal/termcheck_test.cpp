@@ -83,8 +83,8 @@ class Tmux {
 
     // Starts the check program in an 80 x 25 window; the shell around it records the
     // termios before and after and the exit status, and then keeps the pane open.
-    void Start(const hp::test::TempDir& dir) {
-        const std::string script = "stty -g > " + dir.File("before") + "; " + kBinary +
+    void Start(const hp::test::TempDir& dir, const std::string& args = "") {
+        const std::string script = "stty -g > " + dir.File("before") + "; " + kBinary + " " + args +
                                    "; echo $? > " + dir.File("status") + "; stty -g > " +
                                    dir.File("after") + "; sleep 600";
         int status = -1;
@@ -188,26 +188,35 @@ std::string ReadTrimmed(const std::string& path) {
     return hp::test::Exists(path) ? Trimmed(hp::test::ReadFile(path)) : std::string();
 }
 
+// Starts the check program and waits until it shows its key line.
+void StartAndWait(Tmux& tmux, const hp::test::TempDir& dir, const std::string& args = "") {
+    ASSERT_TRUE(hp::test::Exists(kBinary)) << kBinary << " is not built";
+    tmux.Start(dir, args);
+    ASSERT_TRUE(WaitFor([&] { return tmux.ShowsLine(25, "Nr. 0"); })) << "no key line:\n"
+                                                                      << tmux.Capture();
+}
+
+// The program has ended with the status and left the terminal as it found it.
+void ExpectEndedAndRestored(const Tmux& tmux, const hp::test::TempDir& dir,
+                            const std::string& status) {
+    auto shown = [&] { return ReadTrimmed(dir.File("status")); };
+    ASSERT_TRUE(WaitFor([&] { return !shown().empty(); })) << tmux.Capture();
+    EXPECT_EQ(shown(), status);
+    EXPECT_EQ(tmux.Flags(), "0 1 0 0") << "alternate screen, cursor, mouse modes";
+    ASSERT_TRUE(WaitFor([&] { return !ReadTrimmed(dir.File("after")).empty(); }));
+    EXPECT_EQ(ReadTrimmed(dir.File("after")), ReadTrimmed(dir.File("before"))) << "termios";
+    EXPECT_EQ(tmux.Capture().find("\u2554"), std::string::npos) << "normal screen shown";
+}
+
 class TermcheckTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_TRUE(hp::test::Exists(kBinary)) << kBinary << " is not built";
-        tmux_.Start(dir_);
-        ASSERT_TRUE(WaitFor([&] { return tmux_.ShowsLine(25, "Nr. 0"); })) << "no key line:\n"
-                                                                           << tmux_.Capture();
+        StartAndWait(tmux_, dir_);
     }
 
-    std::string Status() const { return ReadTrimmed(dir_.File("status")); }
-
-    // The program has ended with the status and left the terminal as it found it.
     void ExpectEndedAndRestored(const std::string& status) {
-        ASSERT_TRUE(WaitFor([&] { return !Status().empty(); })) << tmux_.Capture();
-        EXPECT_EQ(Status(), status);
-        EXPECT_EQ(tmux_.Flags(), "0 1 0 0") << "alternate screen, cursor, mouse modes";
-        ASSERT_TRUE(WaitFor([&] { return !ReadTrimmed(dir_.File("after")).empty(); }));
-        EXPECT_EQ(ReadTrimmed(dir_.File("after")), ReadTrimmed(dir_.File("before"))) << "termios";
-        EXPECT_EQ(tmux_.Capture().find("\u2554"), std::string::npos) << "normal screen shown";
+        ::ExpectEndedAndRestored(tmux_, dir_, status);
     }
 
     hp::test::TempDir dir_;
@@ -319,6 +328,31 @@ TEST_F(TermcheckTest, SigtermRestoresTheTerminal) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ExpectEndedAndRestored(std::to_string(128 + SIGTERM));
+}
+
+// Each signal that ends the program, while it holds a half-written replacement of a file:
+// the terminal comes back, the temporary goes, the old file stays as it was.
+TEST(TermcheckSignals, EndingSignalsRestoreAndRemoveTheTemporary) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    for (const int sig : {SIGINT, SIGHUP, SIGTERM, SIGUSR1}) {
+        SCOPED_TRACE(sig);
+        hp::test::TempDir dir;
+        const std::string data = dir.MakeDir("data");
+        const std::string target = dir.Write("data/haus.bld", "old");
+        Tmux tmux;
+        StartAndWait(tmux, dir, ShellQuote(data + "/HAUS.BLD"));
+        auto entries = [&] {
+            return std::distance(std::filesystem::directory_iterator(data),
+                                 std::filesystem::directory_iterator());
+        };
+        ASSERT_EQ(entries(), 2) << "the replacement is being written beside the old file";
+        const pid_t pid = tmux.ProgramPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, sig), 0);
+        ExpectEndedAndRestored(tmux, dir, std::to_string(128 + sig));
+        EXPECT_EQ(entries(), 1) << "the temporary is removed";
+        EXPECT_EQ(hp::test::ReadFile(target), "old");
+    }
 }
 
 TEST_F(TermcheckTest, StopAndContinueRestoreAndRedraw) {
