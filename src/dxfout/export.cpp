@@ -7,6 +7,7 @@
 #include "drawing/records.h"
 #include "dxfout/dxf_writer.h"
 #include "frame/config.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
@@ -31,6 +32,13 @@ constexpr uint16_t DotEvery = 128;
 
 Screen& Out() {
     return TheScreen();
+}
+
+// A progress dot, shown at once: the terminal otherwise sees the screen only at the next
+// key wait (its flushes are limited to about 60 a second).
+void ProgressDot() {
+    Out().Write(".");
+    PresentScreen();
 }
 
 std::string DrawingPath() {
@@ -137,7 +145,7 @@ bool BlockAction(const DrawingRecord& r) {
     DrawingFile macro;
     if (!OpenMacro(macro, name)) return false;
     CheckMacroMemory();
-    Out().Write(".");
+    ProgressDot();
     WriteGroup(0, "BLOCK");
     WriteLayer(BlockLevel, 0);
     WriteGroup(2, blockName);
@@ -163,7 +171,7 @@ bool ElementAction(const DrawingRecord& r) {
     DxfExportState& s = DxfExport();
     WriteElement(r, s.context);
     ++s.elementCounter;
-    if (s.elementCounter % DotEvery == 0) Out().Write(".");
+    if (s.elementCounter % DotEvery == 0) ProgressDot();
     return true;
 }
 

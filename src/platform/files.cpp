@@ -360,6 +360,8 @@ int File::Open(std::string_view path, OpenMode mode) {
     const bool exists = stat(hostPath_.c_str(), &st) == 0;
     const int statError = errno;
     if (exists && S_ISDIR(st.st_mode)) return 5;
+    // A path without a file name (empty, or ending in a separator) names no file.
+    if (path.empty() || path.back() == '/' || path.back() == '\\') return 2;
     int fd = -1;
     switch (mode) {
         case OpenMode::Read:

@@ -141,6 +141,13 @@ TEST_F(FilesTest, OpenModesAndCodes) {
     EXPECT_EQ(f.Open(tmp.File("ro.bld/x"), OpenMode::Create), 3);
     for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::Create, OpenMode::Replace})
         EXPECT_EQ(f.Open(tmp.File("SUB"), mode), 5);
+    // A path without a file name names no file; creating it must not get as far as a
+    // temporary that cannot be renamed.
+    for (OpenMode mode : {OpenMode::Create, OpenMode::Replace}) {
+        EXPECT_EQ(f.Open("", mode), 2);
+        EXPECT_EQ(f.Open(tmp.File("nodir/"), mode), 2);
+        EXPECT_FALSE(f.IsOpen());
+    }
 
     // A full disk: the write fails with 101. A device is written in place, and giving up
     // on it never removes it.
