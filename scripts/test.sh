@@ -2,6 +2,7 @@
 # Builds and runs all tests. HP_SANITIZE=1 builds with ASan + UBSan in build-asan/.
 set -eu
 cd "$(dirname "$0")/.."
+./scripts/install_deps.sh test
 if [ "${HP_SANITIZE:-0}" = "1" ]; then
     dir=build-asan
     flags="-DHP_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"

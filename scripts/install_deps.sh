@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs with apt-get the Debian packages that the build and the tests need, when any
+# of them is missing. Usage: install_deps.sh [build|test]
+set -eu
+packages="build-essential cmake g++ libgtest-dev libgmock-dev"
+if [ "${1:-test}" = "test" ]; then
+    packages="$packages libbenchmark-dev python3 python3-ezdxf tmux"
+fi
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if ! command -v apt-get >/dev/null 2>&1; then
+    echo "missing packages:$missing (install them, then run again)" >&2
+    exit 1
+fi
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing
