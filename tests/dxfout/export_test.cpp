@@ -511,3 +511,37 @@ TEST(MacroNameTest, OnlyPlainFileNamesNameAFile) {
 
 }  // namespace
 }  // namespace hp
+
+namespace hp {
+namespace {
+
+// Damaged drawings: records of random bytes with every element type. The export must end
+// normally, and the file must still be DXF that a reader takes without an error (no NaN,
+// no broken group, no layer outside the table's reach).
+TEST_F(ExportTest, RandomRecordsStillGiveReadableDxf) {
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
+    std::vector<DrawingRecord> drawing;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        DrawingRecord r;
+        for (uint8_t& b : r.bytes) b = next();
+        r.SetStatus(0);
+        r.SetElementType(static_cast<uint8_t>(i % 17));
+        if (r.ElementType() == ElementType::MacroRef) r.SetMacroName("M1");
+        drawing.push_back(r);
+    }
+    WriteDrawing(drawing);
+    AnswerExport();
+    RunExport();
+    EXPECT_TRUE(ShotShows(vc->LastShot(), "Konversion beendet")) << vc->LastShot().Text();
+    const test::PeerReport peer = Peer(Dxf());
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_GE(peer.entities.size(), 5u);  // lines, polylines, texts, inserts, solids
+}
+
+}  // namespace
+}  // namespace hp
