@@ -313,8 +313,7 @@ TEST_F(ExportTest, TargetFileQuestions) {
          "Datei schon vorhanden, überschreiben <J/N> ?", false, true},
         {"directory missing", "nodir/out.dxf", false, " ",
          "Datei kann nicht erzeugt werden   <Esc>-Taste", false, false},
-        {"no name", "", false, " ", "Datei kann nicht erzeugt werden   <Esc>-Taste", false,
-         false},
+        {"no name", "", false, " ", "Datei kann nicht erzeugt werden   <Esc>-Taste", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
