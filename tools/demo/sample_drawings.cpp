@@ -574,7 +574,7 @@ SampleFile House() {
     // Dimensions (level 4): whole ones and one taken apart.
     r.push_back(Dimension(0, -1000, 0, 12000, "12,00", 4));
     r.push_back(Dimension(0, -700, 0, 4000, "4,00", 4));
-    r.push_back(Dimension(4000, -700, 0, 1500, "1,50", 4));  // text outside the arrows
+    r.push_back(Dimension(4000, -700, 0, 1500, "1,50", 4));
     r.push_back(Dimension(13300, 0, 90, 9000, "9,00", 4));
     r.push_back(Dimension(-3000, 4600, 0, 3000, "3,00", 4, 0.8));
     r.push_back(DimLine(300, 4700, 5943, 4700, 4, 1));
