@@ -1,4 +1,6 @@
 // The executable: the program on the terminal backend.
 #include "frame/program/run_program.h"
 
-int main(int argc, char** argv) { return hp::MainOnTerminal(argc, argv); }
+int main(int argc, char** argv) {
+    return hp::MainOnTerminal(argc, argv);
+}

@@ -14,6 +14,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/terminal_console.h"
+#include "tui/keys.h"
 #include "tui/window.h"
 
 namespace {
@@ -65,9 +66,10 @@ void DrawScreen() {
     s.SetCursorShape(hp::HiddenCursorShape);
 }
 
-void ShowKey(int count, uint8_t ch, uint8_t scanCode) {
+// The key code and the extended code of a keystroke, as the program's key wait maps it.
+void ShowKey(int count, uint8_t keyCode, int extended) {
     char text[80];
-    std::snprintf(text, sizeof text, " Taste: %3d  Erw.: %3d  Nr. %d", ch, scanCode, count);
+    std::snprintf(text, sizeof text, " Taste: %3d  Erw.: %4d  Nr. %d", keyCode, extended, count);
     Row(25, kBarAttr, text);
 }
 
@@ -87,10 +89,10 @@ int Run() {
     for (;;) {
         hp::PresentScreen();
         if (console.KeyPending()) {
-            const uint8_t ch = console.ReadKeyByte();
-            const uint8_t scanCode = ch == 0 ? console.ReadKeyByte() : 0;
-            if (ch == 27) return 0;
-            ShowKey(++count, ch, scanCode);
+            int extended = 0;
+            const uint8_t keyCode = hp::ReadKeyCode(extended);
+            if (keyCode == hp::key::Esc) return 0;
+            ShowKey(++count, keyCode, extended);
             continue;
         }
         const int buttons = console.MouseButtons();

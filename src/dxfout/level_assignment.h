@@ -42,7 +42,9 @@ struct LevelAssignmentState {
     bool assignmentEdited = false;
 };
 LevelAssignmentState& LevelAssignmentModule();
-inline LevelAssignmentTable& Levels() { return LevelAssignmentModule().table; }
+inline LevelAssignmentTable& Levels() {
+    return LevelAssignmentModule().table;
+}
 
 // Start-up: defaults from the installation record, then LAYERS.DEF when it is found.
 void InitLevelAssignment();

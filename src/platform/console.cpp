@@ -18,8 +18,12 @@ ConsoleBackend& Backend() {
     return *Slot();
 }
 
-void SetBackend(std::unique_ptr<ConsoleBackend> backend) { Slot() = std::move(backend); }
+void SetBackend(std::unique_ptr<ConsoleBackend> backend) {
+    Slot() = std::move(backend);
+}
 
-void PresentScreen() { Backend().Present(TheScreen()); }
+void PresentScreen() {
+    Backend().Present(TheScreen());
+}
 
 }  // namespace hp

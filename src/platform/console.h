@@ -11,12 +11,12 @@ class Screen;
 
 // What start-up learns about the display.
 struct DisplayInfo {
-    int videoMode = 3;           // 3: 80 x 25 colour text, 7: monochrome text
+    int videoMode = 3;  // 3: 80 x 25 colour text, 7: monochrome text
     bool monochromeAdapter = false;
 };
 
 class ConsoleBackend {
-public:
+  public:
     virtual ~ConsoleBackend() = default;
 
     virtual DisplayInfo Display() = 0;

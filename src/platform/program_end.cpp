@@ -18,7 +18,9 @@ ProgramEndState& State() {
 
 }  // namespace
 
-void EndProgram(int status) { throw ProgramEnd{status}; }
+void EndProgram(int status) {
+    throw ProgramEnd{status};
+}
 
 void InstallExitHandler(std::function<void()> handler) {
     State().handlers.push_back(std::move(handler));
@@ -42,11 +44,19 @@ void FatalError(int code) {
     EndProgram(ExitStatusOf(code));
 }
 
-int FatalErrorCode() { return State().fatalCode; }
-std::string& FatalErrorText() { return State().fatalText; }
+int FatalErrorCode() {
+    return State().fatalCode;
+}
+std::string& FatalErrorText() {
+    return State().fatalText;
+}
 
-int ExitStatusOf(int code) { return code > 255 ? 255 : code; }
+int ExitStatusOf(int code) {
+    return code > 255 ? 255 : code;
+}
 
-void ResetProgramEnd() { State() = ProgramEndState{}; }
+void ResetProgramEnd() {
+    State() = ProgramEndState{};
+}
 
 }  // namespace hp

@@ -26,7 +26,7 @@ struct ScreenRect {
 };
 
 class Screen {
-public:
+  public:
     Screen() { Reset(); }
     void Reset();
 
@@ -66,7 +66,7 @@ public:
     // Counts every change, so a backend can tell whether anything needs presenting.
     uint64_t Version() const { return version_; }
 
-private:
+  private:
     void NewLine();
     void ScrollWindowUp();
 

@@ -40,13 +40,17 @@ int64_t FreeMemory() {
     return std::min(available, kCap);
 }
 
-void SetMemoryBudget(int64_t bytes) { Budget() = bytes; }
+void SetMemoryBudget(int64_t bytes) {
+    Budget() = bytes;
+}
 
 void DelayMs(int milliseconds) {
     PresentScreen();
     Backend().Delay(milliseconds);
 }
 
-void SoundTone(int frequency, int milliseconds) { Backend().Sound(frequency, milliseconds); }
+void SoundTone(int frequency, int milliseconds) {
+    Backend().Sound(frequency, milliseconds);
+}
 
 }  // namespace hp

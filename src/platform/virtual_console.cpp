@@ -15,7 +15,9 @@ std::string ScreenShot::RowText(int row) const {
     return s;
 }
 
-std::string ScreenShot::RowUtf8(int row) const { return Cp437ToUtf8(RowText(row)); }
+std::string ScreenShot::RowUtf8(int row) const {
+    return Cp437ToUtf8(RowText(row));
+}
 
 uint8_t ScreenShot::AttrAt(int col, int row) const {
     return cells[static_cast<size_t>((row - 1) * ScreenCols + (col - 1))].attr;
@@ -27,7 +29,9 @@ std::string ScreenShot::Text() const {
     return s;
 }
 
-void VirtualConsole::Key(uint8_t ch) { script_.push_back(Item{true, ch, true, 0, 0, 0}); }
+void VirtualConsole::Key(uint8_t ch) {
+    script_.push_back(Item{true, ch, true, 0, 0, 0});
+}
 
 void VirtualConsole::Extended(uint8_t scan) {
     script_.push_back(Item{true, 0, true, 0, 0, 0});

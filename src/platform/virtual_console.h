@@ -19,20 +19,20 @@ struct ScreenShot {
     std::string RowText(int row) const;  // CP437
     std::string RowUtf8(int row) const;
     uint8_t AttrAt(int col, int row) const;
-    std::string Text() const;            // all rows as UTF-8, '\n' after each
+    std::string Text() const;  // all rows as UTF-8, '\n' after each
 };
 
 // Thrown when the program waits for input and the script has nothing left.
 struct ScriptExhausted {};
 
 class VirtualConsole final : public ConsoleBackend {
-public:
+  public:
     // Script items.
-    void Key(uint8_t ch);                       // a character key
-    void Extended(uint8_t scan);                // 0 + scan code
-    void Text(const std::string& cp437);        // one key per byte
+    void Key(uint8_t ch);                             // a character key
+    void Extended(uint8_t scan);                      // 0 + scan code
+    void Text(const std::string& cp437);              // one key per byte
     void Mouse(int buttons, int dx = 0, int dy = 0);  // one mouse sample
-    void Click(int button);                     // press and release of button bit 1/2/4
+    void Click(int button);                           // press and release of button bit 1/2/4
 
     void SetDisplay(DisplayInfo info) { display_ = info; }
     void SetMousePresent(bool present) { mousePresent_ = present; }
@@ -59,10 +59,10 @@ public:
     void Sound(int, int) override { ++beeps_; }
     uint64_t NowMs() override { return clock_; }
 
-private:
+  private:
     struct Item {
         bool isKey;
-        uint8_t byte;  // key byte
+        uint8_t byte;   // key byte
         bool leadByte;  // first byte of a keystroke (a shot is taken before it)
         int buttons, dx, dy;
     };

@@ -10,16 +10,16 @@
 namespace hp {
 
 namespace key {
-inline constexpr uint8_t Home = 1, Right = 4, Up = 5, End = 6, Delete = 7, Backspace = 8,
-                         Tab = 9, Enter = 13, PgDn = 17, Left = 19, Insert = 22, Down = 24,
-                         DeleteToEnd = 25, PgUp = 26, Esc = 27, CtrlBackspace = 127;
+inline constexpr uint8_t Home = 1, Right = 4, Up = 5, End = 6, Delete = 7, Backspace = 8, Tab = 9,
+                         Enter = 13, PgDn = 17, Left = 19, Insert = 22, Down = 24, DeleteToEnd = 25,
+                         PgUp = 26, Esc = 27, CtrlBackspace = 127;
 inline constexpr int ExtendedBase = 1000;
 inline constexpr int AltR = 1019, AltH = 1035, F1 = 1059;
 }  // namespace key
 
 // A set of byte values.
 class KeySet {
-public:
+  public:
     KeySet() = default;
     KeySet(std::initializer_list<int> keys) {
         for (int k : keys) bits_.set(static_cast<size_t>(k & 0xFF));
@@ -44,7 +44,7 @@ public:
     }
     bool operator==(const KeySet&) const = default;
 
-private:
+  private:
     std::bitset<256> bits_;
 };
 

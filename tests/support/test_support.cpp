@@ -51,6 +51,8 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 }  // namespace hp::test

@@ -7,7 +7,7 @@ namespace hp::test {
 
 // A fresh directory under /tmp, removed with everything in it at the end of the scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,17 +18,17 @@ public:
     std::string Write(std::string_view name, std::string_view contents) const;
     std::string MakeDir(std::string_view name) const;
 
-private:
+  private:
     std::string path_;
 };
 
 // Changes the working directory for the scope.
 class ScopedCwd {
-public:
+  public:
     explicit ScopedCwd(const std::string& dir);
     ~ScopedCwd();
 
-private:
+  private:
     std::string old_;
 };
 

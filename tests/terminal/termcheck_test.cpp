@@ -107,11 +107,16 @@ TEST_F(TermcheckTest, ShowsFramesAndColoursAndReportsKeys) {
         const char* shown;
     };
     const KeyCase keys[] = {
-        {"Up", "Taste:   0  Erw.:  72"},        {"PgDn", "Taste:   0  Erw.:  81"},
-        {"F1", "Taste:   0  Erw.:  59"},        {"M-h", "Taste:   0  Erw.:  35"},
-        {"-l \u00E4", "Taste: 132  Erw.:   0"}, {"Home", "Taste:   0  Erw.:  71"},
-        {"C-c", "Taste:   3  Erw.:   0"},       {"BSpace", "Taste:   8  Erw.:   0"},
-        {"Enter", "Taste:  13  Erw.:   0"},     {"M-r", "Taste:   0  Erw.:  19"},
+        {"Up", "Taste:   5  Erw.:    5"},        {"PgDn", "Taste:  17  Erw.:   17"},
+        {"Down", "Taste:  24  Erw.:   24"},      {"Left", "Taste:  19  Erw.:   19"},
+        {"Right", "Taste:   4  Erw.:    4"},     {"End", "Taste:   6  Erw.:    6"},
+        {"PgUp", "Taste:  26  Erw.:   26"},      {"IC", "Taste:  22  Erw.:   22"},
+        {"DC", "Taste:   7  Erw.:    7"},        {"F1", "Taste:   0  Erw.: 1059"},
+        {"M-h", "Taste:   0  Erw.: 1035"},       {"-l \u00E4", "Taste: 132  Erw.:  132"},
+        {"-l \u00DF", "Taste: 225  Erw.:  225"}, {"Home", "Taste:   1  Erw.:    1"},
+        {"C-c", "Taste:   3  Erw.:    3"},       {"C-y", "Taste:  25  Erw.:   25"},
+        {"BSpace", "Taste:   8  Erw.:    8"},    {"Enter", "Taste:  13  Erw.:   13"},
+        {"M-r", "Taste:   0  Erw.: 1019"},       {"-l a", "Taste:  97  Erw.:   65"},
     };
     int count = 0;
     for (const KeyCase& k : keys) {
@@ -141,7 +146,7 @@ TEST_F(TermcheckTest, SmallTerminalShowsNoticeAndResizeRedraws) {
     const auto lines = Lines(tmux_.Capture());
     ASSERT_GE(lines.size(), 25u);
     EXPECT_EQ(lines[2].rfind("\u2591\u2591\u2591\u2554", 0), 0u) << "grid at the top left";
-    EXPECT_TRUE(tmux_.ShowsLine(25, "Erw.:  59"));
+    EXPECT_TRUE(tmux_.ShowsLine(25, "Erw.: 1059"));
     for (size_t i = 25; i < lines.size(); ++i) EXPECT_EQ(Trimmed(lines[i]), "") << i;
 
     tmux_.Keys("Escape");
@@ -159,7 +164,11 @@ TEST_F(TermcheckTest, SigtermRestoresTheTerminal) {
 // the terminal comes back, the temporary goes, the old file stays as it was.
 TEST(TermcheckSignals, EndingSignalsRestoreAndRemoveTheTemporary) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    for (const int sig : {SIGINT, SIGHUP, SIGTERM, SIGUSR1}) {
+    std::vector<int> signals{SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGABRT};
+#ifndef __SANITIZE_ADDRESS__
+    signals.push_back(SIGSEGV);  // AddressSanitizer takes this one over with its own report
+#endif
+    for (const int sig : signals) {
         SCOPED_TRACE(sig);
         hp::test::TempDir dir;
         const std::string data = dir.MakeDir("data");
@@ -190,7 +199,7 @@ TEST_F(TermcheckTest, StopAndContinueRestoreAndRedraw) {
     EXPECT_TRUE(WaitFor([&] { return tmux_.ShowsLine(3, "\u2554\u2550 Fenster 1"); }))
         << tmux_.Capture();
     tmux_.Keys("Up");
-    EXPECT_TRUE(WaitFor([&] { return tmux_.ShowsLine(25, "Erw.:  72  Nr. 1"); }))
+    EXPECT_TRUE(WaitFor([&] { return tmux_.ShowsLine(25, "Erw.:    5  Nr. 1"); }))
         << "keys are read in raw mode again";
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     tmux_.Keys("Escape");

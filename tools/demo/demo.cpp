@@ -32,7 +32,9 @@ void WriteInstallation(const std::string& installDir) {
     for (const auto& step : steps) step.run(installDir);
 }
 
-std::string DataDir() { return HP_DATA_DIR; }
+std::string DataDir() {
+    return HP_DATA_DIR;
+}
 
 void CopyDataFiles(const std::string& installDir, std::initializer_list<const char*> names) {
     for (const char* name : names) {

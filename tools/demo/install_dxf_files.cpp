@@ -4,7 +4,9 @@
 namespace hp::demo {
 namespace {
 
-void InstallDxfFiles(const std::string& installDir) { CopyDataFiles(installDir, {"PROLOG.DXF"}); }
+void InstallDxfFiles(const std::string& installDir) {
+    CopyDataFiles(installDir, {"PROLOG.DXF"});
+}
 
 const Step dxfFilesStep("dxf files", 30, InstallDxfFiles);
 

@@ -6,8 +6,8 @@ namespace hp::demo {
 namespace {
 
 void InstallFonts(const std::string& installDir) {
-    CopyDataFiles(installDir, {"TRV.CHR", "TRV2.CHR", "SHXUSE.TAB", "DEFAULT.SWD",
-                               "ROMANS.SWD", "ROMANC.SWD", "HERSHEY.TXT"});
+    CopyDataFiles(installDir, {"TRV.CHR", "TRV2.CHR", "SHXUSE.TAB", "DEFAULT.SWD", "ROMANS.SWD",
+                               "ROMANC.SWD", "HERSHEY.TXT"});
 }
 
 const Step fontsStep("fonts", 20, InstallFonts);

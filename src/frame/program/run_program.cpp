@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_render.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/menu.h"
@@ -242,13 +243,26 @@ int RunProgram(const std::vector<std::string>& args) {
     return status;
 }
 
+namespace {
+
+// A line for the shell, in UTF-8 or, when the locale is not UTF-8, in ASCII look-alikes.
+void PrintToShell(std::string_view cp437) {
+    std::string text;
+    if (DetectTerminalTraits().utf8) {
+        text = Cp437ToUtf8(cp437);
+    } else {
+        for (char c : cp437) text.push_back(AsciiLookAlike(static_cast<uint8_t>(c)));
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace
+
 int MainOnTerminal(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(Cp(argv[i]));
     if (!HaveTerminal()) {
-        std::fprintf(stderr,
-                     "Hilfsprogramme benötigt ein Terminal mit mindestens 80 × 25 "
-                     "Zeichen\n");
+        PrintToShell(Cp("Hilfsprogramme benötigt ein Terminal mit mindestens 80 x 25 Zeichen"));
         return 1;
     }
     std::string error;
@@ -263,8 +277,7 @@ int MainOnTerminal(int argc, char** argv) {
     SetBackend(nullptr);
     // The screen is gone with the terminal's alternate screen: the one-line report of a
     // run-time error goes to the shell.
-    if (RunTimeErrorCode() != 0)
-        std::fprintf(stderr, "%s\n", Cp437ToUtf8(RunTimeErrorReport()).c_str());
+    if (RunTimeErrorCode() != 0) PrintToShell(RunTimeErrorReport());
     return status;
 }
 
