@@ -21,8 +21,20 @@
 
 namespace hp::test::terminal {
 
+// tmux is installed and can start a session here (a machine without pseudo-terminals
+// cannot play the user's terminal; the tests are skipped there, not failed).
 inline bool HaveTmux() {
-    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+    static const bool usable = [] {
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0) return false;
+        const std::string socket = "hp-probe-" + std::to_string(getpid());
+        const bool started = std::system(("tmux -L " + socket +
+                                          " -f /dev/null new-session -d -x 80 -y 25 'sleep 5'"
+                                          " >/dev/null 2>&1")
+                                             .c_str()) == 0;
+        std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
+        return started;
+    }();
+    return usable;
 }
 
 inline std::string ShellQuote(const std::string& s) {
