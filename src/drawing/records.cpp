@@ -31,18 +31,12 @@ int OffsetField(int d) {
 
 std::string DrawingRecord::String(size_t at, size_t capacity) const {
     if (at >= RecordSize) return {};
-    const size_t n = std::min<size_t>(bytes[at], FitCapacity(at, capacity));
-    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at + 1);
-    return std::string(first, first + static_cast<std::ptrdiff_t>(n));
+    return GetPascalString(bytes.data() + at, FitCapacity(at, capacity));
 }
 
 void DrawingRecord::SetString(size_t at, size_t capacity, std::string_view text) {
     if (at >= RecordSize) return;
-    const size_t cap = FitCapacity(at, capacity);
-    const size_t n = std::min(text.size(), cap);
-    bytes[at] = static_cast<uint8_t>(n);
-    for (size_t i = 0; i < cap; ++i)
-        bytes[at + 1 + i] = i < n ? static_cast<uint8_t>(text[i]) : uint8_t{0};
+    SetPascalString(bytes.data() + at, FitCapacity(at, capacity), text);
 }
 
 std::string DrawingRecord::Text() const {

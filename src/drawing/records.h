@@ -11,6 +11,7 @@
 #include "drawing/real6.h"
 #include "frame/errors.h"  // DateStamp
 #include "frame/text_flags.h"
+#include "platform/byte_fields.h"
 
 namespace hp {
 
@@ -119,21 +120,6 @@ inline constexpr size_t MacroNameCapacity = 8;
 inline constexpr size_t DesignationPrefixCapacity = 5;
 
 inline constexpr uint16_t FormatMark0503 = 0x0503;
-
-// Little-endian fields on raw bytes.
-inline uint16_t GetU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline int16_t GetI16(const uint8_t* p) {
-    return static_cast<int16_t>(GetU16(p));
-}
-inline void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutI16(uint8_t* p, int16_t v) {
-    PutU16(p, static_cast<uint16_t>(v));
-}
 
 struct DrawingRecord {
     std::array<uint8_t, RecordSize> bytes{};

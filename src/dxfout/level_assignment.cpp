@@ -6,6 +6,7 @@
 
 #include "drawing/records.h"  // LevelLetter, LevelAtPosition
 #include "frame/config.h"
+#include "platform/byte_fields.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -220,28 +221,19 @@ void EditRow(const TextWindow& listWin, const ListRow& row) {
 }  // namespace
 
 std::string LevelAssignmentTable::Name(int level, int lineType) const {
-    const uint8_t* e = Entry(*this, level, lineType);
-    const size_t len = std::min<size_t>(e[0], NameCapacity);
-    return std::string(reinterpret_cast<const char*>(e + 1), len);
+    return GetPascalString(Entry(*this, level, lineType), NameCapacity);
 }
 
 void LevelAssignmentTable::SetName(int level, int lineType, std::string_view name) {
-    uint8_t* e = Entry(*this, level, lineType);
-    const size_t len = std::min(name.size(), NameCapacity);
-    e[0] = static_cast<uint8_t>(len);
-    std::fill(e + 1, e + 1 + NameCapacity, uint8_t{0});
-    std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(len), e + 1);
+    SetPascalString(Entry(*this, level, lineType), NameCapacity, name);
 }
 
 uint16_t LevelAssignmentTable::Colour(int level, int lineType) const {
-    const uint8_t* e = Entry(*this, level, lineType) + ColourOffset;
-    return static_cast<uint16_t>(e[0] | (e[1] << 8));
+    return GetU16(Entry(*this, level, lineType) + ColourOffset);
 }
 
 void LevelAssignmentTable::SetColour(int level, int lineType, uint16_t colour) {
-    uint8_t* e = Entry(*this, level, lineType) + ColourOffset;
-    e[0] = static_cast<uint8_t>(colour & 0xFF);
-    e[1] = static_cast<uint8_t>(colour >> 8);
+    PutU16(Entry(*this, level, lineType) + ColourOffset, colour);
 }
 
 bool LevelAssignmentTable::InUse(int level, int lineType) const {

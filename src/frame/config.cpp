@@ -52,18 +52,6 @@ bool CanEnter(const std::string& dir, const std::string& start) {
 
 }  // namespace
 
-std::string GetPascalString(const uint8_t* field, size_t capacity) {
-    const size_t length = std::min<size_t>(field[0], capacity);
-    return std::string(reinterpret_cast<const char*>(field + 1), length);
-}
-
-void SetPascalString(uint8_t* field, size_t capacity, std::string_view text) {
-    const size_t length = std::min(text.size(), capacity);
-    field[0] = static_cast<uint8_t>(length);
-    std::memcpy(field + 1, text.data(), length);
-    std::memset(field + 1 + length, 0, capacity - length);
-}
-
 std::string DrawingSelection::DrawingName() const {
     return GetPascalString(bytes.data() + kNameField, kNameCapacity);
 }
@@ -84,11 +72,10 @@ void DrawingSelection::SetLibraryPath(std::string_view path) {
 }
 
 uint16_t InstallInfo::U16(size_t offset) const {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    return GetU16(bytes.data() + offset);
 }
 void InstallInfo::SetU16(size_t offset, uint16_t v) {
-    bytes[offset] = static_cast<uint8_t>(v & 0xFF);
-    bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
+    PutU16(bytes.data() + offset, v);
 }
 std::string InstallInfo::StartScreenTextValue() const {
     return GetPascalString(At(StartScreenText), kStartScreenCapacity);

@@ -7,17 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/paths.h"  // JoinPath, FindProgramFile
+#include "platform/byte_fields.h"  // GetPascalString, GetU16 and their setters
+#include "platform/paths.h"       // JoinPath, FindProgramFile
 
 namespace hp {
 
 inline constexpr size_t DrawingSelectionSize = 146;
 inline constexpr size_t InstallInfoSize = 1141;
-
-// Reads and writes a length-prefixed text field (length byte, then up to capacity
-// characters); a length byte above the capacity counts as the capacity.
-std::string GetPascalString(const uint8_t* field, size_t capacity);
-void SetPascalString(uint8_t* field, size_t capacity, std::string_view text);
 
 struct DrawingSelection {
     std::array<uint8_t, DrawingSelectionSize> bytes{};
