@@ -1,7 +1,10 @@
 #include "demo.h"
 
+#include "platform/cp437.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace hp::demo {
@@ -34,6 +37,13 @@ void WriteInstallation(const std::string& installDir) {
 
 std::string DataDir() {
     return HP_DATA_DIR;
+}
+
+std::string ProgramPathOf(const std::filesystem::path& host) {
+    std::string cp437;
+    if (!Utf8ToCp437(host.string(), cp437))
+        throw std::runtime_error(host.string() + ": not representable in code page 437");
+    return cp437;
 }
 
 void CopyDataFiles(const std::string& installDir, std::initializer_list<const char*> names) {

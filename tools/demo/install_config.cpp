@@ -7,8 +7,8 @@
 
 #include "demo.h"
 #include "drawing/real6.h"
+#include "drawing/records.h"
 #include "frame/config.h"
-#include "platform/cp437.h"
 
 namespace hp::demo {
 namespace {
@@ -23,9 +23,7 @@ void WriteBytes(const std::filesystem::path& file, const uint8_t* data, size_t s
 
 // A directory of the installation as TRV.FIL stores it (CP437, at most 64 characters).
 std::string StoredPath(const std::filesystem::path& dir) {
-    std::string cp437;
-    if (!Utf8ToCp437(dir.string(), cp437))
-        throw std::runtime_error(dir.string() + ": not representable in code page 437");
+    const std::string cp437 = ProgramPathOf(dir);
     if (cp437.size() > kPathCapacity)
         throw std::runtime_error(dir.string() + ": longer than 64 characters");
     return cp437;
@@ -54,11 +52,11 @@ void FillSetupTemplate(InstallInfo& info, size_t offset, uint8_t type) {
 void WriteInstallInfo(const std::filesystem::path& root) {
     InstallInfo info;
     // Template of the drawing header: A4 display scale, 0.1 mm units, text height 25.
-    info.SetU16(InstallInfo::HeaderTemplate0 + 2, 75);
-    info.SetU16(InstallInfo::HeaderTemplate0 + 4, 0x0503);
-    EncodeReal6(0.1, info.At(InstallInfo::HeaderTemplate0 + 10));
-    info.SetU16(InstallInfo::HeaderTemplate0 + 16, 75);
-    info.SetU8(InstallInfo::HeaderTemplate0 + 31, 25);
+    DrawingHeader header(info.At(InstallInfo::HeaderTemplate0));
+    header.SetDisplayScale(75);
+    header.SetFormatMark(FormatMark0503);
+    header.SetUnitLength(0.1);
+    header.SetStandardTextHeight(25);
 
     info.SetU8(InstallInfo::GraphicsDriver, 9);  // VGA
     info.SetU16(InstallInfo::GraphicsMode, 2);

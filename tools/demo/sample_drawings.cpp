@@ -4,8 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -706,40 +704,13 @@ SampleFile Plate() {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-// Header and setup templates when the installation has no TRV.INF.
-void DefaultInstallInfo(InstallInfo& info) {
-    info = InstallInfo{};
-    DrawingHeader header(info.At(InstallInfo::HeaderTemplate0));
-    header.SetDisplayScale(75);
-    header.SetFormatMark(FormatMark0503);
-    header.SetUnitLength(0.1);
-    header.SetStandardTextHeight(25);
-    uint8_t type = 22;
-    for (size_t at : {InstallInfo::HeaderTemplate1, InstallInfo::HeaderTemplate2,
-                      InstallInfo::HeaderTemplate3}) {
-        info.SetU16(at, 0xFFFF);  // no element
-        info.SetU8(at + 10, type++);
-    }
-    info.SetU8(InstallInfo::DesignationTextFlags, TextFlags::Proportional);
-}
-
+// The installation record that the configuration step (which runs first) has written.
 void LoadInstallInfoFrom(const std::filesystem::path& file, InstallInfo& info) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) bytes.clear();
-    if (bytes.size() < InstallInfoSize) {
-        DefaultInstallInfo(info);
-        return;
-    }
-    for (size_t i = 0; i < InstallInfoSize; ++i) info.bytes[i] = static_cast<uint8_t>(bytes[i]);
-}
-
-// A host path as the file functions take it (code page 437).
-std::string ProgramPath(const std::filesystem::path& host) {
-    std::string cp437;
-    if (!Utf8ToCp437(host.string(), cp437))
-        throw std::runtime_error(host.string() + ": not representable in code page 437");
-    return cp437;
+    std::string bytes;
+    if (ReadWholeFile(ProgramPathOf(file), bytes) != 0 || bytes.size() < InstallInfoSize)
+        throw std::runtime_error(file.string() +
+                                 ": no installation record to take the header from");
+    std::copy_n(bytes.begin(), InstallInfoSize, info.bytes.begin());
 }
 
 // Restores what a step must not leave changed.
@@ -818,7 +789,7 @@ void WriteSampleFile(const std::string& dir, const SampleFile& sample) {
     header.SetDisplayScale(sample.displayScale);
     header.SetStandardTextHeight(sample.standardTextHeight);
 
-    const std::string path = ProgramPath(std::filesystem::path(dir) / (sample.name + ".BLD"));
+    const std::string path = ProgramPathOf(std::filesystem::path(dir) / (sample.name + ".BLD"));
     DrawingFile file;
     file.name = path;
     if (const int code = file.file.Open(path, OpenMode::Replace))
