@@ -34,10 +34,6 @@ bool ReadHeader(DrawingFile& file) {
     return true;
 }
 
-bool ReadRecord(DrawingFile& file, DrawingRecord& record) {
-    return file.file.ReadExact(record.bytes.data(), RecordSize) == 0;
-}
-
 bool ForEachElement(DrawingFile& file, const ElementAction& action, MacroRefs macroRefs) {
     // Position at record 1: a file without a complete header has no such position.
     uint64_t size = 0;

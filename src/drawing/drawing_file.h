@@ -15,9 +15,6 @@ bool ReadHeader(DrawingFile& file);
 // The same into a record of the caller's.
 bool ReadHeader(DrawingFile& file, DrawingRecord& header);
 
-// Reads the record at the current position; false on a read error or a short record.
-bool ReadRecord(DrawingFile& file, DrawingRecord& record);
-
 // The action gets each element; it returns false to stop the walk (an abort).
 using ElementAction = std::function<bool(const DrawingRecord&)>;
 // Skip: macro references are passed over too (a macro written out as a block does not

@@ -240,10 +240,7 @@ void WriteLayer(int level, int lineType) {
         return;
     }
     if (lineType < 0 || lineType > 2) lineType = 0;
-    const LevelAssignmentTable& table = Levels();
-    const uint8_t* entry = table.bytes.data() + LevelAssignmentTable::Offset(level & 31, lineType);
-    const size_t len = entry[0] < 15 ? entry[0] : 15;
-    WriteText(std::string_view(reinterpret_cast<const char*>(entry + 1), len));
+    WriteText(Levels().Name(level & 31, lineType));
 }
 
 void BeginSection(std::string_view name) {

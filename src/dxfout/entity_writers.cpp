@@ -8,12 +8,11 @@
 #include "frame/config.h"
 #include "frame/fonts.h"
 #include "geom/geometry.h"
+#include "tui/window.h"  // UpperCaseText
 
 namespace hp {
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
 
 // A unit octagon with flats at +-0.5, counter-clockwise from the first vertex right of +x.
 constexpr double OctagonSide = 0.20710678;  // (sqrt 2 - 1) / 2
@@ -26,14 +25,10 @@ constexpr double ArrowHalfWidth = 0.13333;
 constexpr double DimensionArrowHalfWidth = 0.3;
 constexpr double ItalicObliqueAngle = 12.0;
 
-struct Point {
-    double x, y;
-};
-
 // P + the offset (u, v) turned by the current text rotation.
-inline Point Offset(Point p, double u, double v) {
+inline RealPoint Offset(RealPoint p, double u, double v) {
     RotatePoint(u, v);
-    return Point{p.x + u, p.y + v};
+    return RealPoint{p.x + u, p.y + v};
 }
 
 inline int Reduce360(int a) {
@@ -41,16 +36,16 @@ inline int Reduce360(int a) {
     return a < 0 ? a + 360 : a;
 }
 
-inline void WriteXY(Point p, int16_t xCode = 10) {
+inline void WriteXY(RealPoint p, int16_t xCode = 10) {
     WriteGroupReal(xCode, p.x);
     WriteGroupReal(static_cast<int16_t>(xCode + 10), p.y);
 }
 
-void WriteVertexAt(Point p, int level, int lineType) {
+void WriteVertexAt(RealPoint p, int level, int lineType) {
     WriteVertex(p.x, p.y, level, lineType);
 }
 
-void WriteRing(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteRing(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double d1 = r.Size1() * c.unitLength, d2 = r.Size2() * c.unitLength;
     const double w = std::fabs(d1 - d2) * 0.5;
     const double radius = (d1 + d2) * 0.25;
@@ -64,7 +59,7 @@ void WriteRing(const DrawingRecord& r, Point p, const DxfExportContext& c) {
     WriteSeqEnd(level, 0);
 }
 
-void WriteSquareRing(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteSquareRing(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double a = r.Size1() * c.unitLength, b = r.Size2() * c.unitLength;
     const double w = std::fabs(a - b) * 0.5;
     const double h = (a + b) * 0.25;
@@ -78,7 +73,7 @@ void WriteSquareRing(const DrawingRecord& r, Point p, const DxfExportContext& c)
     WriteSeqEnd(level, 0);
 }
 
-void WriteOctagonRing(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteOctagonRing(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double a = r.Size1() * c.unitLength, b = r.Size2() * c.unitLength;
     const double w = std::fabs(a - b) * 0.5;
     const double radius = (a + b) * 0.5;
@@ -89,7 +84,7 @@ void WriteOctagonRing(const DrawingRecord& r, Point p, const DxfExportContext& c
     WriteSeqEnd(level, 0);
 }
 
-void WriteOblong(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteOblong(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double width = r.Size1() * c.unitLength;
     const double length = r.OblongLength() * c.unitLength;
     const double w = std::fabs(width) * 0.5;
@@ -109,7 +104,7 @@ void WriteOblong(const DrawingRecord& r, Point p, const DxfExportContext& c) {
     WriteSeqEnd(level, 0);
 }
 
-void WriteRectangle(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteRectangle(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double sx = r.SizeX() * c.unitLength, sy = r.SizeY() * c.unitLength;
     double pw = r.RectPenWidth() * c.unitLength;
     int t = r.LineType();
@@ -134,16 +129,16 @@ void WriteRectangle(const DrawingRecord& r, Point p, const DxfExportContext& c) 
 }
 
 // Point(a) of an arc: P + rot(R1 cos a, R2 sin a), a in whole degrees.
-inline Point ArcPoint(Point p, double r1, double r2, int a) {
-    const SinCosValue sc = SinCos(Reduce360(a));
+inline RealPoint ArcPoint(RealPoint p, double r1, double r2, int a) {
+    const SinCosValue sc = SinCos(a);
     return Offset(p, r1 * sc.cos, r2 * sc.sin);
 }
 
 inline double BulgeOf(int degrees) {
-    return std::tan(degrees * Pi / 180.0 * 0.25);
+    return std::tan(DegToRad(degrees) * 0.25);
 }
 
-void WriteArc(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteArc(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double u = c.unitLength;
     double r1 = r.RadiusX() * u, r2 = r.RadiusY() * u;
     double w = r.ArcPenWidth() * u;
@@ -207,14 +202,14 @@ void WriteArc(const DrawingRecord& r, Point p, const DxfExportContext& c) {
     const double m = std::max(r1, r2);
     const int step = m > 25 ? 2 : m > 10 ? 5 : m > 5 ? 10 : 15;
     a2 += turn;
-    Point last = ArcPoint(p, r1, r2, a1);
+    RealPoint last = ArcPoint(p, r1, r2, a1);
     WriteVertexAt(last, level, t);
     int a = a1;
     bool end = false;
     do {
         a = std::min(a + step, a2);
         end = a >= a2;
-        const Point q = ArcPoint(p, r1, r2, a);
+        const RealPoint q = ArcPoint(p, r1, r2, a);
         if (!(full && end)) {
             if (Distance(last.x, last.y, q.x, q.y) > 4 * u || end) {
                 WriteVertexAt(q, level, t);
@@ -225,11 +220,11 @@ void WriteArc(const DrawingRecord& r, Point p, const DxfExportContext& c) {
     WriteSeqEnd(level, t);
 }
 
-void WriteTextRecord(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteTextRecord(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     WriteTextEntity(p.x, p.y, r.Text(), c.unitLength * r.TextHeight(), r.TextFlags(), r.Level());
 }
 
-void WriteArrow(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteArrow(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double len = c.unitLength * r.ArrowLength();
     WriteGroup(0, "SOLID");
     WriteLayer(r.Level(), 0);
@@ -243,13 +238,9 @@ void WriteMacroRef(const DrawingRecord& r, const DxfExportContext& c) {
     const double u = c.unitLength;
     const int angle = r.Angle();
     const double scale = r.Scale();
-    std::string name = r.MacroName();
-    for (char& ch : name) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
     WriteGroup(0, "INSERT");
     WriteLayer(BlockLevel, 0);
-    WriteGroup(2, name);
+    WriteGroup(2, DxfBlockName(r.MacroName()));
     WriteGroupReal(10, r.X() * u);
     WriteGroupReal(20, r.Y() * u);
     if (angle != 0) WriteGroupReal(50, angle);
@@ -285,7 +276,7 @@ void WriteMacroRef(const DrawingRecord& r, const DxfExportContext& c) {
     WriteTextEntity((ox + r.X()) * u, (oy + r.Y()) * u, text, sth * k * u, flags, r.Level());
 }
 
-void WriteDimension(const DrawingRecord& r, Point p, const DxfExportContext& c) {
+void WriteDimension(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double u = c.unitLength;
     double h = u * c.standardTextHeight;
     const std::string text = r.Text();
@@ -316,10 +307,10 @@ void WriteDimension(const DrawingRecord& r, Point p, const DxfExportContext& c) 
     b *= f;
     h *= f;
     const int level = r.Level();
-    const Point s = Offset(p, x1, 0), e0 = Offset(p, x2, 0);
+    const RealPoint s = Offset(p, x1, 0), e0 = Offset(p, x2, 0);
     WriteLineEntity(s.x, s.y, e0.x, e0.y, 0, level, 0, c);
-    const Point e = Offset(p, len, 0);
-    auto line = [&](Point from, Point to) {
+    const RealPoint e = Offset(p, len, 0);
+    auto line = [&](RealPoint from, RealPoint to) {
         WriteLineEntity(from.x, from.y, to.x, to.y, 0, level, 0, c);
     };
     line(Offset(p, a, b), p);
@@ -328,7 +319,7 @@ void WriteDimension(const DrawingRecord& r, Point p, const DxfExportContext& c) 
     line(Offset(e, -a, b), e);
     line(e, Offset(e, -a, -b));
     line(Offset(e, -a, -b), Offset(e, -a, b));
-    const Point t = Offset(p, tx, ty);
+    const RealPoint t = Offset(p, tx, ty);
     WriteTextEntity(t.x, t.y, text, h, TextFlags::Proportional, level);
 }
 
@@ -341,6 +332,10 @@ DxfExportContext ExportContextFromInstallInfo() {
     c.standardTextHeight = header.StandardTextHeight();
     c.designationFlags = TheInstallInfo().U8(InstallInfo::DesignationTextFlags);
     return c;
+}
+
+std::string DxfBlockName(std::string_view macroName) {
+    return UpperCaseText(macroName);
 }
 
 EntityWriterState& EntityWriters() {
@@ -391,7 +386,7 @@ void WriteLineEntity(double x1, double y1, double x2, double y2, double width, i
         return;
     }
     WriteGroup(0, "LINE");
-    WriteLayer(level, lineType > 2 ? 0 : lineType);
+    WriteLayer(level, lineType);  // a line type above 2 counts as solid there
     WriteGroupReal(10, x1);
     WriteGroupReal(20, y1);
     WriteGroupReal(11, x2);
@@ -460,7 +455,7 @@ void WriteTextEntity(double x, double y, std::string_view text, double height, u
 
 void WriteElement(const DrawingRecord& record, const DxfExportContext& context) {
     if (!IsElement(record)) return;
-    const Point p{record.X() * context.unitLength, record.Y() * context.unitLength};
+    const RealPoint p{record.X() * context.unitLength, record.Y() * context.unitLength};
     switch (record.ElementType()) {
         case ElementType::RoundRing:
             WriteRing(record, p, context);

@@ -30,6 +30,11 @@ struct EntityWriterState {
 EntityWriterState& EntityWriters();
 void ResetEntityWriters();
 
+// The block name of a macro, as BLOCK and INSERT write it: the name upper-cased. Names
+// that differ only in letter case are one block (a DXF file cannot hold two blocks of one
+// name).
+std::string DxfBlockName(std::string_view macroName);
+
 // Building blocks.
 void WritePolylineStart(int level, int lineType, bool closed);
 void WriteVertex(double x, double y, int level, int lineType);

@@ -45,13 +45,6 @@ std::string DrawingPath() {
     return JoinPath(DrawingDir(), DrawingName() + ".BLD");
 }
 
-// The macro list and the DXF block name of a macro: the name upper-cased, as the block
-// references of the entity writers name it. Names that differ only in letter case are
-// one block (a DXF file cannot hold two blocks of one name).
-std::string BlockName(std::string_view macroName) {
-    return UpperCaseText(macroName);
-}
-
 void MissingMacro(const std::string& name) {
     MessageBox("Datei " + name + " nicht gefunden <Esc>",
                "Fehler:", KeySet{key::Enter, key::Esc, ' '});
@@ -76,14 +69,15 @@ void CheckMacroMemory() {
 
 void AddUsage(const DrawingRecord& r);
 
-// Each macro is scanned once, when the first reference to it is met.
+// Each macro is scanned once, when the first reference to it is met. The macro list
+// holds block names, so names that differ only in letter case are one macro.
 void ScanMacro(const DrawingRecord& ref) {
     const std::string name = ref.MacroName();
-    if (FindMacro(BlockName(name)).found) return;
+    if (FindMacro(DxfBlockName(name)).found) return;
     DrawingFile macro;
     if (!OpenMacro(macro, name)) return;
     CheckMacroMemory();
-    AddMacro(BlockName(name));
+    AddMacro(DxfBlockName(name));
     // A read error ends the macro's scan; the export goes on. References inside the
     // macro are neither followed nor counted.
     ForEachElement(
@@ -137,7 +131,7 @@ bool BlockAction(const DrawingRecord& r) {
     if (s.exportAborted) return false;
     if (r.ElementType() != ElementType::MacroRef) return true;
     const std::string name = r.MacroName();
-    const std::string blockName = BlockName(name);
+    const std::string blockName = DxfBlockName(name);
     const MacroLookup found = FindMacro(blockName);
     if (!found.found || found.useCount != 0) return true;
     ++found.node->useCount;

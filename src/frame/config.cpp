@@ -1,7 +1,6 @@
 #include "frame/config.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "frame/errors.h"
 #include "platform/files.h"
@@ -23,7 +22,7 @@ constexpr int kFatalNoSelection = 11;
 constexpr int kFatalProgramPath = 12;
 constexpr int kFatalWorkPath = 13;
 
-// A "\" in a stored path counts as "/".
+// A "\" in a stored path counts as "/" (the paths are read only through the getters).
 std::string SlashPath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
@@ -65,10 +64,10 @@ void DrawingSelection::SetDrawingName(std::string_view name) {
     SetPascalString(bytes.data() + kNameField, kNameCapacity, name);
 }
 void DrawingSelection::SetDrawingPath(std::string_view path) {
-    SetPascalString(bytes.data() + kDrawingPathField, kPathCapacity, SlashPath(std::string(path)));
+    SetPascalString(bytes.data() + kDrawingPathField, kPathCapacity, path);
 }
 void DrawingSelection::SetLibraryPath(std::string_view path) {
-    SetPascalString(bytes.data() + kLibraryPathField, kPathCapacity, SlashPath(std::string(path)));
+    SetPascalString(bytes.data() + kLibraryPathField, kPathCapacity, path);
 }
 
 uint16_t InstallInfo::U16(size_t offset) const {
@@ -93,11 +92,7 @@ ConfigState& Config() {
 }
 
 void LoadDrawingSelection() {
-    auto& sel = Config().selection;
-    LoadRecord("TRV.FIL", sel.bytes.data(), DrawingSelectionSize, kFatalNoSelection);
-    // Paths are kept with "/" only, so that every later use sees one separator.
-    sel.SetDrawingPath(sel.DrawingPath());
-    sel.SetLibraryPath(sel.LibraryPath());
+    LoadRecord("TRV.FIL", Config().selection.bytes.data(), DrawingSelectionSize, kFatalNoSelection);
 }
 
 void LoadInstallInfo() {
@@ -106,11 +101,12 @@ void LoadInstallInfo() {
 
 void CheckWorkPaths() {
     ConfigState& cfg = Config();
-    if (GetCurrentDir(cfg.startDir) != 0) FatalError(kFatalProgramPath);
+    std::string start;
+    if (GetCurrentDir(start) != 0) FatalError(kFatalProgramPath);
     cfg.drawingDir = cfg.selection.DrawingPath();
     cfg.libraryDir = cfg.selection.LibraryPath();
     for (const std::string* dir : {&cfg.drawingDir, &cfg.libraryDir})
-        if (!CanEnter(*dir, cfg.startDir)) FatalError(kFatalWorkPath);
+        if (!CanEnter(*dir, start)) FatalError(kFatalWorkPath);
 }
 
 void RefreshWorkingCopies() {

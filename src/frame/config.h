@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/byte_fields.h"  // GetPascalString, GetU16 and their setters
-#include "platform/paths.h"       // JoinPath, FindProgramFile
+#include "platform/paths.h"        // JoinPath, FindProgramFile
 
 namespace hp {
 
@@ -18,8 +18,8 @@ inline constexpr size_t InstallInfoSize = 1141;
 struct DrawingSelection {
     std::array<uint8_t, DrawingSelectionSize> bytes{};
     std::string DrawingName() const;  // up to 15
-    std::string DrawingPath() const;  // up to 64
-    std::string LibraryPath() const;  // up to 64
+    std::string DrawingPath() const;  // up to 64, a stored "\" read as "/"
+    std::string LibraryPath() const;  // up to 64, a stored "\" read as "/"
     void SetDrawingName(std::string_view name);
     void SetDrawingPath(std::string_view path);
     void SetLibraryPath(std::string_view path);
@@ -66,7 +66,6 @@ struct ConfigState {
     std::string drawingName;  // cut to 10
     std::string drawingDir;
     std::string libraryDir;
-    std::string startDir;                  // the directory the program started in
     std::vector<std::string> commandLine;  // the parameters (CP437), without the program
 };
 ConfigState& Config();
@@ -88,8 +87,7 @@ inline std::string& LibraryDir() {
 
 // TRV.FIL and TRV.INF by their bare names in the current directory, opened read-write
 // (a write-protected file counts as missing): not opened -> fatal 11 / 9; shorter than
-// one record or failing to read or close -> run-time I/O error. "\" in the stored paths
-// becomes "/".
+// one record or failing to read or close -> run-time I/O error.
 void LoadDrawingSelection();  // fatal 11
 // DrawingDir and LibraryDir must be enterable (an empty one is the current directory);
 // the current directory is the start directory afterwards. Fatal 12, 13.
@@ -97,10 +95,6 @@ void CheckWorkPaths();
 void LoadInstallInfo();  // fatal 9
 // Working copies from DrawingSelection (every time the main menu is built).
 void RefreshWorkingCopies();
-// The directory the program started in (set by CheckWorkPaths).
-inline const std::string& StartDir() {
-    return Config().startDir;
-}
 
 // The command line: "/FA2", "/FA3", "/M<n>" for the library documentation; the first
 // parameter that does not begin with "/" is the proposed archive target ("" when none).

@@ -34,7 +34,6 @@ void WriteDosErrorText(int code);
 void CheckDiskError(uint16_t objectNumber);
 
 // A file of 37-byte records.
-inline constexpr int DrawingRecordSize = 37;
 struct DrawingFile {
     File file;
     std::string name;  // as given

@@ -34,6 +34,12 @@ void SinCosDegExt(Ext d, Ext& s, Ext& c) {
     }
 }
 
+void SetConstants(GeometryState& g) {
+    g.piHalf = static_cast<double>(PiExt / 2.0L);
+    g.twoPi = static_cast<double>(PiExt * 2.0L);
+    g.ln10 = static_cast<double>(std::log(10.0L));
+}
+
 // Halves to the even neighbour; |x| < 2^15 here, so every step is exact.
 double RoundHalfEven(double x) {
     const double f = std::floor(x);
@@ -44,10 +50,9 @@ double RoundHalfEven(double x) {
 
 }  // namespace
 
-GeometryState::GeometryState()
-    : piHalf(static_cast<double>(PiExt / 2.0L)),
-      twoPi(static_cast<double>(PiExt * 2.0L)),
-      ln10(static_cast<double>(std::log(10.0L))) {}
+GeometryState::GeometryState() {
+    SetConstants(*this);
+}
 
 GeometryState& Geometry() {
     static GeometryState state;
@@ -59,10 +64,7 @@ void ResetGeometry() {
 }
 
 void InitGeometryConstants() {
-    GeometryState& g = Geometry();
-    g.piHalf = static_cast<double>(PiExt / 2.0L);
-    g.twoPi = static_cast<double>(PiExt * 2.0L);
-    g.ln10 = static_cast<double>(std::log(10.0L));
+    SetConstants(Geometry());
 }
 
 void SubPoints(const RealPoint& a, const RealPoint& b, RealPoint& out) {

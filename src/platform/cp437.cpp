@@ -42,14 +42,12 @@ constexpr std::array<char32_t, 256> kCp437 = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
+// The bytes of the characters outside ASCII (ASCII maps to itself without the table).
 const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
     static const std::unordered_map<char32_t, uint8_t> table = [] {
         std::unordered_map<char32_t, uint8_t> t;
-        // Printable ASCII maps to itself; the glyph entries of 0x01-0x1F come after so
-        // that they never shadow a printable character.
-        for (int b = 255; b >= 1; --b) t[kCp437[static_cast<size_t>(b)]] = static_cast<uint8_t>(b);
-        t[U' '] = 0x20;
-        t[U'\u00A0'] = 0xFF;
+        for (size_t b = 1; b < kCp437.size(); ++b)
+            if (kCp437[b] >= 0x80) t[kCp437[b]] = static_cast<uint8_t>(b);
         t[U'\u03B2'] = 0xE1;  // Greek beta is typed for the sharp s as well
         return t;
     }();

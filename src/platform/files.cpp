@@ -95,6 +95,12 @@ std::string CurrentHostDir() {
     }
 }
 
+// A relative host path joined to the working directory as it is now.
+std::string AbsoluteHost(std::string_view host) {
+    if (!host.empty() && host[0] == '/') return std::string(host);
+    return JoinHost(CurrentHostDir(), host);
+}
+
 // The entry of dir equal to name ignoring ASCII case, the first in byte order; "" if none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -278,13 +284,10 @@ void ClearFaults() {
 int InjectedFault(FileOp op, std::string_view hostPath) {
     auto& faults = State().faults;
     if (faults.empty()) return 0;
-    std::string absolute;
-    if (hostPath.empty() || hostPath[0] != '/') absolute = JoinHost(CurrentHostDir(), hostPath);
+    // The absolute form ends with the relative one, so both forms are matched.
+    const std::string absolute = AbsoluteHost(hostPath);
     for (auto it = faults.begin(); it != faults.end(); ++it) {
-        if (it->op != op) continue;
-        if (!EndsWithIgnoringAsciiCase(hostPath, it->suffix) &&
-            (absolute.empty() || !EndsWithIgnoringAsciiCase(absolute, it->suffix)))
-            continue;
+        if (it->op != op || !EndsWithIgnoringAsciiCase(absolute, it->suffix)) continue;
         const int code = it->code;
         if (it->times > 0 && --it->times == 0) faults.erase(it);
         return code;
@@ -301,17 +304,8 @@ void ResetFiles() {
 // ---------------------------------------------------------------------------------------
 // File
 
-File::File(File&& other) noexcept
-    : fd_(other.fd_),
-      mode_(other.mode_),
-      hostPath_(std::move(other.hostPath_)),
-      tempPath_(std::move(other.tempPath_)),
-      targetPath_(std::move(other.targetPath_)),
-      replacesExisting_(other.replacesExisting_),
-      position_(other.position_) {
-    other.fd_ = -1;
-    other.tempPath_.clear();
-    other.position_ = 0;
+File::File(File&& other) noexcept {
+    *this = std::move(other);
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -823,11 +817,7 @@ int ChangeDir(std::string_view dir) {
 // Absolute; the part that exists by its real names (links followed, as the current
 // directory reads back), the rest as resolved, with "." and ".." taken lexically.
 std::string FullPath(std::string_view path) {
-    std::string host = ResolvePath(path);
-    if (host.empty() || host[0] != '/') {
-        const std::string cwd = CurrentHostDir();
-        host = host.empty() || host == "." ? cwd : JoinHost(cwd, host);
-    }
+    const std::string host = AbsoluteHost(ResolvePath(path));
     // Split into the longest existing prefix and the rest.
     std::string existing = host;
     std::vector<std::string> rest;
@@ -899,18 +889,11 @@ std::string GetEnvironment(const char* name) {
 // ---------------------------------------------------------------------------------------
 // Temporary files
 
-namespace {
-// A registered path as the signal path sees it: absolute.
-std::string AbsoluteTempPath(const std::string& hostPath) {
-    if (hostPath.empty() || hostPath[0] == '/') return hostPath;
-    const std::string cwd = CurrentHostDir();
-    return cwd.empty() ? hostPath : JoinHost(cwd, hostPath);
-}
-}  // namespace
-
+// Registered paths are kept absolute, as the signal path needs them.
 void RegisterTemporaryFile(const std::string& hostPath) {
-    const std::string path = AbsoluteTempPath(hostPath);
-    if (path.empty() || path.size() >= PATH_MAX) return;
+    if (hostPath.empty()) return;
+    const std::string path = AbsoluteHost(hostPath);
+    if (path.size() >= PATH_MAX) return;
     for (auto& slot : State().temps) {
         if (slot.used.load() != 0) continue;
         std::memcpy(slot.path, path.c_str(), path.size() + 1);
@@ -920,7 +903,7 @@ void RegisterTemporaryFile(const std::string& hostPath) {
 }
 
 void UnregisterTemporaryFile(const std::string& hostPath) {
-    const std::string path = AbsoluteTempPath(hostPath);
+    const std::string path = AbsoluteHost(hostPath);
     for (auto& slot : State().temps) {
         if (slot.used.load() != 0 && (path == slot.path || hostPath == slot.path)) {
             slot.used.store(0);

@@ -94,7 +94,6 @@ class File {
     // Closes and removes what was written: a Replace file leaves the old file as it was,
     // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
-    const std::string& HostPath() const { return hostPath_; }
 
   private:
     void Release();  // closes; a Replace temporary is removed

@@ -52,7 +52,6 @@ class KeyDecoder {
     bool HasKeyByte() const { return !keys_.empty(); }
     uint8_t PeekKeyByte() const { return keys_.empty() ? 0 : keys_.front(); }
     uint8_t TakeKeyByte();
-    void DropKeys() { keys_.clear(); }
 
     // Mouse: buttons (1 left, 2 right, 4 middle) and the motion since the last take, in
     // driver units (right and down on the screen are positive).

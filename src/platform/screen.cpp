@@ -2,7 +2,30 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace hp {
+
+std::string ScreenShot::RowText(int row) const {
+    std::string s;
+    for (int c = 0; c < ScreenCols; ++c)
+        s.push_back(static_cast<char>(cells[static_cast<size_t>((row - 1) * ScreenCols + c)].ch));
+    return s;
+}
+
+std::string ScreenShot::RowUtf8(int row) const {
+    return Cp437ToUtf8(RowText(row));
+}
+
+uint8_t ScreenShot::AttrAt(int col, int row) const {
+    return cells[static_cast<size_t>((row - 1) * ScreenCols + (col - 1))].attr;
+}
+
+std::string ScreenShot::Text() const {
+    std::string s;
+    for (int r = 1; r <= ScreenRows; ++r) s += RowUtf8(r) + "\n";
+    return s;
+}
 
 void Screen::Reset() {
     cells_.fill(Cell{});
@@ -10,7 +33,6 @@ void Screen::Reset() {
     curX_ = curY_ = 1;
     textAttr_ = StartTextAttr;
     cursorShape_ = 0x0607;
-    ++version_;
 }
 
 Cell Screen::Get(int col, int row) const {
@@ -21,7 +43,10 @@ Cell Screen::Get(int col, int row) const {
 void Screen::Set(int col, int row, Cell cell) {
     if (col < 1 || col > ScreenCols || row < 1 || row > ScreenRows) return;
     cells_[static_cast<size_t>((row - 1) * ScreenCols + (col - 1))] = cell;
-    ++version_;
+}
+
+ScreenShot Screen::Shot() const {
+    return ScreenShot{cells_, CursorCol(), CursorRow(), CursorVisible()};
 }
 
 std::string Screen::RowText(int row) const {
@@ -37,7 +62,6 @@ void Screen::SetTextWindow(ScreenRect rect) {
     rect.y2 = std::clamp(rect.y2, rect.y1, ScreenRows);
     window_ = rect;
     curX_ = curY_ = 1;
-    ++version_;
 }
 
 void Screen::GotoXY(int x, int y) {
@@ -46,7 +70,6 @@ void Screen::GotoXY(int x, int y) {
     if (x < 1 || x > w || y < 1 || y > h) return;  // like the DOS console: ignored
     curX_ = x;
     curY_ = y;
-    ++version_;
 }
 
 void Screen::ScrollWindowUp() {
@@ -78,13 +101,11 @@ void Screen::Write(std::string_view text) {
             if (++curX_ > w) NewLine();
         }
     }
-    ++version_;
 }
 
 void Screen::WriteLn(std::string_view text) {
     Write(text);
     NewLine();
-    ++version_;
 }
 
 void Screen::ClearWindow() {

@@ -19,6 +19,17 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// What the screen shows at one moment: every cell and the cursor (absolute, 1-based).
+struct ScreenShot {
+    std::array<Cell, ScreenCols * ScreenRows> cells{};
+    int cursorCol = 1, cursorRow = 1;
+    bool cursorVisible = false;
+    std::string RowText(int row) const;  // CP437
+    std::string RowUtf8(int row) const;
+    uint8_t AttrAt(int col, int row) const;
+    std::string Text() const;  // all rows as UTF-8, '\n' after each
+};
+
 // A rectangle of screen cells, 1-based and inclusive.
 struct ScreenRect {
     int x1 = 1, y1 = 1, x2 = ScreenCols, y2 = ScreenRows;
@@ -34,6 +45,7 @@ class Screen {
     Cell Get(int col, int row) const;
     void Set(int col, int row, Cell cell);
     const std::array<Cell, ScreenCols * ScreenRows>& Cells() const { return cells_; }
+    ScreenShot Shot() const;
 
     // The text of one row as CP437 bytes (80 characters).
     std::string RowText(int row) const;
@@ -63,9 +75,6 @@ class Screen {
     void ClearWindow();
     void ClearToEol();
 
-    // Counts every change, so a backend can tell whether anything needs presenting.
-    uint64_t Version() const { return version_; }
-
   private:
     void NewLine();
     void ScrollWindowUp();
@@ -75,7 +84,6 @@ class Screen {
     int curX_ = 1, curY_ = 1;
     uint8_t textAttr_ = StartTextAttr;
     uint16_t cursorShape_ = 0x0607;
-    uint64_t version_ = 0;
 };
 
 // The one screen of the program.

@@ -352,10 +352,9 @@ void TerminalConsole::Flush(bool force) {
 
 void TerminalConsole::Present(const Screen& screen) {
     idlePending_ = false;
-    wanted_ = TerminalFrame::Of(screen);
+    wanted_ = screen.Shot();
     dirty_ = true;
-    Pump(0);
-    Flush(false);
+    Pump(0);  // flushes when the last flush is long enough ago
 }
 
 void TerminalConsole::AdvanceClock() {
@@ -428,11 +427,15 @@ void TerminalConsole::HandleSignalBytes() {
     } else if (cont) {
         Resume();
     } else if (resize) {
-        UpdateSize();
-        renderer_.Invalidate();
-        dirty_ = true;
-        Flush(true);
+        RedrawAll();
     }
+}
+
+void TerminalConsole::RedrawAll() {
+    UpdateSize();
+    renderer_.Invalidate();
+    dirty_ = true;
+    Flush(true);
 }
 
 void TerminalConsole::Suspend() {
@@ -450,10 +453,7 @@ void TerminalConsole::Resume() {
     } else {
         EnableModes();
     }
-    UpdateSize();
-    renderer_.Invalidate();
-    dirty_ = true;
-    Flush(true);
+    RedrawAll();
 }
 
 bool TerminalConsole::KeyPending() {

@@ -67,6 +67,7 @@ class TerminalConsole final : public ConsoleBackend {
     void Suspend();
     void Resume();
     void UpdateSize();
+    void RedrawAll();  // at the terminal's size now, everything drawn again
     // Waits at most timeoutMs (-1: until something arrives) for input, feeding it to
     // the decoder, and handles the signals that came through the self-pipe.
     void Pump(int timeoutMs);
@@ -83,7 +84,7 @@ class TerminalConsole final : public ConsoleBackend {
     std::vector<std::pair<std::string, std::string>> modes_;  // enable, disable
     KeyDecoder decoder_;
     TerminalRenderer renderer_;
-    TerminalFrame wanted_{};
+    ScreenShot wanted_{};
     bool dirty_ = false;
     bool gone_ = false;
     bool idlePending_ = false;  // the last call was a KeyPending that found nothing

@@ -25,15 +25,6 @@ std::string Number(int n) {
 
 }  // namespace
 
-TerminalFrame TerminalFrame::Of(const Screen& screen) {
-    TerminalFrame f;
-    f.cells = screen.Cells();
-    f.cursorCol = screen.CursorCol();
-    f.cursorRow = screen.CursorRow();
-    f.cursorVisible = screen.CursorVisible();
-    return f;
-}
-
 int AnsiColour(int dosColour) {
     const int c = dosColour & 15;
     return (c & 8) | ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2);
@@ -110,7 +101,7 @@ void TerminalRenderer::SetAttr(std::string& out, uint8_t attr) {
     sgr_ = attr;
 }
 
-std::string TerminalRenderer::Render(const TerminalFrame& next) {
+std::string TerminalRenderer::Render(const ScreenShot& next) {
     std::string out;
     if (TooSmall()) {
         if (valid_ && smallShown_) return out;

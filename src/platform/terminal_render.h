@@ -11,13 +11,6 @@
 
 namespace hp {
 
-struct TerminalFrame {
-    std::array<Cell, ScreenCols * ScreenRows> cells{};
-    int cursorCol = 1, cursorRow = 1;
-    bool cursorVisible = false;
-    static TerminalFrame Of(const Screen& screen);
-};
-
 // DOS colour number (0-15) to the ANSI colour index (0-7, +8 for the bright ones):
 // bits 0 and 2 swap places.
 int AnsiColour(int dosColour);
@@ -48,7 +41,7 @@ class TerminalRenderer {
 
     // The bytes that turn what the terminal shows into next (empty when nothing
     // changed). A terminal smaller than the screen gets one line that says so, once.
-    std::string Render(const TerminalFrame& next);
+    std::string Render(const ScreenShot& next);
 
     // The line shown on a terminal that is too small.
     std::string TooSmallText() const;
@@ -62,7 +55,7 @@ class TerminalRenderer {
     int cols_ = ScreenCols, rows_ = ScreenRows;
     bool valid_ = false;
     bool smallShown_ = false;
-    TerminalFrame shown_{};
+    ScreenShot shown_{};
     int curCol_ = -1, curRow_ = -1;  // terminal cursor, -1: unknown
     int sgr_ = -1;                   // attribute selected on the terminal, -1: default
 };

@@ -1,33 +1,10 @@
 #include "platform/virtual_console.h"
 
-#include "platform/cp437.h"
-
 namespace hp {
 namespace {
 // Polls without any scripted event before the program counts as waiting forever.
 constexpr int kStallPolls = 100000;
 }  // namespace
-
-std::string ScreenShot::RowText(int row) const {
-    std::string s;
-    for (int c = 0; c < ScreenCols; ++c)
-        s.push_back(static_cast<char>(cells[static_cast<size_t>((row - 1) * ScreenCols + c)].ch));
-    return s;
-}
-
-std::string ScreenShot::RowUtf8(int row) const {
-    return Cp437ToUtf8(RowText(row));
-}
-
-uint8_t ScreenShot::AttrAt(int col, int row) const {
-    return cells[static_cast<size_t>((row - 1) * ScreenCols + (col - 1))].attr;
-}
-
-std::string ScreenShot::Text() const {
-    std::string s;
-    for (int r = 1; r <= ScreenRows; ++r) s += RowUtf8(r) + "\n";
-    return s;
-}
 
 void VirtualConsole::Key(uint8_t ch) {
     script_.push_back(Item{true, ch, true, 0, 0, 0});
@@ -57,13 +34,7 @@ const ScreenShot& VirtualConsole::LastShot() const {
 }
 
 void VirtualConsole::TakeShot() {
-    const Screen& s = TheScreen();
-    ScreenShot shot;
-    shot.cells = s.Cells();
-    shot.cursorCol = s.CursorCol();
-    shot.cursorRow = s.CursorRow();
-    shot.cursorVisible = s.CursorVisible();
-    shots_.push_back(shot);
+    shots_.push_back(TheScreen().Shot());
 }
 
 void VirtualConsole::Stall() {

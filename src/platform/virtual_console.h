@@ -11,17 +11,6 @@
 
 namespace hp {
 
-// What the user saw when the program read a scripted event.
-struct ScreenShot {
-    std::array<Cell, ScreenCols * ScreenRows> cells;
-    int cursorCol = 1, cursorRow = 1;
-    bool cursorVisible = false;
-    std::string RowText(int row) const;  // CP437
-    std::string RowUtf8(int row) const;
-    uint8_t AttrAt(int col, int row) const;
-    std::string Text() const;  // all rows as UTF-8, '\n' after each
-};
-
 // Thrown when the program waits for input and the script has nothing left.
 struct ScriptExhausted {};
 

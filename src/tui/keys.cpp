@@ -53,10 +53,6 @@ bool PeekKeystroke(uint8_t& ch, uint8_t& scan) {
     return true;
 }
 
-uint8_t UpperKey(uint8_t k) {
-    return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 32) : k;
-}
-
 int MapScanCode(uint8_t scan) {
     switch (scan) {
         case 0x47:

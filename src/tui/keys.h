@@ -48,6 +48,11 @@ class KeySet {
     std::bitset<256> bits_;
 };
 
+// The key code upper-cased: a to z become A to Z, every other code stays.
+inline uint8_t UpperKey(uint8_t k) {
+    return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 'a' + 'A') : k;
+}
+
 // GetKey: waits for the next key or mouse event; key receives the key code. Returns the
 // upper-cased key code for keys, 1000 + scan code for unmapped extended keys, 0 for mouse.
 int GetKey(uint8_t& key);

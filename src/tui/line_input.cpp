@@ -1,7 +1,6 @@
 #include "tui/line_input.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "platform/screen.h"
 #include "tui/window.h"
@@ -45,17 +44,19 @@ Scan ScanNumber(const std::string& text, bool real, size_t& begin) {
     return scan;
 }
 
-// Runs the field until its text is a number within the range. Parse converts a whole
-// numeric text (as scanned above) into value; it answers false when the number lies
-// outside what the field can hold at all (treated like a range failure).
-template <typename Parse, typename InRange>
-uint8_t EditNumber(std::string text, int width, int x, int y, const KeySet& chars, bool real,
-                   const std::string& original, Parse parse, InRange inRange) {
+// Runs the field until its text is a number that accept takes. accept converts a whole
+// numeric text (as scanned above) and answers whether it lies within the field's range;
+// a text that is no number is cut before its first wrong character, a number that is
+// not accepted gives the original text again.
+template <typename Accept>
+uint8_t EditNumber(const std::string& original, int width, int x, int y, bool real, Accept accept) {
+    const KeySet& chars = real ? RealChars() : IntegerChars();
+    std::string text = original;
     for (;;) {
         const uint8_t last = EditLine(text, width, x, y, InputExitKeys(), chars);
         size_t begin = 0;
         const Scan scan = ScanNumber(text, real, begin);
-        if (scan.whole && parse(text.substr(begin)) && inRange()) return last;
+        if (scan.whole && accept(text.substr(begin))) return last;
         Beep();
         if (!scan.whole)
             text.resize(scan.errorPos);
@@ -200,22 +201,19 @@ uint8_t EditLine(std::string& text, int maxLength, int x, int y, const KeySet& e
 uint8_t EditInteger(int16_t& value, int width, int x, int y, int min, int max) {
     const std::string original = std::to_string(value);
     long long number = 0;
-    const uint8_t last = EditNumber(
-        original, width, x, y, IntegerChars(), false, original,
-        [&](const std::string& s) {
-            // A sign, then digits; digits beyond the 16-bit range count as out of range.
-            size_t i = 0;
-            const bool negative = s[0] == '-';
-            if (s[0] == '-' || s[0] == '+') i = 1;
-            number = 0;
-            for (; i < s.size(); ++i) {
-                number = number * 10 + (s[i] - '0');
-                if (number > 32768) return false;
-            }
-            if (negative) number = -number;
-            return number >= -32768 && number <= 32767;
-        },
-        [&] { return number >= min && number <= max; });
+    const uint8_t last = EditNumber(original, width, x, y, false, [&](const std::string& s) {
+        // A sign, then digits; digits beyond the 16-bit range count as out of range.
+        size_t i = 0;
+        const bool negative = s[0] == '-';
+        if (s[0] == '-' || s[0] == '+') i = 1;
+        number = 0;
+        for (; i < s.size(); ++i) {
+            number = number * 10 + (s[i] - '0');
+            if (number > 32768) return false;
+        }
+        if (negative) number = -number;
+        return number >= -32768 && number <= 32767 && number >= min && number <= max;
+    });
     value = static_cast<int16_t>(number);
     return last;
 }
@@ -223,37 +221,28 @@ uint8_t EditInteger(int16_t& value, int width, int x, int y, int min, int max) {
 uint8_t EditReal(double& value, int width, int x, int y, double min, double max) {
     const std::string original = FormatReal(value, width);
     double number = 0;
-    const uint8_t last = EditNumber(
-        original, width, x, y, RealChars(), true, original,
-        [&](const std::string& s) {
-            const char* first = s.data();
-            const char* end = s.data() + s.size();
-            const bool negative = *first == '-';
-            if (*first == '-' || *first == '+') ++first;
-            const auto result = std::from_chars(first, end, number, std::chars_format::fixed);
-            if (result.ec != std::errc{} || result.ptr != end) return false;
-            if (negative) number = -number;
-            return true;
-        },
-        [&] { return number >= min && number <= max; });
+    const uint8_t last = EditNumber(original, width, x, y, true, [&](const std::string& s) {
+        const char* first = s.data();
+        const char* end = s.data() + s.size();
+        const bool negative = *first == '-';
+        if (*first == '-' || *first == '+') ++first;
+        const auto result = std::from_chars(first, end, number, std::chars_format::fixed);
+        if (result.ec != std::errc{} || result.ptr != end) return false;
+        if (negative) number = -number;
+        return number >= min && number <= max;
+    });
     value = number;
     return last;
 }
 
 std::string FormatReal(double value, int maxLength) {
-    char small[64];
-    std::string text;
-    const int n = std::snprintf(small, sizeof small, "%13.7f", value);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof small) {
-        text.assign(small, static_cast<size_t>(n));
-    } else {
-        text.resize(static_cast<size_t>(n) + 1);
-        std::snprintf(text.data(), text.size(), "%13.7f", value);
-        text.resize(static_cast<size_t>(n));
-    }
-    const size_t first = text.find_first_not_of(' ');
-    text.erase(0, first == std::string::npos ? text.size() : first);
+    // Seven decimals; the field of 13 that the value is formatted in only adds leading
+    // blanks, which go again at once. The buffer holds the longest double.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 7);
+    if (result.ec != std::errc{}) return {};
+    std::string text(buffer, result.ptr);
     while (text.size() >= 2 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
     if (maxLength >= 0 && text.size() > static_cast<size_t>(maxLength))
         text.resize(static_cast<size_t>(maxLength));

@@ -7,10 +7,6 @@ namespace {
 
 constexpr size_t kMaxMessage = 76;
 
-uint8_t UpperKey(uint8_t k) {
-    return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 32) : k;
-}
-
 }  // namespace
 
 uint8_t MessageAttr() {

@@ -114,9 +114,8 @@ bool EnterAndRead(std::string_view path, std::string& full) {
     return ok;
 }
 
+// The directory attribute alone (".." always has it: the way up).
 bool IsPlainDirectory(const DirEntry& e) {
-    // ".." is the way up whatever its permission bits say.
-    if (e.name == "..") return (e.attr & AttrDirectory) != 0;
     return e.attr == AttrDirectory;
 }
 
@@ -135,6 +134,40 @@ class MouseLeftKeyGuard {
   private:
     uint8_t saved_;
 };
+
+// The list of BrowseFiles, whose b.dir is always set.
+void DrawFileList(const FileBrowser& b) {
+    TextWindow& w = ListWindow();
+    const ColourScheme& c = Colours();
+    DrawWindowFrame(w, c.listAttr, 1);
+    PutWindowText(w, (w.width - static_cast<int>(b.hint.size()) - 2) / 2, w.height, c.listTitleAttr,
+                  b.hint);
+    PutWindowText(w, 3, 1, c.listTitleAttr, " " + JoinPath(*b.dir, b.mask) + " ");
+    for (int row = 2; row <= 11; ++row)
+        PutWindowText(w, 4, row, c.listFileAttr, std::string(70, ' '));
+    for (int n = b.top; n <= b.bottom; ++n) {
+        const BrowserEntry& e = b.entries[static_cast<size_t>(n - 1)];
+        const int k = n - b.top;
+        // A name too long for its cell is cut; a directory keeps its "/".
+        std::string shown = e.name.substr(0, static_cast<size_t>(kShownName - (e.isDir ? 1 : 0)));
+        if (e.isDir) shown += '/';
+        PutWindowText(w, 4 + kCellWidth * (k % kColumns), 2 + k / kColumns, NormalAttr(e), shown);
+    }
+    if (b.count == 0) PutWindowText(w, 18, 5, c.listDirAttr, "kein Eintrag gefunden");
+}
+
+void HighlightEntry(const FileBrowser& b, int entry, uint8_t attr) {
+    const TextWindow& w = ListWindow();
+    const int k = entry - b.top;
+    PaintScreenAttr(w.x + 3 + kCellWidth * (k % kColumns), w.y + 1 + k / kColumns, attr,
+                    kHighlightWidth);
+}
+
+void EnterDirectory(FileBrowser& b, std::string_view entryName) {
+    std::string p = JoinFull(*b.dir, entryName);
+    b.dirEntered = CanonicalDir(p);
+    if (b.dirEntered) *b.dir = p;
+}
 
 // Moves the highlight after a cursor key and keeps the page around it.
 void MoveCurrent(FileBrowser& b, uint8_t k) {
@@ -231,8 +264,7 @@ void ReadDirectory(FileBrowser& b) {
         ListDirectory(dir, b.mask, found);
         for (const DirEntry& e : found) {
             if (b.entries.size() >= MaxBrowserEntries) break;
-            if (!IsPlainDirectory(e) && e.name != ".")
-                b.entries.push_back(BrowserEntry{e.name, false});
+            if (!IsPlainDirectory(e)) b.entries.push_back(BrowserEntry{e.name, false});
         }
     }
     // Byte by byte; a prefix sorts first. Directories and files together.
@@ -242,39 +274,6 @@ void ReadDirectory(FileBrowser& b) {
     b.top = 1;
     b.bottom = std::min(BrowserPageSize, b.count);
     b.current = 1;
-}
-
-void DrawFileList(FileBrowser& b) {
-    TextWindow& w = ListWindow();
-    const ColourScheme& c = Colours();
-    DrawWindowFrame(w, c.listAttr, 1);
-    PutWindowText(w, (w.width - static_cast<int>(b.hint.size()) - 2) / 2, w.height, c.listTitleAttr,
-                  b.hint);
-    PutWindowText(w, 3, 1, c.listTitleAttr, " " + JoinPath(b.dir ? *b.dir : "", b.mask) + " ");
-    for (int row = 2; row <= 11; ++row)
-        PutWindowText(w, 4, row, c.listFileAttr, std::string(70, ' '));
-    for (int n = b.top; n <= b.bottom; ++n) {
-        const BrowserEntry& e = b.entries[static_cast<size_t>(n - 1)];
-        const int k = n - b.top;
-        // A name too long for its cell is cut; a directory keeps its "/".
-        std::string shown = e.name.substr(0, static_cast<size_t>(kShownName - (e.isDir ? 1 : 0)));
-        if (e.isDir) shown += '/';
-        PutWindowText(w, 4 + kCellWidth * (k % kColumns), 2 + k / kColumns, NormalAttr(e), shown);
-    }
-    if (b.count == 0) PutWindowText(w, 18, 5, c.listDirAttr, "kein Eintrag gefunden");
-}
-
-void HighlightEntry(const FileBrowser& b, int entry, uint8_t attr) {
-    const TextWindow& w = ListWindow();
-    const int k = entry - b.top;
-    PaintScreenAttr(w.x + 3 + kCellWidth * (k % kColumns), w.y + 1 + k / kColumns, attr,
-                    kHighlightWidth);
-}
-
-void EnterDirectory(FileBrowser& b, std::string_view entryName) {
-    std::string p = JoinFull(b.dir ? *b.dir : "", entryName);
-    b.dirEntered = CanonicalDir(p);
-    if (b.dirEntered && b.dir) *b.dir = p;
 }
 
 uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std::string& name,
@@ -287,15 +286,12 @@ uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std:
     b.pathMode = pathMode;
     b.hint = std::string(hint);
 
-    SelectorState& s = Selectors();
-    s.windowStatus = InitWindow(w, 3, 8, 74, 12, c.listAttr);
-    if (s.windowStatus != WindowDone) return 0;
+    if (InitWindow(w, 3, 8, 74, 12, c.listAttr) != WindowDone) return 0;
     const MouseLeftKeyGuard mouseLeft(pathMode ? key::PgDn : key::Enter);
 
     ReadDirectory(b);
     DrawFileList(b);
-    s.windowStatus = ShowWindow(w);
-    if (s.windowStatus != WindowDone) {
+    if (ShowWindow(w) != WindowDone) {
         FreeWindow(w);
         return 0;
     }

@@ -35,7 +35,6 @@ struct FileBrowser {
 struct SelectorState {
     TextWindow listWindow;      // also used by the list dialogs of the jobs
     TextWindow selectorWindow;  // the one-line selector of paths and drawings
-    int windowStatus = WindowDone;
 };
 SelectorState& Selectors();
 inline TextWindow& ListWindow() {
@@ -53,11 +52,9 @@ void TryEnterDir(std::string& path, std::string_view message, std::string_view f
 // path becomes the full name of the directory it names; false when it cannot be entered.
 bool CanonicalDir(std::string& path);
 
-// The parts of the list run (BrowseFiles uses them; exposed for the list dialogs).
+// Fills the list with the directories and matching files of *b.dir, sorted by name,
+// the page and the highlight on the first entry.
 void ReadDirectory(FileBrowser& b);
-void DrawFileList(FileBrowser& b);
-void HighlightEntry(const FileBrowser& b, int entry, uint8_t attr);
-void EnterDirectory(FileBrowser& b, std::string_view entryName);
 
 // Runs the list of dir: directories and the files matching mask (only directories in
 // path mode). name receives the chosen file; dir follows the directories entered.

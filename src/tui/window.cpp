@@ -288,7 +288,6 @@ void InitScreen() {
     DisplayFlags& d = State().display;
     d.colourMemory = !(info.monochromeAdapter && info.videoMode != 2 && info.videoMode != 3);
     d.colourDisplay = info.videoMode == 3 && d.colourMemory;
-    if (!d.colourDisplay) State().input.bg = 0;
     State().startCursorShape = GetCursorShape();
     SetCursorShape(HiddenCursorShape);
 }

@@ -1,18 +1,43 @@
 #pragma once
-// Helpers of the DXF writer tests: output captured in memory, split into lines and groups.
+// Helpers of the DXF export tests: element records, output captured in memory and split
+// into lines and groups, and the fixture of the dialog tests.
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "drawing/macro_list.h"
 #include "drawing/records.h"
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
+#include "dxfout/export.h"
 #include "dxfout/level_assignment.h"
+#include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/screen.h"
+#include "platform/virtual_console.h"
+#include "support/test_support.h"
+#include "tui/keys.h"
+#include "tui/line_input.h"
+#include "tui/selectors.h"
+#include "tui/window.h"
 
 namespace hp::test {
+
+// An element record of the given type at (x, y) on a level; the other fields are 0.
+inline DrawingRecord Element(uint8_t type, int x = 0, int y = 0, int level = 1) {
+    DrawingRecord r;
+    r.SetElementType(type);
+    r.SetX(static_cast<int16_t>(x));
+    r.SetY(static_cast<int16_t>(y));
+    r.SetLevel(static_cast<uint8_t>(level));
+    return r;
+}
 
 // The lines of DXF text (CR LF line ends; a final line end is not an empty line).
 inline std::vector<std::string> DxfLines(std::string_view text) {
@@ -77,8 +102,8 @@ inline void SetDefaultLayerNames() {
     }
 }
 
-// Resets every module the writers use and captures the output in `sink`.
-inline void StartCapture(std::string& sink) {
+// Resets every module the writers use (no output is open).
+inline void ResetWriters() {
     ResetDxfOut();
     ResetEntityWriters();
     ResetFonts();
@@ -86,6 +111,11 @@ inline void StartCapture(std::string& sink) {
     ResetErrorState();
     ResetProgramEnd();
     SetDefaultLayerNames();
+}
+
+// ResetWriters, then the output is captured in `sink`.
+inline void StartCapture(std::string& sink) {
+    ResetWriters();
     sink.clear();
     CaptureDxfOut(sink);
 }
@@ -95,5 +125,46 @@ inline std::string& FinishCapture(std::string& sink) {
     CloseDxfOut();
     return sink;
 }
+
+// The dialog tests: a fresh working directory (no LAYERS.DEF, no PROLOG.DXF), TARVO
+// unset, every module of the export and its dialogs in its start state, and the keys of
+// a virtual console script.
+class DialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetProgramEnd();
+        ResetFiles();
+        ResetWindowState();
+        ResetKeyInput();
+        ResetLineInput();
+        ResetSelectors();
+        ResetErrorState();
+        ResetConfig();
+        ResetFonts();
+        ResetEntityWriters();
+        ResetDxfOut();
+        ResetMacroList();
+        ResetDxfExport();
+        ResetLevelAssignment();
+        TheScreen().Reset();
+        NewScript();
+        InitMouse();
+    }
+    void TearDown() override {
+        ClearFaults();
+        ResetDxfExport();
+        ResetDxfOut();
+    }
+    // A new key script on a new virtual console.
+    void NewScript() {
+        vc = &UseVirtualConsole();
+        vc->SetPaced(true);
+    }
+
+    TempDir dir;
+    ScopedCwd cwd{dir.Path()};
+    ScopedEnv noTarvo{"TARVO", std::nullopt};  // the program's files come from dir only
+    VirtualConsole* vc = nullptr;
+};
 
 }  // namespace hp::test

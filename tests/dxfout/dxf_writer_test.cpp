@@ -127,9 +127,7 @@ TEST(DxfPrimitivesTest, LargeOutputPassesThroughTheBufferIntact) {
 class DxfFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string unused;
-        test::StartCapture(unused);
-        DiscardDxfOut();
+        test::ResetWriters();
         ClearFaults();
     }
     void TearDown() override {

@@ -18,18 +18,10 @@ namespace {
 using test::DxfEntities;
 using test::DxfEntity;
 using test::DxfLines;
+using test::Element;
 using Lines = std::vector<std::string>;
 
 constexpr double Deg = 3.14159265358979323846 / 180.0;
-
-DrawingRecord Element(uint8_t type, int x = 0, int y = 0, int level = 1) {
-    DrawingRecord r;
-    r.SetElementType(type);
-    r.SetX(static_cast<int16_t>(x));
-    r.SetY(static_cast<int16_t>(y));
-    r.SetLevel(static_cast<uint8_t>(level));
-    return r;
-}
 
 DrawingRecord Arc(int start, int end, int rx, int ry, int width = 0, int lineType = 0,
                   bool filled = false) {
@@ -401,9 +393,7 @@ TEST_F(EntityWriterTest, TypesWithoutDxfFormAndNonElementsWriteNothing) {
 // A whole small file through the real template, read back by the DXF peer.
 TEST(DxfPeerTest, SmallFileThroughThePrologIsAuditClean) {
     test::TempDir dir;
-    std::string unused;
-    test::StartCapture(unused);
-    DiscardDxfOut();
+    test::ResetWriters();
     UseVirtualConsole().Key(27);
     StyleFontTable()[0] = StyleFontEntry{"ROMANS", "romans", 1};
     StyleCount() = 0;

@@ -4,43 +4,25 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "drawing/drawing_file.h"
-#include "drawing/macro_list.h"
 #include "dxf_peer.h"
-#include "dxfout/dxf_writer.h"
-#include "frame/config.h"
-#include "frame/fonts.h"
+#include "dxf_test_util.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
-#include "platform/virtual_console.h"
-#include "support/test_support.h"
-#include "tui/keys.h"
-#include "tui/line_input.h"
-#include "tui/selectors.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
+
+using test::Element;
 
 constexpr uint8_t kCtrlY = 25;
 // Screen rows of the export window's progress lines (the text area starts at row 6).
 constexpr int kTitleRow = 10, kNameRow = 11, kRefusedRow = 13, kMacrosRow = 15, kElementsRow = 16,
               kClosingRow = 18;
 
-DrawingRecord Element(uint8_t type, int x, int y, int level) {
-    DrawingRecord r;
-    r.SetElementType(type);
-    r.SetX(static_cast<int16_t>(x));
-    r.SetY(static_cast<int16_t>(y));
-    r.SetLevel(static_cast<uint8_t>(level));
-    return r;
-}
 DrawingRecord Line(int x1, int y1, int x2, int y2, int level, int lineType = 0) {
     DrawingRecord r = Element(ElementType::Line, x1, y1, level);
     r.SetX2(static_cast<int16_t>(x2));
@@ -75,30 +57,10 @@ bool ShotShows(const ScreenShot& shot, std::string_view utf8) {
 
 // An installation in a temporary directory: PROLOG.DXF, the drawing directory ZEICHNG
 // and the library MAKROS, TARVO unset; the drawing is ZEICHNG/HAUS.
-class ExportTest : public ::testing::Test {
+class ExportTest : public test::DialogTest {
   protected:
     void SetUp() override {
-        ResetProgramEnd();
-        ResetFiles();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLineInput();
-        ResetSelectors();
-        ResetErrorState();
-        ResetConfig();
-        ResetFonts();
-        ResetEntityWriters();
-        ResetDxfOut();
-        ResetMacroList();
-        ResetDxfExport();
-        ResetLevelAssignment();
-        TheScreen().Reset();
-        vc = &UseVirtualConsole();
-        vc->SetPaced(true);
-        InitMouse();
-        if (const char* t = std::getenv("TARVO")) savedTarvo = t, hadTarvo = true;
-        unsetenv("TARVO");
-
+        DialogTest::SetUp();
         dir.MakeDir("ZEICHNG");
         dir.MakeDir("MAKROS");
         dir.Write("PROLOG.DXF", test::ReadFile(std::string(HP_SOURCE_DIR) + "/data/PROLOG.DXF"));
@@ -116,12 +78,6 @@ class ExportTest : public ::testing::Test {
         HeaderTemplate().SetUnitLength(1.0);
         HeaderTemplate().SetStandardTextHeight(20);
         InitDxfExport();
-    }
-    void TearDown() override {
-        ClearFaults();
-        ResetDxfExport();
-        ResetDxfOut();
-        if (hadTarvo) setenv("TARVO", savedTarvo.c_str(), 1);
     }
 
     // A drawing or macro file with unit length 0.1 mm; the installation record stays as
@@ -181,12 +137,6 @@ class ExportTest : public ::testing::Test {
     static bool HasLayer(const test::PeerReport& r, const std::string& name) {
         return std::find(r.layers.begin(), r.layers.end(), name) != r.layers.end();
     }
-
-    test::TempDir dir;
-    test::ScopedCwd cwd{dir.Path()};
-    VirtualConsole* vc = nullptr;
-    std::string savedTarvo;
-    bool hadTarvo = false;
 };
 
 TEST_F(ExportTest, DirectMacrosGetOneBlockEachAndNestedOnesNone) {
@@ -275,8 +225,7 @@ TEST_F(ExportTest, NamesWithBldAreRefusedAndLowerCaseIsUpperCased) {
     EXPECT_FALSE(test::Exists(dir.File("TEST.BLD.DXF")));
 
     // A lower-case name is taken upper-cased.
-    vc = &UseVirtualConsole();
-    vc->SetPaced(true);
+    NewScript();
     vc->Key(kCtrlY);
     vc->Text("out.dxf");
     AnswerExport();
@@ -317,8 +266,7 @@ TEST_F(ExportTest, TargetFileQuestions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        vc = &UseVirtualConsole();
-        vc->SetPaced(true);
+        NewScript();
         DeleteFile(Dxf());
         if (c.oldFile) dir.Write("ZEICHNG/HAUS.DXF", "old");
         if (c.writeProtected) {
@@ -375,8 +323,7 @@ TEST_F(ExportTest, AbortedExportLeavesNoNewFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        vc = &UseVirtualConsole();
-        vc->SetPaced(true);
+        NewScript();
         DeleteFile(Dxf());
         if (c.oldFile) dir.Write("ZEICHNG/HAUS.DXF", "old");
         if (c.macro.empty()) {
@@ -429,8 +376,7 @@ TEST_F(ExportTest, OneDotFor128Elements) {
     for (const auto& [count, dots] :
          {std::pair{127, ""}, std::pair{128, "."}, std::pair{256, ".."}}) {
         SCOPED_TRACE(count);
-        vc = &UseVirtualConsole();
-        vc->SetPaced(true);
+        NewScript();
         DeleteFile(Dxf());
         std::vector<DrawingRecord> lines;
         for (int i = 0; i < count; ++i) lines.push_back(Line(i, 0, i, 100, 1 + i % 3));

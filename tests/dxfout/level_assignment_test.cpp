@@ -2,22 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "drawing/records.h"
-#include "frame/config.h"
+#include "dxf_test_util.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
 #include "platform/system.h"
-#include "platform/virtual_console.h"
-#include "support/test_support.h"
-#include "tui/keys.h"
-#include "tui/line_input.h"
-#include "tui/selectors.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
@@ -29,29 +20,13 @@ constexpr uint8_t kBarAttr = 0x5E;  // ListBarAttr of the colour scheme
 constexpr int kFirstListRow = 9;    // screen row of window row 2
 
 // Every test runs in a fresh directory that holds no LAYERS.DEF, with TARVO unset.
-class LevelAssignmentTest : public ::testing::Test {
+class LevelAssignmentTest : public test::DialogTest {
   protected:
     void SetUp() override {
-        vc = &UseVirtualConsole();
-        vc->SetPaced(true);
-        TheScreen().Reset();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLineInput();
-        ResetSelectors();
-        ResetProgramEnd();
-        ResetConfig();
-        ResetLevelAssignment();
-        InitMouse();
-        if (const char* t = std::getenv("TARVO")) savedTarvo = t, hadTarvo = true;
-        unsetenv("TARVO");
+        DialogTest::SetUp();
         for (int level = 0; level < 32; ++level)
             TheInstallInfo().SetU8(InstallInfo::LevelColours + static_cast<size_t>(level),
                                    static_cast<uint8_t>(level + 10));
-    }
-    void TearDown() override {
-        ClearFaults();
-        if (hadTarvo) setenv("TARVO", savedTarvo.c_str(), 1);
     }
 
     // The text of list row i (0..11) of a dialog shot, from "Ebene" on, blanks trimmed.
@@ -85,12 +60,6 @@ class LevelAssignmentTest : public ::testing::Test {
         return std::string(reinterpret_cast<const char*>(Levels().bytes.data()),
                            LevelAssignmentSize);
     }
-
-    test::TempDir dir;
-    test::ScopedCwd cwd{dir.Path()};
-    VirtualConsole* vc = nullptr;
-    std::string savedTarvo;
-    bool hadTarvo = false;
 };
 
 TEST_F(LevelAssignmentTest, DefaultsListLevelZeroAsEightBetweenSevenAndA) {
@@ -234,8 +203,7 @@ TEST_F(LevelAssignmentTest, PagingKeepsTheCurrentRowOnThePage) {
         {"few rows never scroll", 5, {kScanEnd, kScanPgDn}, 1, 5},
     };
     for (const auto& c : cases) {
-        vc = &UseVirtualConsole();
-        vc->SetPaced(true);
+        NewScript();
         InitLevelAssignment();
         for (uint8_t scan : c.scans) vc->Extended(scan);
         vc->Key(key::Esc);

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 
+#include "frame/ends.h"
 #include "frame/errors.h"
 #include "platform/files.h"
 #include "platform/virtual_console.h"
@@ -13,6 +13,8 @@
 
 namespace hp {
 namespace {
+
+using test::Ends;
 
 // A TRV.FIL record.
 std::string SelectionRecord(std::string_view name, std::string_view drawingPath,
@@ -36,17 +38,6 @@ class ConfigTest : public ::testing::Test {
         std::filesystem::current_path(dir.Path());
     }
     void TearDown() override { std::filesystem::current_path(start); }
-
-    // Runs f, which must end the program; returns the exit status.
-    int Ends(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const ProgramEnd& end) {
-            return end.status;
-        }
-        ADD_FAILURE() << "the program did not end";
-        return -1;
-    }
 
     test::TempDir dir;
     std::string start;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "frame/config.h"
+#include "frame/ends.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -14,6 +15,8 @@
 
 namespace hp {
 namespace {
+
+using test::Ends;
 
 class ErrorsTest : public ::testing::Test {
   protected:
@@ -29,18 +32,6 @@ class ErrorsTest : public ::testing::Test {
     void TearDown() override {
         ClearFaults();
         SetMemoryBudget(-1);
-    }
-
-    // Runs f, which must end the program; returns the exit status.
-    template <typename F>
-    int Ends(F f) {
-        try {
-            f();
-        } catch (const ProgramEnd& end) {
-            return end.status;
-        }
-        ADD_FAILURE() << "the program did not end";
-        return -1;
     }
 
     // WaitAnyKey drops a keystroke that is already waiting, then reads the next one.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "platform/cp437.h"
 #include "support/test_support.h"
@@ -187,9 +186,7 @@ TEST_F(FilesTest, ReplaceOnlyOnSuccessfulClose) {
     const std::string target = tmp.Write("haus.bld", "old");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     auto onlyTarget = [&] {  // the old file as it was, and no temporary beside it
-        const auto n = std::distance(std::filesystem::directory_iterator(tmp.Path()),
-                                     std::filesystem::directory_iterator());
-        return n == 1 && test::ReadFile(target) == "old";
+        return test::EntryCount(tmp.Path()) == 1 && test::ReadFile(target) == "old";
     };
     {  // discarded
         File f;
@@ -254,9 +251,7 @@ TEST_F(FilesTest, SignalRemovesTemporariesWhereTheyWereMade) {
     }
     EXPECT_FALSE(test::Exists(tmp.File("work/$$DXF$$.MTA")));
     EXPECT_EQ(test::ReadFile(keep), "someone else's");
-    const auto n = std::distance(std::filesystem::directory_iterator(work),
-                                 std::filesystem::directory_iterator());
-    EXPECT_EQ(n, 1) << "only the old file is left";
+    EXPECT_EQ(test::EntryCount(work), 1u) << "only the old file is left";
     EXPECT_EQ(test::ReadFile(tmp.File("work/haus.bld")), "old");
 }
 

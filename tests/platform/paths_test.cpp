@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "support/test_support.h"
 
@@ -27,28 +27,7 @@ TEST(JoinPathTest, Cases) {
     for (const auto& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.joined) << c.dir;
 }
 
-// Sets TARVO for the scope (unset when value is empty), restoring it afterwards.
-class ScopedTarvo {
-  public:
-    explicit ScopedTarvo(const std::string& value) {
-        if (const char* old = std::getenv("TARVO")) old_ = old;
-        if (value.empty()) {
-            unsetenv("TARVO");
-        } else {
-            setenv("TARVO", value.c_str(), 1);
-        }
-    }
-    ~ScopedTarvo() {
-        if (old_) {
-            setenv("TARVO", old_->c_str(), 1);
-        } else {
-            unsetenv("TARVO");
-        }
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(FindProgramFileTest, SearchOrder) {
     test::TempDir cwd, first, second;
@@ -60,19 +39,19 @@ TEST(FindProgramFileTest, SearchOrder) {
     second.Write("SHXUSE.TAB", "there");
     test::ScopedCwd in(cwd.Path());
     {
-        ScopedTarvo tarvo("");
+        ScopedEnv tarvo("TARVO", std::nullopt);
         EXPECT_EQ(FindProgramFile("SHXUSE.TAB"), "SHXUSE.TAB");  // found here: the bare name
         EXPECT_EQ(FindProgramFile("TARVO.HLP"), "TARVO.HLP");    // not found: unchanged
     }
     {
-        ScopedTarvo tarvo(first.Path() + ";;" + second.Path() + "/");
+        ScopedEnv tarvo("TARVO", first.Path() + ";;" + second.Path() + "/");
         EXPECT_EQ(FindProgramFile("SHXUSE.TAB"), "SHXUSE.TAB");  // the current directory first
         EXPECT_EQ(FindProgramFile("PROLOG.DXF"), first.Path() + "/PROLOG.DXF");
         EXPECT_EQ(FindProgramFile("TARVO.HLP"), second.Path() + "/TARVO.HLP");
         EXPECT_EQ(FindProgramFile("LAYERS.DEF"), "LAYERS.DEF");
     }
     {
-        ScopedTarvo tarvo(second.Path() + "\\");
+        ScopedEnv tarvo("TARVO", second.Path() + "\\");
         EXPECT_EQ(FindProgramFile("PROLOG.DXF"), second.Path() + "/PROLOG.DXF");
     }
 }
@@ -86,7 +65,7 @@ TEST(FindProgramFileTest, ResultsBeyondTheJoinLimitAreNotCut) {
     base.Write(dir.substr(base.Path().size() + 1) + "/FONT.SWD", "x");
     base.Write(dir.substr(base.Path().size() + 1) + "/LONGER_FONT.SWD", "x");
     test::ScopedCwd in(base.Path());
-    ScopedTarvo tarvo(dir);
+    ScopedEnv tarvo("TARVO", dir);
     EXPECT_EQ(FindProgramFile("FONT.SWD"), dir + "/FONT.SWD");
     // Past 79 the joined name would have to be cut into another one: not taken.
     EXPECT_EQ(FindProgramFile("LONGER_FONT.SWD"), "LONGER_FONT.SWD");

@@ -139,7 +139,7 @@ class MiniTerminal {
 };
 
 // The terminal shows exactly the frame: every glyph and colour, and the cursor.
-void ExpectShows(const MiniTerminal& term, const TerminalFrame& frame) {
+void ExpectShows(const MiniTerminal& term, const ScreenShot& frame) {
     EXPECT_EQ(term.errors, "");
     int wrong = 0;
     for (int r = 1; r <= ScreenRows; ++r) {
@@ -159,7 +159,7 @@ void ExpectShows(const MiniTerminal& term, const TerminalFrame& frame) {
     }
 }
 
-void SetCell(TerminalFrame& f, int col, int row, uint8_t ch, uint8_t attr) {
+void SetCell(ScreenShot& f, int col, int row, uint8_t ch, uint8_t attr) {
     f.cells[static_cast<size_t>((row - 1) * ScreenCols + (col - 1))] = Cell{ch, attr};
 }
 
@@ -194,7 +194,7 @@ TEST(TerminalRender, DosColoursBecomeSgr) {
 
 TEST(TerminalRender, SendsOnlyWhatChanged) {
     TerminalRenderer r({true, true});
-    TerminalFrame f;
+    ScreenShot f;
     const std::string first = r.Render(f);
     EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "a full redraw starts clean";
     EXPECT_EQ(r.Render(f), "") << "nothing changed, nothing sent";
@@ -231,7 +231,7 @@ TEST(TerminalRender, SendsOnlyWhatChanged) {
 TEST(TerminalRender, TerminalFollowsEveryFrame) {
     TerminalRenderer r({true, true});
     MiniTerminal term(ScreenCols, ScreenRows);
-    TerminalFrame f;
+    ScreenShot f;
     std::mt19937 rng(7);
     for (int frame = 0; frame < 40; ++frame) {
         const int changes = frame % 5 == 0 ? 2000 : static_cast<int>(rng() % 60);
@@ -251,7 +251,7 @@ TEST(TerminalRender, TerminalFollowsEveryFrame) {
 }
 
 TEST(TerminalRender, EveryByteIsAGlyphNeverAControl) {
-    TerminalFrame f;
+    ScreenShot f;
     for (int b = 0; b < 256; ++b) SetCell(f, b % ScreenCols + 1, b / ScreenCols + 1, uint8_t(b), 7);
     TerminalRenderer utf8({true, true});
     MiniTerminal term(ScreenCols, ScreenRows);
@@ -284,7 +284,7 @@ TEST(TerminalRender, EveryByteIsAGlyphNeverAControl) {
 
 TEST(TerminalRender, SmallTerminalShowsOneLineUntilItGrows) {
     TerminalRenderer r({true, true});
-    TerminalFrame f;
+    ScreenShot f;
     SetCell(f, 1, 1, 0xC9, 0x1F);
     r.Render(f);
     r.SetSize(60, 20);

@@ -13,6 +13,7 @@
 #include "sample_drawings.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
+#include "tui/window.h"
 
 namespace hp::test {
 namespace {
@@ -34,9 +35,7 @@ std::vector<std::string> DirectMacros(const demo::SampleFile& sample, int* refer
     for (const DrawingRecord& r : demo::ElementsOf(sample)) {
         if (r.ElementType() != ElementType::MacroRef) continue;
         ++*references;
-        std::string name = r.MacroName();
-        for (char& c : name)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        const std::string name = UpperCaseText(r.MacroName());
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     return names;

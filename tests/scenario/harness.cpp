@@ -1,8 +1,5 @@
 #include "scenario/harness.h"
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -34,12 +31,10 @@ void Scenario::WriteSelection(std::string_view name, std::string_view drawingPat
 RunResult Scenario::Run(const std::vector<std::string>& args) {
     ResetAllModules();
     RunResult result;
-    // The program's own files come from the installation only, not from a TARVO path of
-    // the environment the tests run in.
-    const char* tarvo = std::getenv("TARVO");
-    const std::string savedTarvo = tarvo ? tarvo : "";
-    unsetenv("TARVO");
     {
+        // The program's own files come from the installation only, not from a TARVO path
+        // of the environment the tests run in.
+        const ScopedEnv noTarvo("TARVO", std::nullopt);
         ScopedCwd cwd(install_);
         try {
             result.status = RunProgram(args);
@@ -48,7 +43,6 @@ RunResult Scenario::Run(const std::vector<std::string>& args) {
         }
         result.cwdAfter = std::filesystem::current_path().string();
     }
-    if (tarvo) setenv("TARVO", savedTarvo.c_str(), 1);
     result.shots = console_->Shots();
     const Screen& s = TheScreen();
     result.final.cells = s.Cells();

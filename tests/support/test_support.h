@@ -1,5 +1,7 @@
 #pragma once
-// Shared helpers of the tests: temporary directories and files.
+// Shared helpers of the tests: temporary directories and files, the environment.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +34,23 @@ class ScopedCwd {
     std::string old_;
 };
 
+// Sets an environment variable for the scope (unsets it for nullopt), then puts back what
+// was there before.
+class ScopedEnv {
+  public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The number of entries in a directory (without "." and "..").
+size_t EntryCount(const std::string& dir);
 
 }  // namespace hp::test

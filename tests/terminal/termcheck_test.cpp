@@ -6,12 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,16 +169,13 @@ TEST(TermcheckSignals, EndingSignalsRestoreAndRemoveTheTemporary) {
         const std::string target = dir.Write("data/haus.bld", "old");
         Tmux tmux;
         StartAndWait(tmux, dir, ShellQuote(data + "/HAUS.BLD"));
-        auto entries = [&] {
-            return std::distance(std::filesystem::directory_iterator(data),
-                                 std::filesystem::directory_iterator());
-        };
-        ASSERT_EQ(entries(), 2) << "the replacement is being written beside the old file";
+        ASSERT_EQ(hp::test::EntryCount(data), 2u)
+            << "the replacement is being written beside the old file";
         const pid_t pid = tmux.ProgramPid();
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, sig), 0);
         ExpectEndedAndRestored(tmux, dir, std::to_string(128 + sig));
-        EXPECT_EQ(entries(), 1) << "the temporary is removed";
+        EXPECT_EQ(hp::test::EntryCount(data), 1u) << "the temporary is removed";
         EXPECT_EQ(hp::test::ReadFile(target), "old");
     }
 }

@@ -142,9 +142,7 @@ class Tmux {
         return static_cast<int>(lines.size()) >= row ? lines[static_cast<size_t>(row - 1)] : "";
     }
     bool ShowsLine(int row, const std::string& text) const {
-        const auto lines = Lines(Capture());
-        return static_cast<int>(lines.size()) >= row &&
-               lines[static_cast<size_t>(row - 1)].find(text) != std::string::npos;
+        return Line(row).find(text) != std::string::npos;
     }
 
   private:

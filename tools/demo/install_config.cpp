@@ -44,7 +44,8 @@ void WriteSelection(const std::filesystem::path& root) {
 // One of the three setup blocks: the CAD system's own records, typed so that no reader
 // takes them for elements.
 void FillSetupTemplate(InstallInfo& info, size_t offset, uint8_t type) {
-    for (size_t i = 0; i < 37; ++i) info.SetU8(offset + i, static_cast<uint8_t>(i * 3 + type));
+    for (size_t i = 0; i < RecordSize; ++i)
+        info.SetU8(offset + i, static_cast<uint8_t>(i * 3 + type));
     info.SetU16(offset, 0xFFFF);  // status: not an element
     info.SetU8(offset + 10, type);
 }

@@ -791,7 +791,6 @@ void WriteSampleFile(const std::string& dir, const SampleFile& sample) {
 
     const std::string path = ProgramPathOf(std::filesystem::path(dir) / (sample.name + ".BLD"));
     DrawingFile file;
-    file.name = path;
     if (const int code = file.file.Open(path, OpenMode::Replace))
         throw std::runtime_error("cannot create " + path + " (" + std::to_string(code) + ")");
     IoCode() = 0;

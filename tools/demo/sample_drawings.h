@@ -30,7 +30,7 @@ std::vector<DrawingRecord> ElementsOf(const SampleFile& sample);
 // Writes dir/<name>.BLD: the prologue from TheInstallInfo() with the sample's header
 // fields, then its records. Throws std::runtime_error when the file cannot be written.
 void WriteSampleFile(const std::string& dir, const SampleFile& sample);
-// Reads <install>/TRV.INF (a default header when it is missing), writes the library into
+// Reads <install>/TRV.INF (throws when it is missing), writes the library into
 // <install>/MAKROS and the drawings into <install>/ZEICHNG. TheInstallInfo() and the
 // I/O status are as they were afterwards.
 void WriteSampleLibrary(const std::string& installDir);

@@ -84,10 +84,7 @@ void StartUp(const std::vector<std::string>& args) {
 }
 
 std::string FrameLine(const char* left, const char* fill, const char* right) {
-    std::string line = Cp(left);
-    const std::string f = Cp(fill);
-    for (int i = 0; i < ScreenCols - 2; ++i) line += f;
-    return line + Cp(right);
+    return Cp(left) + RepeatChar(Cp(fill)[0], ScreenCols - 2) + Cp(right);
 }
 
 // Jobs of the menu entries.
