@@ -198,11 +198,7 @@ bool OpenTargetFile() {
 
     // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
-    probe.name = name;
-    do {
-        IoCode() = probe.file.Open(name, OpenMode::Read);
-        IoOk() = IoCode() == 0;
-    } while (RetryDecision());
+    OpenFileForReading(probe, name);
     if (IoOk()) {
         const uint8_t answer = MessageBox(Cp("Datei schon vorhanden, überschreiben <J/N> ?"),
                                           "Warnung:", KeySet{'J', 'N'});

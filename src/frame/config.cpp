@@ -22,12 +22,6 @@ constexpr int kFatalNoSelection = 11;
 constexpr int kFatalProgramPath = 12;
 constexpr int kFatalWorkPath = 13;
 
-// A "\" in a stored path counts as "/" (the paths are read only through the getters).
-std::string SlashPath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 // Reads record 0 of a configuration file opened by its bare name in the current
 // directory, read-write like every record file of the program.
 void LoadRecord(const char* name, uint8_t* record, size_t size, int fatalCode) {
@@ -55,10 +49,10 @@ std::string DrawingSelection::DrawingName() const {
     return GetPascalString(bytes.data() + kNameField, kNameCapacity);
 }
 std::string DrawingSelection::DrawingPath() const {
-    return SlashPath(GetPascalString(bytes.data() + kDrawingPathField, kPathCapacity));
+    return ForwardSlashes(GetPascalString(bytes.data() + kDrawingPathField, kPathCapacity));
 }
 std::string DrawingSelection::LibraryPath() const {
-    return SlashPath(GetPascalString(bytes.data() + kLibraryPathField, kPathCapacity));
+    return ForwardSlashes(GetPascalString(bytes.data() + kLibraryPathField, kPathCapacity));
 }
 void DrawingSelection::SetDrawingName(std::string_view name) {
     SetPascalString(bytes.data() + kNameField, kNameCapacity, name);

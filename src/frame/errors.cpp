@@ -30,7 +30,6 @@ constexpr uint16_t kCloseObject = 65535;
 // Opens with the retry loop of the guarded drawing file operations.
 void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode) {
     // Binding the name cannot fail here; the check only sets IoOk.
-    f.name = std::string(name);
     IoCode() = 0;
     CheckDiskError(kNoObject);
     do {
@@ -213,6 +212,10 @@ void OpenDrawingFile(DrawingFile& f, std::string_view name) {
 
 void CreateDrawingFile(DrawingFile& f, std::string_view name) {
     GuardedOpen(f, name, OpenMode::Replace);
+}
+
+void OpenFileForReading(DrawingFile& f, std::string_view name) {
+    GuardedOpen(f, name, OpenMode::Read);
 }
 
 void CloseDrawingFile(DrawingFile& f) {

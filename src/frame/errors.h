@@ -36,12 +36,13 @@ void CheckDiskError(uint16_t objectNumber);
 // A file of 37-byte records.
 struct DrawingFile {
     File file;
-    std::string name;  // as given
 };
 // Existing file, read-write (a file without write permission counts as missing).
 void OpenDrawingFile(DrawingFile& f, std::string_view name);
 // New or emptied file; an existing file is replaced only when it is closed successfully.
 void CreateDrawingFile(DrawingFile& f, std::string_view name);
+// Existing file, read only, with the same retry prompt (a write-protected file opens).
+void OpenFileForReading(DrawingFile& f, std::string_view name);
 void CloseDrawingFile(DrawingFile& f);
 bool RetryDecision();
 void AskRetry();

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/paths.h"
 
 namespace hp {
 namespace {
@@ -63,9 +64,7 @@ bool EndsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {
 
 // A program path (CP437, "\" or "/") as host text (UTF-8, "/").
 std::string ProgramToHost(std::string_view program) {
-    std::string slashed(program);
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    return Cp437ToUtf8(slashed);
+    return Cp437ToUtf8(ForwardSlashes(program));
 }
 
 std::string JoinHost(const std::string& dir, std::string_view name) {

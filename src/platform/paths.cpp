@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 
 namespace hp {
@@ -8,8 +10,16 @@ namespace {
 inline constexpr size_t JoinedPathMax = 64;
 inline constexpr size_t ProgramFileMax = 79;
 
+}  // namespace
+
+std::string ForwardSlashes(std::string_view path) {
+    std::string s(path);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
 // dir + separator + name; a "\" ending dir counts as the separator and becomes "/".
-std::string Join(std::string_view dir, std::string_view name) {
+std::string JoinPathWhole(std::string_view dir, std::string_view name) {
     std::string s(dir);
     if (!s.empty()) {
         if (s.back() == '\\') {
@@ -22,10 +32,8 @@ std::string Join(std::string_view dir, std::string_view name) {
     return s;
 }
 
-}  // namespace
-
 std::string JoinPath(std::string_view dir, std::string_view name) {
-    std::string s = Join(dir.substr(0, JoinedPathMax), name);
+    std::string s = JoinPathWhole(dir.substr(0, JoinedPathMax), name);
     if (s.size() > JoinedPathMax) s.resize(JoinedPathMax);
     return s;
 }
@@ -43,7 +51,7 @@ std::string FindProgramFile(std::string_view name) {
         const std::string_view dir = std::string_view(list).substr(start, end - start);
         start = end + 1;
         if (dir.empty()) continue;
-        const std::string candidate = Join(dir, file);
+        const std::string candidate = JoinPathWhole(dir, file);
         if (candidate.size() <= ProgramFileMax && FileExistsAt(candidate)) return candidate;
     }
     return file;

@@ -39,19 +39,6 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// A typed "\" is the separator "/".
-void NormaliseSeparators(std::string& path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-}
-
-// dir + "/" + name without a doubled separator and without cutting.
-std::string JoinFull(std::string_view dir, std::string_view name) {
-    std::string p(dir);
-    if (!p.empty() && !IsSeparator(p.back())) p += '/';
-    p += name;
-    return p;
-}
-
 // Cuts at the first "*", then back to the last separator (or to nothing).
 std::string DirectoryOfPattern(std::string text) {
     const size_t star = text.find('*');
@@ -164,7 +151,7 @@ void HighlightEntry(const FileBrowser& b, int entry, uint8_t attr) {
 }
 
 void EnterDirectory(FileBrowser& b, std::string_view entryName) {
-    std::string p = JoinFull(*b.dir, entryName);
+    std::string p = JoinPathWhole(*b.dir, entryName);
     b.dirEntered = CanonicalDir(p);
     if (b.dirEntered) *b.dir = p;
 }
@@ -358,7 +345,7 @@ void SelectPath(std::string& path, std::string_view title) {
     const uint8_t k = EditLine(path, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
                                FileNameChars() | PathChars());
     if (k == key::Esc) path = remembered;
-    NormaliseSeparators(path);
+    path = ForwardSlashes(path);  // a typed "\" is the separator
 
     if (path.find('*') != std::string::npos || k == key::PgDn) {
         path = DirectoryOfPattern(path);
@@ -385,7 +372,7 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     const uint8_t k = EditLine(spec, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
                                FileNameChars() | PathChars());
     if (k == key::Esc) name = rememberedName;
-    NormaliseSeparators(spec);
+    spec = ForwardSlashes(spec);  // a typed "\" is the separator
 
     const PathParts typed = SplitPath(spec);
     if (spec.find('*') == std::string::npos && !name.empty() && k != key::PgDn &&
@@ -415,7 +402,7 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
     const int fieldX = x + static_cast<int>(prompt.size());
     const uint8_t lastKey =
         EditLine(fileName, maxLength, fieldX, y, InputExitKeys(), FileNameChars() | PathChars());
-    NormaliseSeparators(fileName);
+    fileName = ForwardSlashes(fileName);  // a typed "\" is the separator
 
     const PathParts parts = SplitPath(fileName);
     if (parts.ext.empty()) fileName += extension;
@@ -427,7 +414,7 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
         std::string chosen;
         const std::string mask = "*" + std::string(extension);
         if (BrowseFiles(mask, false, dir, chosen, FileHint()) != key::Esc && !chosen.empty())
-            fileName = JoinFull(dir, chosen);
+            fileName = JoinPathWhole(dir, chosen);
         else
             fileName.clear();
     }

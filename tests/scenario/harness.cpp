@@ -44,11 +44,7 @@ RunResult Scenario::Run(const std::vector<std::string>& args) {
         result.cwdAfter = std::filesystem::current_path().string();
     }
     result.shots = console_->Shots();
-    const Screen& s = TheScreen();
-    result.final.cells = s.Cells();
-    result.final.cursorCol = s.CursorCol();
-    result.final.cursorRow = s.CursorRow();
-    result.final.cursorVisible = s.CursorVisible();
+    result.final = TheScreen().Shot();
     return result;
 }
 
