@@ -5,7 +5,7 @@
 
 #include "demo.h"
 #include "frame/config.h"
-#include "frame/program/run_program.h"
+#include "program/run_program.h"
 #include "platform/screen.h"
 
 namespace hp::test {

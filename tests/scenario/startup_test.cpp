@@ -9,7 +9,7 @@
 
 #include "drawing/real6.h"
 #include "frame/config.h"
-#include "frame/program/run_program.h"
+#include "program/run_program.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "scenario/harness.h"

@@ -1,4 +1,4 @@
-#include "frame/program/run_program.h"
+#include "program/run_program.h"
 
 #include <algorithm>
 #include <cstdio>
