@@ -5,6 +5,7 @@
 
 #include "demo.h"
 #include "frame/config.h"
+#include "program/modules.h"
 #include "program/run_program.h"
 #include "platform/screen.h"
 

@@ -9,7 +9,8 @@
 
 #include "drawing/real6.h"
 #include "frame/config.h"
-#include "program/run_program.h"
+#include "program/main_menu.h"
+#include "program/modules.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "scenario/harness.h"

@@ -1,0 +1,15 @@
+#include "program/modules.h"
+
+#include "program/main_menu.h"
+
+namespace hp {
+
+void ResetAllModules() {
+    ResetThroughDrawing();
+    // The jobs: one line each.
+    ResetDxfExportModules();
+    // The program.
+    ResetMainMenu();
+}
+
+}  // namespace hp
