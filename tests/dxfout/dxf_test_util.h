@@ -21,6 +21,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
@@ -104,12 +105,8 @@ inline void SetDefaultLayerNames() {
 
 // Resets every module the writers use (no output is open).
 inline void ResetWriters() {
-    ResetDxfOut();
-    ResetEntityWriters();
-    ResetFonts();
-    ResetLevelAssignment();
-    ResetErrorState();
-    ResetProgramEnd();
+    ResetThroughDrawing();
+    ResetDxfExportModules();
     SetDefaultLayerNames();
 }
 
@@ -132,21 +129,8 @@ inline std::string& FinishCapture(std::string& sink) {
 class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetProgramEnd();
-        ResetFiles();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLineInput();
-        ResetSelectors();
-        ResetErrorState();
-        ResetConfig();
-        ResetFonts();
-        ResetEntityWriters();
-        ResetDxfOut();
-        ResetMacroList();
-        ResetDxfExport();
-        ResetLevelAssignment();
-        TheScreen().Reset();
+        ResetThroughDrawing();
+        ResetDxfExportModules();
         NewScript();
         InitMouse();
     }

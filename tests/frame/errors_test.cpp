@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
 #include "tui/window.h"
@@ -20,15 +21,7 @@ using test::Ends;
 
 class ErrorsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetErrorState();
-        ResetProgramEnd();
-        ResetWindowState();
-        ResetKeyInput();
-        ClearFaults();
-        SetMemoryBudget(-1);
-        TheScreen().Reset();
-    }
+    void SetUp() override { ResetThroughFrame(); }
     void TearDown() override {
         ClearFaults();
         SetMemoryBudget(-1);
