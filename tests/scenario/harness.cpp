@@ -1,20 +1,134 @@
 #include "scenario/harness.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "demo.h"
 #include "frame/config.h"
+#include "platform/screen.h"
+#include "platform/system.h"
 #include "program/modules.h"
 #include "program/run_program.h"
-#include "platform/screen.h"
+#include "tui/keys.h"
 
 namespace hp::test {
+namespace {
 
-Scenario::Scenario() : install_(temp_.Path() + "/inst") {
+constexpr uint8_t kCtrlY = 25, kScanDown = 0x50;
+
+// A file of the installation as a run finds it: its bytes, or none for a directory.
+using Tree = std::map<std::string, std::optional<std::string>>;
+
+Tree ReadTree(const std::string& root) {
+    namespace fs = std::filesystem;
+    Tree tree;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).generic_string();
+        if (e.is_directory()) {
+            tree[rel + "/"] = std::nullopt;
+        } else {
+            tree[rel] = ReadFile(e.path().string());
+        }
+    }
+    return tree;
+}
+
+FileChanges Compare(const Tree& before, const Tree& after) {
+    FileChanges changes;
+    for (const auto& [path, contents] : after) {
+        const auto old = before.find(path);
+        if (old == before.end()) {
+            changes.created.push_back(path);
+        } else if (old->second != contents) {
+            changes.changed.push_back(path);
+        }
+    }
+    for (const auto& entry : before)
+        if (!after.contains(entry.first)) changes.removed.push_back(entry.first);
+    return changes;
+}
+
+// Sends the standard error output (file descriptor 2) to a file for the scope.
+class StderrCapture {
+  public:
+    explicit StderrCapture(std::string path) : path_(std::move(path)) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (saved_ < 0 || fd < 0) throw std::runtime_error("cannot capture stderr");
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() { Stop(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // Puts stderr back and gives what was written meanwhile.
+    std::string Stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        return ReadFile(path_);
+    }
+
+  private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+}  // namespace
+
+void KeyScript::Key(uint8_t ch) {
+    vc_->Key(ch);
+    ++count_;
+}
+
+void KeyScript::Extended(uint8_t scan) {
+    vc_->Extended(scan);
+    ++count_;
+}
+
+void KeyScript::Text(std::string_view cp437) {
+    for (char c : cp437) Key(static_cast<uint8_t>(c));
+}
+
+void KeyScript::Entry(int entry) {
+    for (int i = 1; i < entry; ++i) Extended(kScanDown);
+    Key(key::Enter);
+}
+
+void KeyScript::Field(std::string_view cp437) {
+    Key(kCtrlY);
+    Text(cp437);
+    Key(key::Enter);
+}
+
+void KeyScript::Mark(const std::string& name) {
+    marks_[name] = count_;
+}
+
+const ScreenShot& RunResult::Shot(const std::string& mark) const {
+    const auto m = marks.find(mark);
+    if (m == marks.end() || m->second >= shots.size()) {
+        ADD_FAILURE() << "no shot at the mark " << mark;
+        static const ScreenShot none;
+        return none;
+    }
+    return shots[m->second];
+}
+
+Scenario::Scenario()
+    : install_(temp_.Path() + "/inst"), console_(&UseVirtualConsole()), keys_(*console_) {
     ResetAllModules();
     demo::WriteInstallation(install_);
-    console_ = &UseVirtualConsole();
     console_->SetPaced(true);  // the user answers each prompt after seeing it
 }
 
@@ -29,23 +143,44 @@ void Scenario::WriteSelection(std::string_view name, std::string_view drawingPat
               static_cast<std::streamsize>(sel.bytes.size()));
 }
 
+void Scenario::InjectFault(FileOp op, std::string pathSuffix, int code, int times) {
+    setUp_.push_back([=] { hp::InjectFault(op, pathSuffix, code, times); });
+}
+
+void Scenario::SetMemoryBudget(int64_t bytes) {
+    setUp_.push_back([=] { hp::SetMemoryBudget(bytes); });
+}
+
+void Scenario::BeforeRun(std::function<void()> step) {
+    setUp_.push_back(std::move(step));
+}
+
 RunResult Scenario::Run(const std::vector<std::string>& args) {
     ResetAllModules();
+    for (const auto& step : setUp_) step();
+    setUp_.clear();
     RunResult result;
+    const Tree before = ReadTree(install_);
     {
         // The program's own files come from the installation only, not from a TARVO path
         // of the environment the tests run in.
         const ScopedEnv noTarvo("TARVO", std::nullopt);
         ScopedCwd cwd(install_);
+        StderrCapture capture(temp_.File("stderr.txt"));
         try {
             result.status = RunProgram(args);
         } catch (const ScriptExhausted&) {
             result.scriptExhausted = true;
         }
         result.cwdAfter = std::filesystem::current_path().string();
+        result.stderrText = capture.Stop();
     }
+    ClearFaults();
+    hp::SetMemoryBudget(-1);
+    result.files = Compare(before, ReadTree(install_));
     result.shots = console_->Shots();
     result.final = TheScreen().Shot();
+    result.marks = keys_.Marks();
     return result;
 }
 

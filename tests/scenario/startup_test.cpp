@@ -9,10 +9,10 @@
 
 #include "drawing/real6.h"
 #include "frame/config.h"
-#include "program/main_menu.h"
-#include "program/modules.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "program/main_menu.h"
+#include "program/modules.h"
 #include "scenario/harness.h"
 #include "tui/window.h"
 
