@@ -4,6 +4,7 @@
 
 #include "drawing/drawing_file.h"
 #include "drawing/macro_list.h"
+#include "drawing/macro_names.h"
 #include "drawing/records.h"
 #include "dxfout/dxf_writer.h"
 #include "frame/config.h"
@@ -297,11 +298,6 @@ void ResetDxfExport() {
     DxfExportState& s = DxfExport();
     if (s.drawing.file.IsOpen()) s.drawing.file.Close();
     s = DxfExportState{};
-}
-
-bool IsPlainMacroName(std::string_view name) {
-    if (name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 void DxfExportExitHandler() {

@@ -37,8 +37,4 @@ void DxfExportExitHandler();
 // The installation record is the same afterwards.
 void ExportDxf();
 
-// A macro name read from a drawing names a file only when it is a plain file name: no
-// "/", "\" or NUL byte, and neither "." nor "..". Other names count as missing macros.
-bool IsPlainMacroName(std::string_view name);
-
 }  // namespace hp
