@@ -41,7 +41,7 @@ void RunSelectPath() {
 }
 
 // A job adds itself here: its menu entry names its entry point and its start-up.
-const MainMenuTable kEntries{{
+constexpr MainMenuTable kEntries{{
     {" Archivierung von Zeichnungen", 85, JobNotBuilt, nullptr},
     {" Bibliotheksdokumentation", 86, JobNotBuilt, nullptr},
     {" Einlesen  von DXF-Dateien", 89, JobNotBuilt, nullptr},
