@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "demo.h"
 #include "frame/config.h"
@@ -22,18 +23,42 @@ namespace {
 
 constexpr uint8_t kCtrlY = 25, kScanDown = 0x50;
 
-// A file of the installation as a run finds it: its bytes, or none for a directory.
-using Tree = std::map<std::string, std::optional<std::string>>;
+// What a run finds at a path of the installation: a directory, a regular file (its size
+// and a hash of its bytes, read in small blocks so that large files cost no memory), or
+// something else (a FIFO, a device, a socket: never opened).
+struct Entry {
+    char kind = 'f';  // 'd', 'f' or 'o'
+    uintmax_t size = 0;
+    uint64_t hash = 0;
+    bool operator==(const Entry&) const = default;
+};
+using Tree = std::map<std::string, Entry>;
+
+uint64_t HashOfFile(const std::string& path) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            h ^= static_cast<uint8_t>(block[static_cast<size_t>(i)]);
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
 
 Tree ReadTree(const std::string& root) {
     namespace fs = std::filesystem;
     Tree tree;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(e.path(), root).generic_string();
-        if (e.is_directory()) {
-            tree[rel + "/"] = std::nullopt;
+        const fs::file_status st = e.symlink_status();
+        if (fs::is_directory(st)) {
+            tree[rel + "/"] = Entry{'d'};
+        } else if (fs::is_regular_file(st)) {
+            tree[rel] = Entry{'f', e.file_size(), HashOfFile(e.path().string())};
         } else {
-            tree[rel] = ReadFile(e.path().string());
+            tree[rel] = Entry{'o'};
         }
     }
     return tree;
@@ -45,7 +70,7 @@ FileChanges Compare(const Tree& before, const Tree& after) {
         const auto old = before.find(path);
         if (old == before.end()) {
             changes.created.push_back(path);
-        } else if (old->second != contents) {
+        } else if (!(old->second == contents)) {
             changes.changed.push_back(path);
         }
     }

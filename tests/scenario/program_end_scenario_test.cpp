@@ -2,6 +2,7 @@
 // program itself and a key script that runs out all put the screen back and run every
 // exit handler; injected faults and memory budgets reach a job's own error paths.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <new>
@@ -149,10 +150,12 @@ TEST(ProgramEnd, InjectedFaultsAndBudgetsReachTheJob) {
     }
 }
 
-// The harness tells what a run created, changed and removed in the installation.
+// The harness tells what a run created, changed and removed in the installation; a FIFO
+// there is listed without being opened.
 TEST(ProgramEnd, RunListsTheFilesItChanged) {
     Scenario sc;
     sc.WriteSelection("HAUS", "ZEICHNG", "MAKROS");
+    ASSERT_EQ(mkfifo(sc.File("ROHR").c_str(), 0600), 0);
     sc.BeforeRun([] {
         MainMenu().entries[0].run = [] {
             File f;
@@ -163,13 +166,14 @@ TEST(ProgramEnd, RunListsTheFilesItChanged) {
             g.Write("x", 1);
             g.Close();
             DeleteFile("SHXUSE.TAB");
+            mkfifo("ZEICHNG/ROHR", 0600);
         };
     });
     KeyScript& keys = sc.Keys();
     keys.Entry(1);
     keys.Key(key::Esc);
     const RunResult r = sc.Run();
-    EXPECT_EQ(r.files.created, std::vector<std::string>{"ZEICHNG/NEU.BLD"});
+    EXPECT_EQ(r.files.created, (std::vector<std::string>{"ZEICHNG/NEU.BLD", "ZEICHNG/ROHR"}));
     EXPECT_EQ(r.files.changed, std::vector<std::string>{"TRV.INF"});
     EXPECT_EQ(r.files.removed, std::vector<std::string>{"SHXUSE.TAB"});
 }
