@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -102,7 +102,9 @@ class StderrCapture {
             close(saved_);
             saved_ = -1;
         }
-        return ReadFile(path_);
+        std::string text = ReadFile(path_);
+        std::remove(path_.c_str());
+        return text;
     }
 
   private:
@@ -192,7 +194,8 @@ RunResult Scenario::Run(const std::vector<std::string>& args) {
         // of the environment the tests run in.
         const ScopedEnv noTarvo("TARVO", std::nullopt);
         ScopedCwd cwd(install_);
-        StderrCapture capture(temp_.File("stderr.txt"));
+        // Outside the temporary directory: a run that dies (a sanitizer report) leaves it.
+        StderrCapture capture("/tmp/hp-scenario-stderr-" + std::to_string(getpid()) + ".txt");
         try {
             result.status = RunProgram(args);
         } catch (const ScriptExhausted&) {

@@ -48,12 +48,14 @@ struct FileChanges {
 };
 
 struct RunResult {
-    int status = -1;                      // the exit status (-1 when the script ran out)
-    bool scriptExhausted = false;         // the program waited for a key the script lacked
-    std::vector<ScreenShot> shots;        // the screen at every key read
-    ScreenShot final;                     // the screen after the program ended
-    std::string cwdAfter;                 // the working directory when RunProgram returned
-    std::string stderrText;               // what the run wrote to the standard error output
+    int status = -1;                // the exit status (-1 when the script ran out)
+    bool scriptExhausted = false;   // the program waited for a key the script lacked
+    std::vector<ScreenShot> shots;  // the screen at every key read
+    ScreenShot final;               // the screen after the program ended
+    std::string cwdAfter;           // the working directory when RunProgram returned
+    // What the run wrote to the standard error output (file descriptor 2). A run that dies
+    // leaves it in /tmp/hp-scenario-stderr-PID.txt: look there for a sanitizer's report.
+    std::string stderrText;
     FileChanges files;                    // what the run did to the installation's files
     std::map<std::string, size_t> marks;  // the marks of the key script
 
