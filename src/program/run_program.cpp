@@ -21,6 +21,7 @@
 #include "platform/system.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_render.h"
+#include "tui/help.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/menu.h"
@@ -46,8 +47,8 @@ void StartTextUserInterface() {
     InstallExitHandler(RestoreScreenAtExit);
     InitScreen();
     InitMouse();
-    // The help viewer opens its help file and prepares its window here, and sets
-    // MainMenu().helpAvailable when the file could be opened.
+    InitHelp();
+    MainMenu().helpAvailable = HelpAvailable();
 }
 
 // Step 3: the configuration.
@@ -288,6 +289,7 @@ void ResetAllModules() {
     SetMemoryBudget(-1);
     ResetWindowState();
     ResetKeyInput();
+    ResetHelp();
     ResetGeometry();
     ResetErrorState();
     ResetConfig();
