@@ -16,6 +16,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "tui/help.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/selectors.h"
@@ -33,6 +34,7 @@ inline void ResetPlatformModules() {
 inline void ResetTuiModules() {
     ResetWindowState();
     ResetKeyInput();
+    ResetHelp();
     ResetLineInput();
     ResetSelectors();
 }

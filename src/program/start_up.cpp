@@ -6,6 +6,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "program/main_menu.h"
+#include "tui/help.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/window.h"
@@ -26,8 +27,8 @@ void StartTextUserInterface() {
     InstallExitHandler(RestoreScreenAtExit);
     InitScreen();
     InitMouse();
-    // The help viewer opens its help file and prepares its window here, and sets
-    // MainMenu().helpAvailable when the file could be opened.
+    InitHelp();
+    MainMenu().helpAvailable = HelpAvailable();
 }
 
 // Step 3: the configuration.
