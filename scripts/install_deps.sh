@@ -1,10 +1,13 @@
 #!/bin/sh
 # Installs with apt-get the Debian packages that the build and the tests need, when any
-# of them is missing. Usage: install_deps.sh [build|test]
+# of them is missing. Usage: install_deps.sh [build|test|fuzz]
 set -eu
 packages="build-essential cmake g++ libgtest-dev libgmock-dev"
 if [ "${1:-test}" = "test" ]; then
     packages="$packages libbenchmark-dev python3 python3-ezdxf tmux"
+fi
+if [ "${1:-test}" = "fuzz" ]; then
+    packages="$packages clang libclang-rt-14-dev"
 fi
 missing=""
 for p in $packages; do
