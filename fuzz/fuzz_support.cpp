@@ -10,7 +10,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/virtual_console.h"
-#include "program/run_program.h"
+#include "program/modules.h"
 
 namespace hp::fuzz {
 

@@ -11,7 +11,7 @@
 #include "frame/fonts.h"
 #include "fuzz_support.h"
 #include "platform/virtual_console.h"
-#include "program/run_program.h"
+#include "program/main_menu.h"
 #include "tui/help.h"
 #include "tui/keys.h"
 
