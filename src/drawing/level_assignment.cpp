@@ -15,6 +15,7 @@ namespace {
 constexpr size_t NameCapacity = 15;
 constexpr size_t ColourOffset = 16;
 constexpr size_t InUseOffset = 18;
+constexpr size_t EntrySize = 19;
 
 constexpr const char* LayersFileName = "LAYERS.DEF";
 
@@ -63,6 +64,15 @@ std::string DefaultLevelLayerName(int level, int lineType) {
     return name;
 }
 
+bool IsDxfLayerName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char ch : name) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b < 32 || b > 126) return false;
+    }
+    return name.find_first_of("<>/\\\":;?*|=,`") == std::string_view::npos;
+}
+
 void InitLevelAssignment() {
     LevelAssignmentTable& table = Levels();
     const InstallInfo& info = TheInstallInfo();
@@ -76,9 +86,19 @@ void InitLevelAssignment() {
     // A saved table replaces the defaults only when a whole record could be read.
     File file;
     if (file.Open(FindProgramFile(LayersFileName), OpenMode::ReadWrite) != 0) return;
-    std::array<uint8_t, LevelAssignmentSize> record{};
-    if (file.ReadExact(record.data(), record.size()) == 0) table.bytes = record;
+    LevelAssignmentTable saved;
+    const bool whole = file.ReadExact(saved.bytes.data(), saved.bytes.size()) == 0;
     file.Close();
+    if (!whole) return;
+    for (int level = 0; level < 32; ++level) {
+        for (int t = 0; t < 3; ++t) {
+            if (!IsDxfLayerName(saved.Name(level, t)) || !IsDxfLayerColour(saved.Colour(level, t)))
+                continue;
+            const size_t at = LevelAssignmentTable::Offset(level, t);
+            std::copy_n(saved.bytes.begin() + static_cast<std::ptrdiff_t>(at), EntrySize,
+                        table.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
 }
 
 int WriteLevelAssignment() {

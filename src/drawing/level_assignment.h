@@ -38,7 +38,16 @@ inline LevelAssignmentTable& Levels() {
 // dashed and "-P" for dash-dot lines.
 std::string DefaultLevelLayerName(int level, int lineType);
 
-// Defaults from the installation record, then LAYERS.DEF when it is found.
+// Whether a DXF layer can hold the name: not empty, no control byte, no byte above 126
+// and none of < > / \ " : ; ? * | = , `. And whether a layer can have the colour: 1-255.
+bool IsDxfLayerName(std::string_view name);
+inline bool IsDxfLayerColour(unsigned colour) {
+    return colour >= 1 && colour <= 255;
+}
+
+// Defaults from the installation record, then LAYERS.DEF when it is found. An entry of
+// the file whose name or colour no DXF layer can hold keeps its default (a damaged file
+// would otherwise give a DXF file that no reader takes).
 void InitLevelAssignment();
 // Writes LAYERS.DEF in the current directory; 0 or the error code of the write.
 int WriteLevelAssignment();
