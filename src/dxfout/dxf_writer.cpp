@@ -171,10 +171,11 @@ void WriteText(std::string_view text) {
     const size_t n = text.size() < MaxTextChars ? text.size() : MaxTextChars;
     char* p = Reserve(n + 2);
     std::memcpy(p, text.data(), n);
-    // A value is one line: a CR or LF byte (a damaged drawing text, say) would split the
-    // group and leave a file that no reader can take apart, so it is written as a blank.
+    // A value is one line of plain text: a CR or LF byte (a damaged drawing text, say)
+    // would split the group, and a Ctrl-Z ends the file for every reader of this system, so
+    // every byte below 32 is written as a blank.
     for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\n') p[i] = ' ';
+        if (static_cast<uint8_t>(p[i]) < 32) p[i] = ' ';
     }
     Commit(EndLine(p + n));
 }

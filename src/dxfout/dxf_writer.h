@@ -44,7 +44,7 @@ void DiscardDxfOut();
 
 // The value writers; each writes one line.
 void WriteGroupCode(int16_t code);      // right-aligned in 3 characters
-void WriteText(std::string_view text);  // cut to 80 characters; CR and LF become blanks
+void WriteText(std::string_view text);  // cut to 80 characters; bytes below 32 become blanks
 void WriteInt(uint16_t value);          // right-aligned in 6 characters
 void WriteReal(double value);           // 7 decimals, trailing zeros trimmed to one
 // Code and value, the pairs the entity writers use.

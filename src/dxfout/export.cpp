@@ -23,7 +23,7 @@ namespace {
 
 // The export window and its text area (the progress output).
 constexpr int WindowX = 5, WindowY = 5, WindowWidth = 70, WindowHeight = 17;
-constexpr ScreenRect TextArea{6, 6, 73, 21};
+constexpr ScreenRect TextArea{6, 6, 73, 20};  // the inside of the frame
 
 constexpr int NameFieldLength = 50;
 constexpr int NameFieldColumn = 14;
@@ -54,7 +54,7 @@ void MissingMacro(const std::string& name) {
 // Opens the macro file of a reference; false (after the message) when it cannot be.
 bool OpenMacro(DrawingFile& macro, const std::string& name) {
     if (IsPlainMacroName(name)) {
-        OpenDrawingFile(macro, JoinPath(LibraryDir(), name + ".BLD"));
+        OpenFileForReading(macro, JoinPath(LibraryDir(), name + ".BLD"));
         if (IoOk()) return true;
     }
     MissingMacro(name);
@@ -266,7 +266,8 @@ void RunExport() {
     ClearMacroList();
     const std::string path = DrawingPath();
     s.exportAborted = false;
-    OpenDrawingFile(s.drawing, path);
+    // The export only reads: a write-protected drawing (or macro) is exported too.
+    OpenFileForReading(s.drawing, path);
     if (!IoOk()) {
         Out().WriteLn("Keine Bildatei " + DrawingName() + " gefunden");
         DelayMs(1000);

@@ -90,6 +90,21 @@ TEST(DxfPrimitivesTest, GroupCodesIntegersTextsAndLineEnds) {
                        "\r\n\r\na  b c \r\n-3.0\r\n");
 }
 
+// A value is one line of plain text: every byte below 32 is written as a blank (Ctrl-Z
+// above all, which ends a text file for every reader of this system); the others stay.
+TEST(DxfPrimitivesTest, ControlBytesOfATextAreBlanks) {
+    std::string out;
+    test::StartCapture(out);
+    for (int b = 0; b < 32; ++b) WriteText(std::string("a") + static_cast<char>(b) + "b");
+    WriteText("\x1a\x1a");
+    WriteText("\x20\x7f\x81\xed\xff");
+    test::FinishCapture(out);
+    std::string expected;
+    for (int b = 0; b < 32; ++b) expected += "a b\r\n";
+    expected += "  \r\n\x20\x7f\x81\xed\xff\r\n";
+    EXPECT_EQ(out, expected);
+}
+
 TEST(DxfPrimitivesTest, SectionsAndLayers) {
     std::string out;
     test::StartCapture(out);
