@@ -57,6 +57,12 @@ LevelAssignmentState& LevelAssignmentModule() {
     return state;
 }
 
+void MarkLevelsInUse(const LevelUsage& usage) {
+    LevelAssignmentTable& table = Levels();
+    for (int level = 0; level < 32; ++level)
+        for (int t = 0; t < 3; ++t) table.SetInUse(level, t, usage.Has(level, t));
+}
+
 std::string DefaultLevelLayerName(int level, int lineType) {
     std::string name(1, LevelLetter(level));
     if (lineType == 1) name += "-S";

@@ -26,6 +26,18 @@ struct LevelAssignmentTable {
     void SetInUse(int level, int lineType, bool inUse);
 };
 
+// Which levels a drawing uses with which line type: bit n of sets[t] = level n is used
+// with line type t (0 solid, 1 dashed, 2 dash-dot).
+struct LevelUsage {
+    std::array<uint32_t, 3> sets{};
+    void Add(int level, int lineType) {
+        sets[static_cast<size_t>(lineType)] |= 1u << (static_cast<unsigned>(level) & 31u);
+    }
+    bool Has(int level, int lineType) const {
+        return (sets[static_cast<size_t>(lineType)] >> (static_cast<unsigned>(level) & 31u)) & 1u;
+    }
+};
+
 struct LevelAssignmentState {
     LevelAssignmentTable table;
 };
@@ -33,6 +45,9 @@ LevelAssignmentState& LevelAssignmentModule();
 inline LevelAssignmentTable& Levels() {
     return LevelAssignmentModule().table;
 }
+
+// Sets the in-use flag of every entry from the usage sets.
+void MarkLevelsInUse(const LevelUsage& usage);
 
 // The layer name an entry has before anything is edited: the level letter, "-S" for
 // dashed and "-P" for dash-dot lines.

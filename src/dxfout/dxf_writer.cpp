@@ -320,7 +320,7 @@ void WriteFontPlaceholder(int font, StyleField which) {
 }  // namespace
 
 void WriteProlog(const LevelUsage& usage) {
-    LevelAssignmentDialog(usage);
+    MarkLevelsInUse(usage);
 
     TextReader reader;
     if (reader.Open(FindProgramFile("PROLOG.DXF")) != 0) FailTemplate();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dxfout/layer_dialog.h"
+#include "drawing/level_assignment.h"
 #include "platform/files.h"
 
 namespace hp {
@@ -81,9 +81,9 @@ void BeginBlocks();
 void BeginEntities();
 void WriteFileEnd();  // ENDSEC, EOF
 
-// Runs the level-to-layer dialog with the usage sets of the export, then copies
-// PROLOG.DXF (found with FindProgramFile) with its placeholder lines replaced: the layer
-// count, the LAYER entries, the style names and font files. Template errors end the
+// Sets the in-use flags of the level assignment from the usage sets of the export, then
+// copies PROLOG.DXF (found with FindProgramFile) with its placeholder lines replaced: the
+// layer count, the LAYER entries, the style names and font files. Template errors end the
 // program with fatal error 100.
 void WriteProlog(const LevelUsage& usage);
 

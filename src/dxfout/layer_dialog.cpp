@@ -201,15 +201,12 @@ bool EditRow(const TextWindow& listWin, const ListRow& row) {
 }  // namespace
 
 void LevelAssignmentDialog(const LevelUsage& usage) {
-    LevelAssignmentTable& table = Levels();
+    MarkLevelsInUse(usage);
     LevelList list{ListWindow(), {}};
     for (int position = 1; position <= 32; ++position) {
         const int level = LevelAtPosition(position);
-        for (int t = 0; t < 3; ++t) {
-            const bool used = usage.Has(level, t);
-            table.SetInUse(level, t, used);
-            if (used) list.rows.push_back(ListRow{level, t});
-        }
+        for (int t = 0; t < 3; ++t)
+            if (usage.Has(level, t)) list.rows.push_back(ListRow{level, t});
     }
     bool edited = false;
 

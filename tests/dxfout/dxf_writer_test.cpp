@@ -200,13 +200,10 @@ TEST_F(DxfFileTest, WriteErrorAtTheCloseIsFatalToo) {
     EXPECT_FALSE(test::Exists(path));
 }
 
-// The prolog: a template with every placeholder, copied after the (scripted) dialog.
+// The prolog: a template with every placeholder, copied with the usage sets of an export.
 class DxfPrologTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        test::StartCapture(out);
-        UseVirtualConsole().Key(27);  // Esc ends the layer dialog
-    }
+    void SetUp() override { test::StartCapture(out); }
     void TearDown() override { ResetDxfOut(); }
     void WriteTemplate(const std::string& text) { dir.Write("PROLOG.DXF", text); }
     Lines RunProlog(const LevelUsage& usage) {

@@ -600,3 +600,119 @@ TEST_F(ExportTest, WriteProtectedDrawingAndMacroExport) {
 
 }  // namespace
 }  // namespace hp
+
+namespace hp {
+namespace {
+
+// The work without the screen: every question and progress report reaches the caller's
+// implementation, in order, and the answers steer the export.
+class RecordedQuestions final : public ExportQuestions {
+  public:
+    std::vector<std::string> names;  // the answers to AskTargetName, in turn
+    bool replace = true;
+    std::vector<std::string> events;
+
+    void DrawingMissing(const std::string& drawingName) override {
+        events.push_back("drawing missing " + drawingName);
+    }
+    void HeaderUnreadable() override { events.push_back("header unreadable"); }
+    bool AskTargetName(std::string& name) override {
+        events.push_back("name? " + name);
+        if (asked_ == names.size()) return false;
+        name = names[asked_++];
+        return true;
+    }
+    void TargetNameRefused() override { events.push_back("refused"); }
+    bool ConfirmOverwrite(const std::string& name) override {
+        events.push_back("replace? " + name);
+        return replace;
+    }
+    void TargetNotCreated(const std::string& name) override {
+        events.push_back("not created " + name);
+    }
+    void EditLayers(const LevelUsage& usage) override {
+        events.push_back("layers " + std::to_string(usage.sets[0]) + " in use " +
+                         (Levels().InUse(2, 0) ? "2" : "-"));
+        Levels().SetName(2, 0, "EDITED");
+    }
+    void MacroMissing(const std::string& macroName) override {
+        events.push_back("macro missing " + macroName);
+    }
+    void Progress(ExportStep step) override {
+        events.push_back("step " + std::to_string(static_cast<int>(step)));
+    }
+    void ProgressDot() override { events.push_back("."); }
+    void Finished(bool aborted) override { events.push_back(aborted ? "aborted" : "done"); }
+
+  private:
+    size_t asked_ = 0;
+};
+
+TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
+    WriteDrawing({Ref("M1", 0, 0), Ref("m1", 5, 5), Line(0, 0, 10, 10, 1)});
+    const std::vector<std::string> screen = [] {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 25; ++row) rows.push_back(TheScreen().RowText(row));
+        return rows;
+    }();
+    RecordedQuestions q;
+    q.names = {"zeichng/haus.bld.dxf", "zeichng/out.dxf"};
+    EXPECT_EQ(RunDxfExport(q), ExportResult::Written);
+    EXPECT_EQ(q.events,
+              (std::vector<std::string>{"name? ZEICHNG/HAUS.DXF", "refused",
+                                        "name? ZEICHNG/HAUS.BLD.DXF", "step 0", "step 1",
+                                        "layers 6 in use 2", "step 2", ".", "step 3", "done"}));
+    const std::vector<test::DxfEntity> dxf =
+        test::DxfEntities(test::ReadFile(dir.File("ZEICHNG/OUT.DXF")));
+    EXPECT_TRUE(std::any_of(dxf.begin(), dxf.end(), [](const test::DxfEntity& e) {
+        return e.type == "LAYER" && e.Value(2) == "EDITED";
+    })) << "the layer edit is written";
+    EXPECT_TRUE(vc->Shots().empty()) << "no key was waited for";
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(TheScreen().RowText(row), screen[static_cast<size_t>(row - 1)]) << row;
+
+    // The answers end the export: no replacing, a missing macro, no drawing.
+    const struct {
+        const char* what;
+        bool replace;
+        std::string macro;  // a reference to it is added
+        bool noDrawing;
+        ExportResult result;
+        std::vector<std::string> lastEvents;
+    } cases[] = {
+        {"not replaced",
+         false,
+         "",
+         false,
+         ExportResult::Cancelled,
+         {"name? ZEICHNG/HAUS.DXF", "replace? ZEICHNG/OUT.DXF"}},
+        {"macro missing",
+         true,
+         "NOPE",
+         false,
+         ExportResult::Aborted,
+         // the usage pass stops at the missing macro: level 1 behind it is not counted
+         {"macro missing NOPE", "step 1", "layers 4 in use 2", "step 2", "step 3", "aborted"}},
+        {"no drawing", true, "", true, ExportResult::DrawingMissing, {"drawing missing HAUS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.macro.empty())
+            WriteDrawing({Ref("M1", 0, 0), Ref(c.macro, 5, 5), Line(0, 0, 1, 1, 1)});
+        if (c.noDrawing) DeleteFile(dir.File("ZEICHNG/HAUS.BLD"));
+        RecordedQuestions again;
+        again.names = {"zeichng/out.dxf"};
+        again.replace = c.replace;
+        EXPECT_EQ(RunDxfExport(again), c.result);
+        ASSERT_GE(again.events.size(), c.lastEvents.size());
+        EXPECT_EQ(std::vector<std::string>(
+                      again.events.end() - static_cast<std::ptrdiff_t>(c.lastEvents.size()),
+                      again.events.end()),
+                  c.lastEvents);
+        EXPECT_EQ(DrawingDirNames().size(), c.noDrawing ? 1u : 2u) << "OUT.DXF stays as it was";
+    }
+}
+
+}  // namespace
+}  // namespace hp
