@@ -10,6 +10,7 @@
 #include "frame/fonts.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
+#include "platform/system.h"  // FreeMemory
 
 namespace hp {
 
@@ -95,6 +96,31 @@ constexpr auto MakeGroupCodeLines() {
     return lines;
 }
 
+// The 1 MiB block where it leaves as much memory free again; otherwise the text buffer,
+// whose lack is fatal error 6.
+void TakeBuffer(DxfOutState& out) {
+    if (FreeMemory() > static_cast<int64_t>(2 * DxfBlockSize)) {
+        out.block.assign(DxfBlockSize, 0);
+        out.buffer = out.block.data();
+        out.size = DxfBlockSize;
+    } else {
+        out.buffer = AcquireTextBuffer();
+        out.size = TextBufferSize;
+    }
+}
+
+void ReleaseBuffer(DxfOutState& out) {
+    if (out.buffer == nullptr) return;
+    if (out.buffer == out.block.data()) {
+        out.block.clear();
+        out.block.shrink_to_fit();
+    } else {
+        ReleaseTextBuffer();
+    }
+    out.buffer = nullptr;
+    out.size = 0;
+}
+
 }  // namespace
 
 DxfOutState& DxfOut() {
@@ -110,13 +136,12 @@ void ResetDxfOut() {
 int OpenDxfOut(std::string_view path) {
     DxfOutState& out = DxfOut();
     if (out.open) DiscardDxfOut();
-    out.buffer = AcquireTextBuffer();
+    TakeBuffer(out);
     out.used = 0;
     out.capture = nullptr;
     const int code = out.file.Open(path, OpenMode::Replace);
     if (code != 0) {
-        out.buffer = nullptr;
-        ReleaseTextBuffer();
+        ReleaseBuffer(out);
         return code;
     }
     out.open = true;
@@ -126,7 +151,7 @@ int OpenDxfOut(std::string_view path) {
 void CaptureDxfOut(std::string& sink) {
     DxfOutState& out = DxfOut();
     if (out.open) DiscardDxfOut();
-    out.buffer = AcquireTextBuffer();
+    TakeBuffer(out);
     out.used = 0;
     out.capture = &sink;
     out.open = true;
@@ -144,8 +169,7 @@ void CloseDxfOut() {
     if (out.capture == nullptr) code = out.file.Close();
     out.open = false;
     out.capture = nullptr;
-    out.buffer = nullptr;
-    ReleaseTextBuffer();
+    ReleaseBuffer(out);
     if (code != 0) {
         out.file.Discard();  // a failed close must not leave the temporary behind
         FatalError(101);
@@ -155,10 +179,7 @@ void CloseDxfOut() {
 void DiscardDxfOut() {
     DxfOutState& out = DxfOut();
     if (out.open || out.file.IsOpen()) out.file.Discard();
-    if (out.buffer != nullptr) {
-        out.buffer = nullptr;
-        ReleaseTextBuffer();
-    }
+    ReleaseBuffer(out);
     out.used = 0;
     out.open = false;
     out.capture = nullptr;
@@ -170,7 +191,7 @@ constinit const std::array<std::array<char, 8>, 1000> GroupCodeLines = MakeGroup
 
 char* Reserve(DxfOutState& out, size_t n) {
     if (!out.open) FailWrite();  // writing without an open file is a write error
-    if (out.used + n > TextBufferSize) {
+    if (out.used + n > out.size) {
         if (FlushBuffer(out) != 0) FailWrite();
     }
     return out.buffer + out.used;

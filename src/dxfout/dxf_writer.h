@@ -19,9 +19,15 @@ namespace hp {
 
 inline constexpr char DxfEndOfFileMark = 26;  // Ctrl-Z, written after EOF without a line end
 
+// The output buffer: 1 MiB where memory allows (one write per megabyte), otherwise the
+// 32768-byte text buffer.
+inline constexpr size_t DxfBlockSize = size_t{1} << 20;
+
 struct DxfOutState {
     File file;
-    char* buffer = nullptr;          // the text buffer, TextBufferSize bytes
+    std::vector<char> block;         // the 1 MiB buffer, when it is used
+    char* buffer = nullptr;          // block or the text buffer
+    size_t size = 0;                 // bytes of the buffer
     size_t used = 0;                 // bytes waiting in the buffer
     bool open = false;               // between OpenDxfOut/CaptureDxfOut and Close/Discard
     std::string* capture = nullptr;  // tests: output goes here instead of a file
@@ -30,7 +36,8 @@ DxfOutState& DxfOut();
 // Discards an open output (the old file stays) and releases the buffer.
 void ResetDxfOut();
 
-// Takes the text buffer (fatal error 6 when memory is short) and creates the file as a
+// Takes the output buffer (fatal error 6 when not even the text buffer fits in memory) and
+// creates the file as a
 // replacement: the old file is replaced only by CloseDxfOut. Returns the IoCode of the
 // open (0 = success); on failure the buffer is released again.
 int OpenDxfOut(std::string_view path);
