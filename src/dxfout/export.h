@@ -61,8 +61,9 @@ class ExportQuestions {
     // The layer names and colours of the levels in use (the in-use flags of Levels() are
     // set). Edits of Levels() go into the file.
     virtual void EditLayers(const LevelUsage& usage) = 0;
-    // A macro file cannot be opened (the name as the reference holds it): the passes that
-    // are left write nothing, their steps are still reported, and the file is thrown away.
+    // A macro file cannot be opened (the name as the reference holds it): the macro and
+    // element passes are skipped (their steps are still reported) and the file is thrown
+    // away.
     virtual void MacroMissing(const std::string& macroName) = 0;
     virtual void Progress(ExportStep step) = 0;
     virtual void ProgressDot() = 0;
