@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dxfout/level_assignment.h"
+#include "drawing/level_assignment.h"
 #include "frame/config.h"
 #include "frame/fonts.h"
 #include "fuzz_support.h"
