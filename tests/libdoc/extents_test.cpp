@@ -171,6 +171,16 @@ TEST_F(MacroExtentsTest, ReadsTheUnitLengthAndBoxesTheElements) {
     EXPECT_EQ(box_.ymax, 40);
 }
 
+TEST_F(MacroExtentsTest, DimensionsAreLaidOutWithTheMacrosStandardTextHeight) {
+    DrawingRecord dim = MacroElement(ElementType::Dimension, 0, 0);
+    dim.SetDimLength(200);
+    dim.SetSymbolScale(1);
+    dim.SetText("200");
+    EXPECT_TRUE(Measure("DIM.BLD", MacroFileBytes(0.1, {dim}, 10)));
+    EXPECT_NEAR(box_.ymin, -3.3, 1e-9);  // the arrows: 0.33 x 10
+    EXPECT_EQ(box_.ymax, 11);            // the text: from 1, 10 high
+}
+
 TEST_F(MacroExtentsTest, PrologueOnlyGivesTrueAndTheInitialBox) {
     EXPECT_TRUE(Measure("EMPTY.BLD", MacroFileBytes(0.1, {})));
     EXPECT_EQ(box_.xmin, 327670);
