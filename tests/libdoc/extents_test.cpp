@@ -1,6 +1,7 @@
 #include "libdoc/extents.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -198,6 +199,9 @@ TEST_F(MacroExtentsTest, UnreadableMacrosGiveFalseWithoutEndingTheProgram) {
     EXPECT_FALSE(Measure("PARTIAL.BLD", good + "xyz"));
     dir_.MakeDir("DIR.BLD");
     EXPECT_FALSE(MacroExtents("DIR.BLD", unitLength_, box_));
+    // A pipe would block the read for ever.
+    ASSERT_EQ(::mkfifo(dir_.File("PIPE.BLD").c_str(), 0666), 0);
+    EXPECT_FALSE(MacroExtents("PIPE.BLD", unitLength_, box_));
 
     dir_.Write("BROKEN.BLD", good);
     InjectFault(FileOp::Read, "BROKEN.BLD", 154, 1);
