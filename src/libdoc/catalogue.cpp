@@ -285,8 +285,9 @@ SheetResult WriteCatalogueSheet(const CatalogueDialog& dialog, int first) {
     WriteSheetFrame(file, fmt, l);
 
     const int count = static_cast<int>(s.macroNames.size());
-    SheetResult result{first - 1, 0};
+    SheetResult result{first - 1, 0, 0};
     for (int p = 0; p < fmt.Cells() && first + p <= count && IoOk(); ++p) {
+        result.tried = p + 1;
         const std::string& name = s.macroNames[static_cast<size_t>(first + p - 1)];
         const int cx = (p % fmt.columns) * l.cellW;
         const int cy = (fmt.rows - 1 - p / fmt.columns) * l.cellH;
@@ -307,10 +308,6 @@ SheetResult WriteCatalogueSheet(const CatalogueDialog& dialog, int first) {
         dialog.writeFailed();
         return {};
     }
-    if (result.placed == 0) {
-        file.file.Discard();
-        return result;
-    }
     FinishNewDrawingFile(file);  // a failing close ends the program with its report
     return result;
 }
@@ -326,17 +323,17 @@ void WriteLibraryCatalogue(const CatalogueDialog& dialog) {
         return;
     }
     const int count = static_cast<int>(LibDoc().macroNames.size());
-    int last = 0, start = 1, sheets = 0, placed = 0;
-    for (int sheet = 1; last < count && sheet <= MaxSheets && last >= 0; ++sheet) {
+    int start = 1, sheets = 0, placed = 0;
+    for (int sheet = 1; start <= count && sheet <= MaxSheets; ++sheet) {
         DrawingName() = SheetName(sheet);
         const SheetResult r = WriteCatalogueSheet(dialog, start);
-        last = r.last;
-        // A sheet that could show none of its macros ends the run: the next one would
-        // begin with the same macros again.
-        if (r.placed == 0) break;
+        if (r.last < 0) break;
         ++sheets;
         placed += r.placed;
-        start = last + 1;
+        // The next sheet begins after the last macro placed, so that macros that could not
+        // be read at the end of this one are tried again; after a sheet that could show
+        // none of its macros, with the macros after those it tried.
+        start = r.placed > 0 ? r.last + 1 : start + r.tried;
     }
     dialog.finished(sheets, placed);
 }

@@ -105,11 +105,12 @@ bool ReadLibraryNames(const CatalogueDialog& dialog);
 
 struct SheetResult {
     int last = -1;   // index of the last macro placed (first - 1: none); -1: the run stops
+    int tried = 0;   // macros tried, one a cell
     int placed = 0;  // macros placed on the sheet
 };
 // Writes the sheet DrawingName in DrawingDir with the macros from index `first` on. A
-// macro that cannot be read leaves its cell empty. A sheet that would show no macro is
-// not kept. An existing file of the name is replaced only by a sheet written completely.
+// macro that cannot be read leaves its cell empty. An existing file of the name is
+// replaced only by a sheet written completely.
 SheetResult WriteCatalogueSheet(const CatalogueDialog& dialog, int first);
 
 // The whole run: format, library, sheets, summary. The installation record is the same

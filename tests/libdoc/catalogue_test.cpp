@@ -403,17 +403,35 @@ TEST_F(CatalogueTest, UnreadableMacroAtTheEndOfASheetIsTriedOnTheNext) {
     EXPECT_EQ(second[20].X(), 594 + 257);
 }
 
-TEST_F(CatalogueTest, SheetThatCouldShowNothingIsNotKeptAndEndsTheRun) {
-    // The last macro cannot be read: the second sheet would be empty.
-    Macros(26);
-    Macro("M026.BLD", MacroFileBytes(0.1, {}).substr(0, RecordSize));  // header only
-    drawings_.Write("LIBDOC02.BLD", "alt");
+TEST_F(CatalogueTest, SheetThatCouldShowNoneOfItsMacrosIsKeptAndTheRunGoesOn) {
+    // The 25th to 51st cannot be read: sheet 1 shows 24 macros, sheet 2 tries 25 to 49 and
+    // shows none, sheet 3 goes on with the 50th.
+    Macros(60);
+    for (int i = 25; i <= 51; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%03d.BLD", i);
+        Macro(name, MacroFileBytes(0.1, {}).substr(0, RecordSize));  // header only
+    }
     Run();
-    EXPECT_EQ(dialog_.sheets, 1);
+    EXPECT_EQ(dialog_.sheets, 3);
+    EXPECT_EQ(dialog_.macros, 24 + 9);
+    EXPECT_TRUE(RefNames(Sheet("LIBDOC02.BLD")).empty());
+    EXPECT_EQ(Sheet("LIBDOC02.BLD").size(), 18u) << "frame, headings and grid";
+    EXPECT_EQ(RefNames(Sheet("LIBDOC03.BLD")).front(), "M052");
+    EXPECT_EQ(std::count(dialog_.events.begin(), dialog_.events.end(), "macro M050.BLD"), 1);
+    EXPECT_FALSE(test::Exists(drawings_.File("LIBDOC04.BLD")));
+
+    // The last macro cannot be read: sheet 2 tries it alone and the run ends there.
+    std::filesystem::remove_all(lib_.Path());
+    std::filesystem::create_directories(lib_.Path());
+    std::filesystem::remove_all(drawings_.Path());
+    std::filesystem::create_directories(drawings_.Path());
+    Macros(26);
+    Macro("M026.BLD", "");
+    Run();
+    EXPECT_EQ(dialog_.sheets, 2);
     EXPECT_EQ(dialog_.macros, 25);
-    EXPECT_EQ(test::ReadFile(drawings_.File("LIBDOC02.BLD")), "alt");
-    EXPECT_EQ(test::EntryCount(drawings_.Path()), 2u);
-    EXPECT_EQ(dialog_.events.back(), "macro M026.BLD");
+    EXPECT_FALSE(test::Exists(drawings_.File("LIBDOC03.BLD")));
 }
 
 TEST_F(CatalogueTest, ExistingSheetIsReplacedOnlyWhenTheUserSaysSo) {
