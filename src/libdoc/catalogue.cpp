@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "drawing/drawing_file.h"
+#include "drawing/macro_names.h"
 #include "drawing/records.h"
 #include "frame/config.h"
 #include "frame/errors.h"
@@ -135,12 +136,13 @@ void WriteCell(DrawingFile& file, const std::string& fileName, double unitLength
     WriteRecord(file, LineRecord(x, std::max(0, y - c), x, y + c, MacroLevel, LineType::DashDot));
 }
 
-// A listed file can be a macro: its name before ".BLD" has 1 to 8 characters (all that a
-// reference holds) and no "\", which the file layer would take for a separator.
+// A listed file can be a macro: a plain file name (no "\", which the file layer would take
+// for a separator) whose part before ".BLD" has 1 to 8 characters, all that a reference
+// holds.
 bool IsCatalogueName(std::string_view name) {
     if (name.size() <= MacroExtension.size()) return false;
     const size_t base = name.size() - MacroExtension.size();
-    return base <= MacroNameCapacity && name.find('\\') == std::string_view::npos;
+    return base <= MacroNameCapacity && IsPlainMacroName(name);
 }
 
 // The whole text as a number (a decimal with an optional exponent); false otherwise.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frame/config.h"
-#include "platform/system.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "tui/keys.h"
 
 namespace hp {
@@ -19,11 +19,8 @@ class CatalogueScreenTest : public ::testing::Test {
     void SetUp() override {
         vc_ = &UseVirtualConsole();
         vc_->SetPaced(true);  // each key after the prompt it answers
-        TheScreen().Reset();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLibraryDocumentation();
-        SetMemoryBudget(-1);
+        ResetThroughDrawing();
+        ResetLibraryDocumentationModules();
     }
     VirtualConsole* vc_ = nullptr;
     CatalogueDialog d_ = ScreenCatalogueDialog();

@@ -12,6 +12,7 @@
 #include "frame/fonts.h"
 #include "libdoc/macro_files.h"
 #include "platform/files.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 
 namespace hp {
@@ -71,7 +72,8 @@ TEST(CatalogueOptions, FormatAndLargestMagnificationFromTheCommandLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        ResetLibraryDocumentation();
+        ResetThroughDrawing();
+        ResetLibraryDocumentationModules();
         Config().commandLine = c.args;
         InitLibraryDocumentation();
         EXPECT_EQ(LibDoc().currentFormat, c.format);
@@ -79,7 +81,7 @@ TEST(CatalogueOptions, FormatAndLargestMagnificationFromTheCommandLine) {
         EXPECT_EQ(LibDoc().maxMagnification, c.magnification);
         EXPECT_EQ(LibDoc().layout.cellW, LayoutOf(FormatOf(c.format)).cellW);
     }
-    Config().commandLine.clear();
+    ResetThroughDrawing();
 }
 
 TEST(CellScaleTest, PowerOfTwoThatFitsTheCell) {
@@ -169,11 +171,8 @@ struct RecordingDialog {
 class CatalogueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetErrorState();
-        ResetConfig();
-        ResetFonts();
-        ResetLibraryDocumentation();
-        ClearFaults();
+        ResetThroughDrawing();
+        ResetLibraryDocumentationModules();
         LibraryDir() = lib_.Path();
         DrawingDir() = drawings_.Path();
         // An installation record whose header template differs from what a sheet sets.

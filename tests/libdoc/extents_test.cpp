@@ -11,6 +11,7 @@
 #include "frame/fonts.h"
 #include "libdoc/macro_files.h"
 #include "platform/files.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 
 namespace hp {
@@ -142,10 +143,7 @@ TEST(ElementExtents, ArcIsSampledMoreFinelyTheLargerItIs) {
 class MacroExtentsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetErrorState();
-        ResetConfig();
-        ResetFonts();
-        ClearFaults();
+        ResetThroughDrawing();
         LibraryDir() = dir_.Path();
     }
     void TearDown() override { ClearFaults(); }

@@ -263,6 +263,44 @@ TEST_F(LibDocScenario, ExistingSheetIsKeptWhenTheUserSaysNo) {
     EXPECT_FALSE(Exists(Sheet(2)));
 }
 
+TEST_F(LibDocScenario, SheetThatCannotBeWrittenLeavesTheOldOneAndEndsTheRun) {
+    struct Case {
+        FileOp op;
+        int code;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {FileOp::Write, 101, "Schreibfehler bei der Zeichnungsgenerierung - <ESC>"},
+        {FileOp::Create, 3, "LIBDOC02.BLD konnte nicht angelegt werden - <ESC>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::remove(Sheet(1));
+        std::ofstream(sc_.File("ZEICHNG/LIBDOC02.BLD")) << "alt";
+        sc_.InjectFault(c.op, "LIBDOC02.BLD", c.code);
+        VirtualConsole& vc = sc_.Console();
+        Entry(vc, 2);
+        vc.Key(kEnter);
+        vc.Key('j');  // LIBDOC02 exists
+        vc.Key(' ');  // the message
+        vc.Key(' ');  // the summary
+        vc.Key(kEsc);
+        const RunResult r = sc_.Run();
+        ASSERT_FALSE(r.scriptExhausted);
+        const ScreenShot* shown = ShotWith(r, c.message);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown->Text().find("═ Fehler: ═"), std::string::npos);
+        EXPECT_EQ(ReadFile(Sheet(2)), "alt");
+        EXPECT_EQ(r.files.created, std::vector<std::string>{"ZEICHNG/LIBDOC01.BLD"});
+        EXPECT_TRUE(r.files.changed.empty());
+        const ScreenShot* summary = ShotWith(r, "Weiter : <irgendeine Taste>");
+        ASSERT_NE(summary, nullptr);
+        EXPECT_NE(summary->Text().find("Anzahl der erzeugten Dateien LIBDOCxx.BLD : 1"),
+                  std::string::npos);
+        EXPECT_NE(summary->Text().find("Anzahl der dokumentierten Macros : 25"), std::string::npos);
+    }
+}
+
 TEST_F(LibDocScenario, TwentySheetsAtMostAndUnreadableMacrosTriedAgain) {
     UseOwnLibrary();
     Macros(500);
