@@ -8,6 +8,7 @@ void ResetAllModules() {
     ResetThroughDrawing();
     // The jobs: one line each.
     ResetDxfExportModules();
+    ResetLibraryDocumentationModules();
     // The program.
     ResetMainMenu();
 }

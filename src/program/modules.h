@@ -12,6 +12,7 @@
 #include "frame/errors.h"
 #include "frame/fonts.h"
 #include "geom/geometry.h"
+#include "libdoc/catalogue.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -59,6 +60,10 @@ inline void ResetDxfExportModules() {
     ResetDxfOut();
     ResetEntityWriters();
     ResetDxfExport();
+}
+
+inline void ResetLibraryDocumentationModules() {
+    ResetLibraryDocumentation();
 }
 
 // A level and every level below it.
