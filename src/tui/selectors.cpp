@@ -14,7 +14,6 @@
 namespace hp {
 namespace {
 
-constexpr size_t kMaxPath = 64;      // capacity of a directory variable
 constexpr size_t kMaxName = 15;      // capacity of a file name
 constexpr int kCellWidth = 14;       // columns of one entry cell
 constexpr int kColumns = 5;          // entry cells per row
@@ -95,7 +94,7 @@ bool EnterAndRead(std::string_view path, std::string& full) {
     const DirectoryReturn ret;
     if (path.empty() || ChangeDir(path) != 0) return false;
     std::string now;
-    const bool ok = GetCurrentDir(now) == 0 && now.size() <= kMaxPath;
+    const bool ok = GetCurrentDir(now) == 0 && now.size() <= PathCapacity;
     ret.Back();
     if (ok) full = now;
     return ok;
@@ -129,7 +128,7 @@ void DrawFileList(const FileBrowser& b) {
     DrawWindowFrame(w, c.listAttr, 1);
     PutWindowText(w, (w.width - static_cast<int>(b.hint.size()) - 2) / 2, w.height, c.listTitleAttr,
                   b.hint);
-    PutWindowText(w, 3, 1, c.listTitleAttr, " " + JoinPath(*b.dir, b.mask) + " ");
+    PutWindowText(w, 3, 1, c.listTitleAttr, " " + CutPath(JoinPath(*b.dir, b.mask)) + " ");
     for (int row = 2; row <= 11; ++row)
         PutWindowText(w, 4, row, c.listFileAttr, std::string(70, ' '));
     for (int n = b.top; n <= b.bottom; ++n) {
@@ -151,7 +150,7 @@ void HighlightEntry(const FileBrowser& b, int entry, uint8_t attr) {
 }
 
 void EnterDirectory(FileBrowser& b, std::string_view entryName) {
-    std::string p = JoinPathWhole(*b.dir, entryName);
+    std::string p = JoinPath(*b.dir, entryName);
     b.dirEntered = CanonicalDir(p);
     if (b.dirEntered) *b.dir = p;
 }
@@ -414,7 +413,7 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
         std::string chosen;
         const std::string mask = "*" + std::string(extension);
         if (BrowseFiles(mask, false, dir, chosen, FileHint()) != key::Esc && !chosen.empty())
-            fileName = JoinPathWhole(dir, chosen);
+            fileName = JoinPath(dir, chosen);
         else
             fileName.clear();
     }
