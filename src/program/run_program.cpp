@@ -133,7 +133,7 @@ std::vector<std::string> MainMenuItems() {
 
 std::string DrawingSpecification() {
     const DrawingSelection& sel = TheDrawingSelection();
-    return JoinPath(sel.DrawingPath(), sel.DrawingName());
+    return CutPath(JoinPath(sel.DrawingPath(), sel.DrawingName()));  // as shown
 }
 
 void BuildMainMenu() {
