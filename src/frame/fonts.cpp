@@ -75,7 +75,7 @@ bool ParseUnsigned(std::string_view s, uint32_t max, uint32_t& value) {
 bool ReadWidthFile(const std::string& name, size_t first, size_t last) {
     auto& s = Fonts();
     const std::string path = FindProgramFile(name);
-    TextReader reader;
+    TextReader reader(WidthLineLength);
     if (reader.Open(path) != 0) return false;
     WidthLine line;
     while (ReadWidthLine(reader, path, line)) {
@@ -123,7 +123,7 @@ const CharSet& FontCharSet(int font) {
 
 void LoadShxUse() {
     auto& s = Fonts();
-    TextReader reader;
+    TextReader reader(ShxUseLineLength);  // the first 80 characters of each line
     if (reader.Open(FindProgramFile("SHXUSE.TAB")) != 0) FatalError(ShxUseReadError);
     s.styleFontTable = {};
     s.styleCount = -1;
@@ -136,7 +136,6 @@ void LoadShxUse() {
             if (error != 0) FatalError(ShxUseReadError);
             break;
         }
-        if (line.size() > ShxUseLineLength) line.resize(ShxUseLineLength);
         StripLeadingBlanks(line);
         if (line.empty()) continue;  // the format has no empty lines: passed over
         switch (line[0]) {
@@ -146,11 +145,13 @@ void LoadShxUse() {
             case ';':
                 break;
             case ':': {
-                // Only the fonts 0, 1 and 2 exist; any other selector is a format error.
-                if (line.size() < 2 || line[1] < '0' || line[1] > '2')
-                    FatalError(ShxUseFormatError);
-                selector = static_cast<int16_t>(line[1] - '0');
-                std::string rest = line.substr(2);
+                // The character after the colon, minus "0": 1 is the first width file,
+                // any other value the second. A colon alone selects 0, as before any
+                // selector line.
+                selector = line.size() < 2
+                               ? int16_t{0}
+                               : static_cast<int16_t>(static_cast<uint8_t>(line[1]) - '0');
+                std::string rest = line.size() > 2 ? line.substr(2) : std::string();
                 StripLeadingBlanks(rest);
                 if (rest.size() > 2) {
                     if (rest.size() > FontWidthFileCapacity) rest.resize(FontWidthFileCapacity);

@@ -147,17 +147,6 @@ TEST_F(FilesTest, OpenModesAndCodes) {
         EXPECT_EQ(f.Open(tmp.File("nodir/"), mode), 2);
         EXPECT_FALSE(f.IsOpen());
     }
-
-    // A full disk: the write fails with 101. A device is written in place, and giving up
-    // on it never removes it.
-    if (test::Exists("/dev/full")) {
-        for (OpenMode mode : {OpenMode::ReadWrite, OpenMode::Replace}) {
-            ASSERT_EQ(f.Open("/dev/full", mode), 0);
-            EXPECT_EQ(f.Write("x", 1), 101);
-            f.Discard();
-            EXPECT_TRUE(test::Exists("/dev/full"));
-        }
-    }
 }
 
 TEST_F(FilesTest, RecordFileReadWriteSeekSizeAndMove) {
@@ -413,10 +402,13 @@ TEST_F(FilesTest, ListDirectoryEntriesAndAttributes) {
     EXPECT_TRUE(entries.empty());
 }
 
-TEST_F(FilesTest, TextReaderLineEnds) {
+// Every case is read from a file and from memory, with the limit given.
+TEST_F(FilesTest, TextReaderLineEndsAndLimits) {
     const struct {
         std::string contents;
         std::vector<std::string> lines;
+        size_t limit = TextReader::DefaultLineLimit;
+        std::vector<bool> cut = {};  // per line; empty: none cut
     } cases[] = {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb\n", {"a", "b"}},
@@ -428,20 +420,89 @@ TEST_F(FilesTest, TextReaderLineEnds) {
         {"a\r\n\x1a\r\n", {"a"}},
         {"a\rb\n", {"a\rb"}},  // a lone CR is no line end
         {"", {}},
+        {"abcdef\nxy\n", {"abc", "xy"}, 3, {true, false}},
+        {"abc\r\nabcd\r\n", {"abc", "abc"}, 3, {false, true}},  // the CR is no character
+        {"abc\rd\n", {"abc"}, 3, {true}},
+        {"abcdef", {"abc"}, 3, {true}},
+        {"abcdef\x1aghi\n", {"abc"}, 3, {true}},
     };
     for (const auto& c : cases) {
         const std::string path = tmp.Write("t.txt", c.contents);
-        TextReader reader;
-        ASSERT_EQ(reader.Open(path), 0);
-        std::vector<std::string> lines;
-        std::string line;
-        int error = -1;
-        while (reader.ReadLine(line, &error)) lines.push_back(line);
-        EXPECT_EQ(error, 0);
-        EXPECT_EQ(lines, c.lines) << c.contents;
-        EXPECT_FALSE(reader.ReadLine(line, &error));
-        reader.Close();
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(c.contents + (inMemory ? " (memory)" : " (file)"));
+            TextReader reader(c.limit);
+            if (inMemory)
+                reader.OpenMemory(c.contents);
+            else
+                ASSERT_EQ(reader.Open(path), 0);
+            std::vector<std::string> lines;
+            std::vector<bool> cut;
+            std::string line;
+            int error = -1;
+            while (reader.ReadLine(line, &error)) {
+                lines.push_back(line);
+                cut.push_back(reader.LineCut());
+                EXPECT_EQ(reader.LineNumber(), lines.size());
+            }
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(cut, c.cut.empty() ? std::vector<bool>(lines.size(), false) : c.cut);
+            EXPECT_FALSE(reader.ReadLine(line, &error));
+            reader.Close();
+        }
     }
+}
+
+// What a crash can leave: a 100 MB file of NUL bytes. Its one line streams by in the
+// reader's buffer; only the limit is kept.
+TEST_F(FilesTest, TextReaderLineWithoutEndTakesBoundedMemory) {
+    const std::string path = tmp.File("ZEROS.TXT");
+    test::WriteZeroFile(path, size_t{100} << 20);
+    const size_t before = test::PeakMemoryBytes();
+    TextReader reader;
+    ASSERT_EQ(reader.Open(path), 0);
+    std::string line;
+    int error = -1;
+    ASSERT_TRUE(reader.ReadLine(line, &error));
+    EXPECT_EQ(line, std::string(TextReader::DefaultLineLimit, '\0'));
+    EXPECT_TRUE(reader.LineCut());
+    EXPECT_LT(line.capacity(), size_t{1} << 20);
+    EXPECT_FALSE(reader.ReadLine(line, &error));
+    EXPECT_EQ(error, 0);
+    if (test::MemoryFiguresMeaningful()) {
+        EXPECT_LT(test::PeakMemoryBytes() - before, size_t{8} << 20);
+    }
+}
+
+// A FIFO would make an open wait for its other end, a device like /dev/zero feeds
+// without end: neither is a file. Each counts as missing at once.
+TEST_F(FilesTest, FifosAndDevicesAreNoFiles) {
+    const std::string fifo = tmp.File("PROLOG.DXF");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const std::string zero = tmp.File("zero.link");
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const test::Deadline deadline(10);
+    for (const std::string& path : {fifo, zero, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        File f;
+        for (OpenMode mode :
+             {OpenMode::Read, OpenMode::ReadWrite, OpenMode::Create, OpenMode::Replace}) {
+            EXPECT_EQ(f.Open(path, mode), 2);
+            EXPECT_FALSE(f.IsOpen());
+        }
+        EXPECT_FALSE(FileExistsAt(path));
+        std::string contents;
+        EXPECT_EQ(ReadWholeFile(path, contents), 2);
+        TextReader reader;
+        EXPECT_EQ(reader.Open(path), 2);
+        std::string line;
+        int error = 0;
+        EXPECT_FALSE(reader.ReadLine(line, &error));
+    }
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it was
+    EXPECT_EQ(test::EntryCount(tmp.Path()), 2u);
 }
 
 TEST_F(FilesTest, TextReaderLinesAcrossBufferBoundaries) {
@@ -456,7 +517,7 @@ TEST_F(FilesTest, TextReaderLinesAcrossBufferBoundaries) {
     contents.insert(0, first + "\r\n");
     want.insert(want.begin(), first);
     const std::string path = tmp.Write("big.txt", contents);
-    TextReader reader;
+    TextReader reader(TextReader::BufferSize);
     ASSERT_EQ(reader.Open(path), 0);
     std::vector<std::string> lines;
     std::string line;
