@@ -185,6 +185,10 @@ void KeyDecoder::Resolve() {
     } else if (state_ == State::EscEsc) {
         Char(27);
         Char(27);
+    } else if (state_ == State::String && !stringBody_) {
+        if (const uint8_t s = AltScanCode(stringIntro_)) Extended(s);
+    } else if (state_ == State::String && stringEscape_) {
+        Char(27);  // the ESC that broke the string off stands alone
     }
     // Any other sequence is incomplete and dropped, as is a partial UTF-8 character.
     state_ = State::Ground;
@@ -236,6 +240,9 @@ void KeyDecoder::Byte(uint8_t b) {
             break;
         case State::Ss3:
             Ss3Byte(b);
+            break;
+        case State::String:
+            StringByte(b);
             break;
     }
 }
@@ -317,6 +324,15 @@ void KeyDecoder::AfterEsc(uint8_t b) {
         case 0x1B:
             state_ = State::EscEsc;
             return;
+        case ']':  // OSC
+        case 'P':  // DCS
+        case '_':  // APC
+        case '^':  // PM
+            state_ = State::String;
+            stringIntro_ = b;
+            stringBody_ = false;
+            stringEscape_ = false;
+            return;
         case ' ':
             Char(' ');
             return;
@@ -390,6 +406,31 @@ void KeyDecoder::Ss3Byte(uint8_t b) {
     }
     seq_.clear();
     seqOverflow_ = false;
+}
+
+// The bytes of a terminal string are dropped as they come; only its end is looked for.
+void KeyDecoder::StringByte(uint8_t b) {
+    stringBody_ = true;
+    if (stringEscape_) {
+        stringEscape_ = false;
+        state_ = State::Ground;
+        if (b != '\\') AfterEsc(b);  // not the string's end: the ESC begins anew
+        return;
+    }
+    switch (b) {
+        case 0x1B:
+            stringEscape_ = true;
+            return;
+        case 0x07:  // BEL ends an OSC string
+            if (stringIntro_ == ']') state_ = State::Ground;
+            return;
+        case 0x18:  // CAN and SUB break any string off
+        case 0x1A:
+            state_ = State::Ground;
+            return;
+        default:
+            return;
+    }
 }
 
 void KeyDecoder::DispatchCsi(uint8_t final) {

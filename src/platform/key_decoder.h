@@ -9,6 +9,12 @@
 // ESC followed by the key ("meta sends escape"). ESC alone becomes the Esc key after
 // EscDelayMs of silence. An incomplete or unknown sequence is dropped, never typed.
 //
+// Terminal strings (OSC ESC ] ... BEL or ESC \, DCS ESC P, APC ESC _ and PM ESC ^, each
+// ... ESC \) are replies, never keys: each is dropped whole, without being kept. CAN
+// and SUB break a string off, ESC with anything but "\" breaks it off and starts anew;
+// so does silence, so that a string without its end cannot swallow the keys after it.
+// An introducer followed only by silence was Alt with that key (Alt-Shift-P, Alt-]).
+//
 // Terminals cannot tell Ctrl-Backspace from Backspace: 0x08 and 0x7F both give 8.
 #include <cstdint>
 #include <deque>
@@ -59,13 +65,14 @@ class KeyDecoder {
     void TakeMotion(int& dx, int& dy);
 
   private:
-    enum class State { Ground, Esc, EscEsc, Csi, LinuxFKey, X10Mouse, Ss3 };
+    enum class State { Ground, Esc, EscEsc, Csi, LinuxFKey, X10Mouse, Ss3, String };
 
     void Byte(uint8_t b);
     void Ground(uint8_t b);
     void AfterEsc(uint8_t b);
     void CsiByte(uint8_t b);
     void Ss3Byte(uint8_t b);
+    void StringByte(uint8_t b);
     void DispatchCsi(uint8_t final);
     void DispatchSs3(uint8_t final);
     void Resolve();  // the silence after a pending sequence
@@ -80,6 +87,9 @@ class KeyDecoder {
     Encoding encoding_ = Encoding::Utf8;
     std::string seq_;  // parameter and intermediate bytes of the sequence being read
     bool seqOverflow_ = false;
+    uint8_t stringIntro_ = 0;    // the byte after ESC that began the terminal string
+    bool stringBody_ = false;    // some byte of the string has arrived
+    bool stringEscape_ = false;  // its last byte was ESC
     uint32_t utf8Char_ = 0;
     int utf8Need_ = 0, utf8Len_ = 0;
 

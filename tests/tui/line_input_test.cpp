@@ -100,6 +100,24 @@ TEST_F(LineInputTest, EditingKeys) {
     }
 }
 
+// Replies of the terminal (a title report, a colour or status answer) never reach a field.
+TEST_F(LineInputTest, TerminalStringsLeaveTheFieldUnchanged) {
+    for (const char* reply : {"\x1b]0;title\x07", "\x1b]l Titel 0815\x1b\\", "\x1bP1$r0;1m\x1b\\",
+                              "\x1b_Gi=31;OK\x1b\\", "\x1b^pm\x1b\\"}) {
+        SCOPED_TRACE(reply);
+        SetUp();
+        vc->Mouse(0);
+        vc->TerminalBytes(std::string(reply) + "x\r");
+        std::string text = "ab";
+        EXPECT_EQ(
+            EditLine(text, 20, kFieldX, kFieldY, KeySet{key::Enter}, FileNameChars() | PathChars()),
+            key::Enter);
+        EXPECT_EQ(text, "xb");  // only the key after the reply was typed
+        EXPECT_EQ(vc->Beeps(), 0);
+        EXPECT_TRUE(vc->ScriptDone());
+    }
+}
+
 TEST_F(LineInputTest, AllowedExitKeyIsInsertedThenEnds) {
     Type({kEnd, '.', 'z'});
     std::string text = "ab";
