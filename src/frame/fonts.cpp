@@ -7,6 +7,7 @@
 #include "frame/errors.h"
 #include "frame/text_flags.h"
 #include "geom/geometry.h"
+#include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -48,21 +49,6 @@ void BuildCharIndex(CharSet& cs) {
         cs.charIndex[i] = static_cast<uint16_t>(offset);  // at most 223 * 255
         if (offset < words) offset += cs.charData[2 * offset + 1];
     }
-}
-
-// Whole decimal number: leading blanks, then only digits, at most max.
-bool ParseUnsigned(std::string_view s, uint32_t max, uint32_t& value) {
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i == s.size()) return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(s[i] - '0');
-        if (v > max) return false;
-    }
-    value = static_cast<uint32_t>(v);
-    return true;
 }
 
 [[noreturn]] void WidthFileFails(std::string_view fileName) {
@@ -225,12 +211,12 @@ bool ReadWidthLine(TextReader& reader, std::string_view fileName, WidthLine& out
     if (line.size() > WidthLineLength) line.resize(WidthLineLength);
     const size_t comma = line.find(',');
     if (comma == std::string::npos) WidthFileFails(fileName);
-    uint32_t code = 0, width = 0;
-    if (!ParseUnsigned(std::string_view(line).substr(0, comma), 255, code) ||
-        !ParseUnsigned(std::string_view(line).substr(comma + 1), UINT16_MAX, width))
-        WidthFileFails(fileName);
-    out.code = static_cast<int>(code);
-    out.width = static_cast<uint16_t>(width);
+    // Both parts whole decimal numbers: leading blanks allowed, no sign, nothing after.
+    const auto code = ParseInteger(std::string_view(line).substr(0, comma), 0, 255, false);
+    const auto width = ParseInteger(std::string_view(line).substr(comma + 1), 0, UINT16_MAX, false);
+    if (!code || !width) WidthFileFails(fileName);
+    out.code = static_cast<int>(*code);
+    out.width = static_cast<uint16_t>(*width);
     return true;
 }
 

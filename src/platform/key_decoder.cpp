@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/numbers.h"
 
 namespace hp {
 namespace {
@@ -78,24 +79,26 @@ uint8_t CursorKey(uint8_t final) {
     }
 }
 
-// Splits "1;5" into numbers; false when anything else than digits and ';' occurs.
-// An empty parameter is 0.
+// Splits "1;5" into numbers; false when anything else than digits and ';' occurs, or a
+// number passes 100000 (no key or position has one). An empty parameter is 0.
 bool ParseParams(std::string_view s, std::vector<int>& out) {
     out.clear();
     if (s.empty()) return true;
-    int value = 0;
-    for (char c : s) {
-        if (c == ';') {
-            out.push_back(value);
-            value = 0;
-        } else if (c >= '0' && c <= '9') {
-            value = std::min(value * 10 + (c - '0'), 100000);
+    for (;;) {
+        const size_t semicolon = s.find(';');
+        const std::string_view field = s.substr(0, semicolon);
+        if (field.empty()) {
+            out.push_back(0);
+        } else if (field[0] == ' ') {
+            return false;
+        } else if (const auto value = ParseInteger(field, 0, 100000, false)) {
+            out.push_back(static_cast<int>(*value));
         } else {
             return false;
         }
+        if (semicolon == std::string_view::npos) return true;
+        s.remove_prefix(semicolon + 1);
     }
-    out.push_back(value);
-    return true;
 }
 
 }  // namespace

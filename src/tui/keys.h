@@ -92,6 +92,18 @@ uint8_t& MouseMiddleKey();
 uint16_t& HelpPage();
 void ResetKeyInput();
 
+// Gives the left mouse button another key for the scope (the file list's Enter).
+class MouseLeftKeyGuard {
+  public:
+    explicit MouseLeftKeyGuard(uint8_t during) : saved_(MouseLeftKey()) { MouseLeftKey() = during; }
+    ~MouseLeftKeyGuard() { MouseLeftKey() = saved_; }
+    MouseLeftKeyGuard(const MouseLeftKeyGuard&) = delete;
+    MouseLeftKeyGuard& operator=(const MouseLeftKeyGuard&) = delete;
+
+  private:
+    uint8_t saved_;
+};
+
 // The raw keyboard, as the message box reads it: one character, an extended key giving 0
 // and then its scan code; no mouse, no help hot key, no mapping.
 uint8_t ReadRawKey();

@@ -109,18 +109,6 @@ uint8_t NormalAttr(const BrowserEntry& e) {
     return e.isDir ? Colours().listDirAttr : Colours().listFileAttr;
 }
 
-// Restores the left button's key when the list ends, however it ends.
-class MouseLeftKeyGuard {
-  public:
-    explicit MouseLeftKeyGuard(uint8_t during) : saved_(MouseLeftKey()) { MouseLeftKey() = during; }
-    ~MouseLeftKeyGuard() { MouseLeftKey() = saved_; }
-    MouseLeftKeyGuard(const MouseLeftKeyGuard&) = delete;
-    MouseLeftKeyGuard& operator=(const MouseLeftKeyGuard&) = delete;
-
-  private:
-    uint8_t saved_;
-};
-
 // The list of BrowseFiles, whose b.dir is always set.
 void DrawFileList(const FileBrowser& b) {
     TextWindow& w = ListWindow();
@@ -277,10 +265,8 @@ uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std:
 
     ReadDirectory(b);
     DrawFileList(b);
-    if (ShowWindow(w) != WindowDone) {
-        FreeWindow(w);
-        return 0;
-    }
+    const WindowShown shown(w);  // hidden and freed when the list ends
+    if (!shown.Shown()) return 0;
     if (b.count > 0) HighlightEntry(b, b.current, c.listBarAttr);
 
     const KeySet keys = KeySet{key::Home, key::Right, key::Up,   key::End, key::Enter,
@@ -312,33 +298,31 @@ uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std:
             if (b.count > 0) HighlightEntry(b, b.current, c.listBarAttr);
         }
     }
-    HideWindow(w);
-    FreeWindow(w);
     return lastKey;
 }
 
 namespace {
 
 // The selector window of the path and drawing fields: title on the top frame line, the
-// hint on the bottom one, the field colours white on blue.
-void OpenSelectorWindow(TextWindow& w, int width, std::string_view title) {
+// hint on the bottom one.
+TextWindow& SelectorWindow(int width, std::string_view title) {
+    TextWindow& w = Selectors().selectorWindow;
     const ColourScheme& c = Colours();
     InitWindow(w, 3, 22, width, 3, c.selectorAttr);
     DrawWindowFrame(w, c.selectorAttr, 1);
     PutWindowText(w, 3, 1, c.selectorTitleAttr, title);
     PutWindowText(w, 3, 3, c.selectorTitleAttr, SelectorHint());
-    ShowWindow(w);
-    SetTextColours(15, 1, 15, 1);
+    return w;
 }
 
 }  // namespace
 
 void SelectPath(std::string& path, std::string_view title) {
-    TextWindow& w = Selectors().selectorWindow;
-    PushColours();
+    const ColoursGuard colours;
     const std::string remembered = path;
 
-    OpenSelectorWindow(w, 56, title);
+    const WindowShown shown(SelectorWindow(56, title));
+    SetTextColours(15, 1, 15, 1);  // the field in white on blue
 
     constexpr int kField = 50;
     const uint8_t k = EditLine(path, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
@@ -352,20 +336,16 @@ void SelectPath(std::string& path, std::string_view title) {
         if (BrowseFiles("*.*", true, path, scratch, PathHint()) == key::Esc) path = remembered;
     }
     TryEnterDir(path, Cp("ungültiger Pfad"), remembered);
-
-    HideWindow(w);
-    FreeWindow(w);
-    PopColours();
 }
 
 void SelectDrawing(std::string& name, std::string& path, std::string_view title) {
-    TextWindow& w = Selectors().selectorWindow;
-    PushColours();
+    const ColoursGuard colours;
     const std::string rememberedName = name;
     const std::string rememberedPath = path;
     std::string spec = JoinPath(path, name);
 
-    OpenSelectorWindow(w, 69, title);
+    const WindowShown shown(SelectorWindow(69, title));
+    SetTextColours(15, 1, 15, 1);  // the field in white on blue
 
     constexpr int kField = 63;
     const uint8_t k = EditLine(spec, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
@@ -387,10 +367,6 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
             name = rememberedName;
         }
     }
-
-    HideWindow(w);
-    FreeWindow(w);
-    PopColours();
 }
 
 uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::string_view prompt,

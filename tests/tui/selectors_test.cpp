@@ -330,6 +330,28 @@ TEST_F(SelectorsTest, CurrentDirectoryThatCannotBeRestoredIsFatal) {
     std::filesystem::current_path(cwd);
 }
 
+// The program ends from inside the selector: on the way out the selector window goes and
+// the colours come back, as when it ends normally.
+TEST_F(SelectorsTest, SelectorLeftByTheProgramEndPutsBackWhatItChanged) {
+    tmp.MakeDir("sub");
+    PutScreenText(1, 23, 0x07, "under the selector");
+    TheScreen().SetTextAttr(0x1E);
+    InjectFault(FileOp::ChangeDir, Real(cwd), 5);
+    Type("\x19" + tmp.File("sub") + "\r");
+    std::string path = tmp.Path();
+    try {
+        SelectPath(path, " Pfad ");
+        ADD_FAILURE() << "no program end";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 12);
+    }
+    ClearFaults();
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(TheScreen().RowText(23).substr(0, 18), "under the selector");
+    EXPECT_EQ(TheScreen().TextAttr(), 0x1E);
+    EXPECT_EQ(CurrentInputColours().bg, 0);  // not the selector's blue
+}
+
 TEST_F(SelectorsTest, SelectPath) {
     tmp.MakeDir("Lib");
     tmp.MakeDir("other");
