@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
 
@@ -44,17 +45,6 @@ constinit FilesState gFilesState{};
 
 FilesState& State() {
     return gFilesState;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
 }
 
 bool EndsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {

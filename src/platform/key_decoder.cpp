@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/numbers.h"
 
@@ -106,7 +107,7 @@ bool ParseParams(std::string_view s, std::vector<int>& out) {
 uint8_t AltScanCode(uint8_t ch) {
     static constexpr char kRows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
     static constexpr uint8_t kRowStart[3] = {0x10, 0x1E, 0x2C};
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
+    ch = AsciiLower(ch);
     for (int r = 0; r < 3; ++r)
         for (int i = 0; kRows[r][i] != '\0'; ++i)
             if (kRows[r][i] == ch) return static_cast<uint8_t>(kRowStart[r] + i);

@@ -140,7 +140,7 @@ uint8_t ReadKeyCode(int& extended) {
             extended = key::ExtendedBase + scan;
         }
     }
-    if (extended < 0) extended = UpperKey(k);
+    if (extended < 0) extended = AsciiUpper(k);
     return k;
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <initializer_list>
 
+#include "platform/ascii.h"  // AsciiUpper, the upper-cased key code
+
 namespace hp {
 
 namespace key {
@@ -47,11 +49,6 @@ class KeySet {
   private:
     std::bitset<256> bits_;
 };
-
-// The key code upper-cased: a to z become A to Z, every other code stays.
-inline uint8_t UpperKey(uint8_t k) {
-    return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 'a' + 'A') : k;
-}
 
 // GetKey: waits for the next key or mouse event; key receives the key code. Returns the
 // upper-cased key code for keys, 1000 + scan code for unmapped extended keys, 0 for mouse.

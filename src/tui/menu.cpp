@@ -79,7 +79,7 @@ uint8_t MessageBox(std::string_view text, std::string_view title, const KeySet& 
     FlushKeyboard();
     uint8_t k = 0;
     do {
-        k = UpperKey(ReadRawKey());
+        k = AsciiUpper(ReadRawKey());
     } while (!keys.Has(k));
     return k;
 }
@@ -90,7 +90,7 @@ uint8_t AskKey(std::string_view prompt, const KeySet& keys) {
     uint8_t k = 0;
     for (;;) {
         GetKey(k);
-        k = UpperKey(k);
+        k = AsciiUpper(k);
         if (keys.Has(k)) break;
         Beep();
     }

@@ -274,13 +274,6 @@ std::string CentreText(std::string_view text, int width) {
     return result;
 }
 
-std::string UpperCaseText(std::string_view text) {
-    std::string result(text.substr(0, std::min(text.size(), kMaxText)));
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
-
 std::string RepeatChar(char ch, int count) {
     if (count <= 0) return {};
     return std::string(std::min(static_cast<size_t>(count), kMaxText), ch);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"  // UpperCaseText
 #include "platform/screen.h"
 
 namespace hp {
@@ -110,7 +111,6 @@ class WindowShown {
 uint16_t StartCursorShape();
 
 std::string CentreText(std::string_view text, int width);
-std::string UpperCaseText(std::string_view text);
 std::string RepeatChar(char ch, int count);
 void Beep();
 

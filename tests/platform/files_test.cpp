@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "support/test_support.h"
 
@@ -21,12 +22,6 @@ class FilesTest : public ::testing::Test {
     void TearDown() override { ResetFiles(); }
     TempDir tmp;
 };
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return s;
-}
 
 TEST_F(FilesTest, IoCodeFromErrnoTable) {
     const std::string existingDir = tmp.MakeDir("d");
@@ -68,11 +63,13 @@ TEST_F(FilesTest, ResolvesLetterCaseComponentByComponent) {
     tmp.Write("cad/haus.bld", "lower");
     std::string contents;
     // Upper-cased directory and file name, "\" as separator, "." and ".." on the way.
-    EXPECT_EQ(ReadWholeFile(Upper(tmp.Path()) + "\\CAD\\HAUS.BLD", contents), 0);
+    EXPECT_EQ(ReadWholeFile(UpperCaseText(tmp.Path()) + "\\CAD\\HAUS.BLD", contents), 0);
     EXPECT_EQ(contents, "lower");
-    EXPECT_EQ(ResolvePath(Upper(tmp.Path()) + "/./CAD/../Cad/HAUS.BLD"), tmp.File("cad/haus.bld"));
+    EXPECT_EQ(ResolvePath(UpperCaseText(tmp.Path()) + "/./CAD/../Cad/HAUS.BLD"),
+              tmp.File("cad/haus.bld"));
     // Missing components stay as the program forms them.
-    EXPECT_EQ(ResolvePath(Upper(tmp.Path()) + "/CAD/NEU/NEU.BLD"), tmp.File("cad/NEU/NEU.BLD"));
+    EXPECT_EQ(ResolvePath(UpperCaseText(tmp.Path()) + "/CAD/NEU/NEU.BLD"),
+              tmp.File("cad/NEU/NEU.BLD"));
     {
         test::ScopedCwd cwd(tmp.Path());
         EXPECT_EQ(ResolvePath("CAD\\HAUS.BLD"), "cad/haus.bld");
@@ -86,7 +83,7 @@ TEST_F(FilesTest, ResolvesLetterCaseComponentByComponent) {
         EXPECT_EQ(FullPath("NEU/../NEU.BLD"), tmp.File("cad/NEU.BLD"));
     }
     EXPECT_EQ(FullPath("/"), "/");
-    EXPECT_EQ(FullPath(Upper(tmp.Path()) + "/CAD/"), tmp.File("cad"));
+    EXPECT_EQ(FullPath(UpperCaseText(tmp.Path()) + "/CAD/"), tmp.File("cad"));
 }
 
 TEST_F(FilesTest, ExactNamePreferredThenFirstInByteOrder) {
@@ -370,7 +367,7 @@ TEST_F(FilesTest, ListDirectoryEntriesAndAttributes) {
     ASSERT_EQ(SetFileTime(tmp.File("HAUS.BLD"), 1000000000), 0);
 
     std::vector<DirEntry> entries;
-    ASSERT_EQ(ListDirectory(Upper(tmp.Path()), "*.*", entries), 0);
+    ASSERT_EQ(ListDirectory(UpperCaseText(tmp.Path()), "*.*", entries), 0);
     std::vector<std::pair<std::string, int>> got;
     for (const auto& e : entries) got.emplace_back(e.name, e.attr);
     std::sort(got.begin(), got.end());
@@ -536,7 +533,7 @@ TEST_F(FilesTest, DirectoryOperations) {
     tmp.Write("a.bld", "x");
     EXPECT_TRUE(FileExistsAt(tmp.File("A.BLD")));
     EXPECT_FALSE(FileExistsAt(tmp.Path()));
-    EXPECT_TRUE(DirectoryExists(Upper(tmp.Path())));
+    EXPECT_TRUE(DirectoryExists(UpperCaseText(tmp.Path())));
     EXPECT_FALSE(DirectoryExists(tmp.File("a.bld")));
 
     EXPECT_EQ(MakeDirectory(tmp.File("NEU")), 0);
@@ -572,7 +569,7 @@ TEST_F(FilesTest, DirectoryOperations) {
         test::ScopedCwd scoped("/");
         ASSERT_EQ(GetCurrentDir(cwd), 0);
         EXPECT_EQ(cwd, "/");
-        EXPECT_EQ(ChangeDir(Upper(tmp.Path()) + "/NEU"), 0);
+        EXPECT_EQ(ChangeDir(UpperCaseText(tmp.Path()) + "/NEU"), 0);
         ASSERT_EQ(GetCurrentDir(cwd), 0);
         EXPECT_EQ(cwd, tmp.File("NEU"));  // the name as created
         EXPECT_EQ(ChangeDir("missing"), 3);
