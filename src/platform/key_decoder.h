@@ -21,15 +21,9 @@
 #include <string>
 #include <string_view>
 
-namespace hp {
+#include "platform/scan_codes.h"
 
-namespace scan {
-inline constexpr uint8_t CtrlAt = 0x03, AltBackspace = 0x0E, ShiftTab = 0x0F, AltEnter = 0x1C,
-                         F1 = 0x3B, F10 = 0x44, Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B,
-                         Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53,
-                         Alt1 = 0x78, Alt0 = 0x81, AltMinus = 0x82, AltEquals = 0x83, F11 = 0x85,
-                         F12 = 0x86, AltTab = 0xA5;
-}  // namespace scan
+namespace hp {
 
 // The PC scan code of Alt with a character (letters in both cases, digits and the
 // punctuation of the main block), or 0 when there is none.

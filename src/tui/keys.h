@@ -7,7 +7,8 @@
 #include <functional>
 #include <initializer_list>
 
-#include "platform/ascii.h"  // AsciiUpper, the upper-cased key code
+#include "platform/ascii.h"       // AsciiUpper, the upper-cased key code
+#include "platform/scan_codes.h"  // the scan codes of extended keys
 
 namespace hp {
 
@@ -15,8 +16,10 @@ namespace key {
 inline constexpr uint8_t Home = 1, Right = 4, Up = 5, End = 6, Delete = 7, Backspace = 8, Tab = 9,
                          Enter = 13, PgDn = 17, Left = 19, Insert = 22, Down = 24, DeleteToEnd = 25,
                          PgUp = 26, Esc = 27, CtrlBackspace = 127;
+// Extended codes: 1000 + the scan code of an extended key that has no key code.
 inline constexpr int ExtendedBase = 1000;
-inline constexpr int AltR = 1019, AltH = 1035, F1 = 1059;
+inline constexpr int AltR = ExtendedBase + scan::AltR, AltH = ExtendedBase + scan::AltH,
+                     F1 = ExtendedBase + scan::F1;
 }  // namespace key
 
 // A set of byte values.

@@ -13,8 +13,8 @@ namespace hp {
 namespace {
 
 // Script items: a character, or an extended key as 0x100 + scan code.
-constexpr int kHome = 0x147, kLeft = 0x14B, kRight = 0x14D, kEnd = 0x14F, kIns = 0x152,
-              kDel = 0x153;
+constexpr int kHome = 0x100 + scan::Home, kLeft = 0x100 + scan::Left, kRight = 0x100 + scan::Right,
+              kEnd = 0x100 + scan::End, kIns = 0x100 + scan::Ins, kDel = 0x100 + scan::Del;
 constexpr int kFieldX = 10, kFieldY = 5;
 constexpr uint8_t kNormalAttr = 0x1E;  // yellow on blue
 
@@ -84,7 +84,7 @@ TEST_F(LineInputTest, EditingKeys) {
         {"Delete at the end does nothing", "ab", 5, {kEnd, kDel, 13}, "ab", 0, 13},
         {"Ctrl-Y cuts from the cursor on", "abcdef", 8, {kRight, kRight, 25, 13}, "ab", 0, 13},
         {"Home and End", "abc", 5, {kEnd, 'X', kHome, 'Y', 13}, "YbcX", 0, 13},
-        {"a key neither allowed nor exit beeps", "ab", 5, {'!', 0x13B, 27}, "ab", 2, 27},
+        {"a key neither allowed nor exit beeps", "ab", 5, {'!', 0x100 + scan::F1, 27}, "ab", 2, 27},
         {"a longer text left as shown is kept whole", "abcdefgh", 5, {13}, "abcdefgh", 0, 13},
         {"a longer text edited is cut to the field", "abcdefgh", 5, {kDel, 13}, "bcde", 0, 13},
     };

@@ -21,8 +21,6 @@
 namespace hp {
 namespace {
 
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D,
-                  kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51;
 constexpr uint8_t kBarAttr = 0x5E;
 
 std::string Real(const std::string& path) {
@@ -94,28 +92,29 @@ TEST_F(SelectorsTest, PagesOfSixtyAndTwoHundredEntries) {
         int highlighted;             // its cell
     };
     const Case cases[] = {
-        {"End shows 11 to 60", 60, {kScanEnd}, "E011", 49},
-        {"Home shows 1 to 50 again", 60, {kScanEnd, kScanHome}, "../", 0},
+        {"End shows 11 to 60", 60, {scan::End}, "E011", 49},
+        {"Home shows 1 to 50 again", 60, {scan::End, scan::Home}, "../", 0},
         {"Down from 48 to 53, page from 11",
          60,
-         {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
-          kScanDown, kScanRight, kScanRight, kScanDown},
+         {scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down,
+          scan::Down, scan::Down, scan::Right, scan::Right, scan::Down},
          "E011",
          42},
         {"with 200 entries the page starts at 51",
          200,
-         {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
-          kScanDown, kScanRight, kScanRight, kScanDown},
+         {scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down,
+          scan::Down, scan::Down, scan::Right, scan::Right, scan::Down},
          "E051",
          2},
         {"Up from 51 shows the page from 46",
          200,
-         {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
-          kScanDown, kScanRight, kScanRight, kScanDown, kScanLeft, kScanLeft, kScanUp},
+         {scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down,
+          scan::Down, scan::Down, scan::Right, scan::Right, scan::Down, scan::Left, scan::Left,
+          scan::Up},
          "E046",
          0},
-        {"Left at the first entry stays", 60, {kScanLeft}, "../", 0},
-        {"Down past the end stops at the last", 60, {kScanEnd, kScanDown}, "E011", 49},
+        {"Left at the first entry stays", 60, {scan::Left}, "../", 0},
+        {"Down past the end stops at the last", 60, {scan::End, scan::Down}, "E011", 49},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,9 +222,9 @@ TEST_F(SelectorsTest, FileModeWalksIntoDirectoriesAndReturnsTheFile) {
     tmp.MakeDir("sub");
     tmp.Write("sub/HAUS.BLD", "");
     // "..", "sub": enter sub; there "..", "HAUS.BLD": choose the file.
-    vc->Extended(kScanRight);
+    vc->Extended(scan::Right);
     vc->Key(13);
-    vc->Extended(kScanRight);
+    vc->Extended(scan::Right);
     vc->Key(13);
     std::string path = tmp.Path(), name;
     EXPECT_EQ(BrowseFiles("*.BLD", false, path, name, ""), 13);
@@ -238,8 +237,8 @@ TEST_F(SelectorsTest, PathModePgDnOpensAndStaysEnterAccepts) {
     tmp.MakeDir("other");
     // In sub: "..", "deeper". PgDn on ".." goes up and stays; there "..", "other", "sub":
     // Enter on "other" accepts it.
-    vc->Extended(kScanPgDn);
-    vc->Extended(kScanRight);
+    vc->Extended(scan::PgDn);
+    vc->Extended(scan::Right);
     vc->Key(13);
     std::string path = tmp.File("sub"), scratch;
     EXPECT_EQ(BrowseFiles("*.*", true, path, scratch, ""), 13);
@@ -259,7 +258,7 @@ TEST_F(SelectorsTest, DirectoryThatCannotBeEntered) {
         std::vector<int> keys;  // after Right onto "sub"
         uint8_t last;
     };
-    const int pgDn = 0x100 + kScanPgDn;
+    const int pgDn = 0x100 + scan::PgDn;
     const Case cases[] = {
         {"path mode: PgDn passes over it and the list goes on", true, {pgDn, 27}, 27},
         {"path mode: Enter still accepts the listed directory", true, {13}, 13},
@@ -268,7 +267,7 @@ TEST_F(SelectorsTest, DirectoryThatCannotBeEntered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        vc->Extended(kScanRight);
+        vc->Extended(scan::Right);
         Keys(c.keys);
         std::string path = tmp.Path(), name = "KEEP";
         EXPECT_EQ(BrowseFiles("*.*", c.pathMode, path, name, ""), c.last);
@@ -363,7 +362,7 @@ TEST_F(SelectorsTest, SelectPath) {
         std::string result;
         bool message;
     };
-    const int right = 0x100 + kScanRight, pgDn = 0x100 + kScanPgDn;
+    const int right = 0x100 + scan::Right, pgDn = 0x100 + scan::PgDn;
     const Case cases[] = {
         {"an existing directory", start + "/other\r", {}, start + "/other", false},
         {"the letter case is resolved", start + "/LIB\r", {}, start + "/Lib", false},
@@ -429,7 +428,7 @@ TEST_F(SelectorsTest, SelectDrawing) {
         std::vector<int> list;  // keys of the list (none: no list)
         std::string path, drawing;
     };
-    const int right = 0x100 + kScanRight;
+    const int right = 0x100 + scan::Right;
     const Case cases[] = {
         {"a full specification of an existing drawing",
          root + "/HAUS.BLD\r",
@@ -480,7 +479,7 @@ TEST_F(SelectorsTest, AskFileName) {
         uint8_t last;
         std::string result;
     };
-    const int right = 0x100 + kScanRight;
+    const int right = 0x100 + scan::Right;
     const Case cases[] = {
         {"an existing file", root + "/PLAN.DXF\r", {}, 13, root + "/PLAN.DXF"},
         {"the extension is appended", root + "/PLAN\r", {}, 13, root + "/PLAN.DXF"},

@@ -185,7 +185,7 @@ TEST_F(WindowTest, TextHelpers) {
     EXPECT_EQ(RepeatChar('-', -3), "");
     EXPECT_EQ(RepeatChar('-', 3), "---");
     EXPECT_EQ(RepeatChar('-', 200).size(), 80u);
-    EXPECT_EQ(UpperCaseText("a\x84z{ M"), "A\x84Z{ M");  // the umlaut stays
+    EXPECT_EQ(UpperCaseText("a\x84z{ M"), "A\x84Z{ M");                      // the umlaut stays
     EXPECT_EQ(UpperCaseText(std::string(100, 'a')), std::string(100, 'A'));  // never cut
 }
 
