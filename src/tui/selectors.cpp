@@ -38,10 +38,19 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Cuts at the first "*", then back to the last separator (or to nothing).
+// A last component "." or ".." names a directory, never a file.
+bool EndsInDotComponent(std::string_view text) {
+    const size_t sep = text.find_last_of("/\\");
+    const std::string_view last = sep == std::string_view::npos ? text : text.substr(sep + 1);
+    return last == "." || last == "..";
+}
+
+// Cuts at the first "*", then back to the last separator (or to nothing); a path that
+// ends in "." or ".." is a directory already.
 std::string DirectoryOfPattern(std::string text) {
     const size_t star = text.find('*');
     if (star != std::string::npos) text.resize(star);
+    if (EndsInDotComponent(text)) return text + "/";
     while (!text.empty() && !IsSeparator(text.back())) text.pop_back();
     return text;
 }
@@ -54,6 +63,10 @@ struct PathParts {
 
 PathParts SplitPath(std::string_view path) {
     PathParts parts;
+    if (EndsInDotComponent(path)) {
+        parts.dir = std::string(path) + "/";
+        return parts;
+    }
     size_t start = 0;
     for (size_t i = path.size(); i > 0; --i)
         if (IsSeparator(path[i - 1])) {
@@ -353,15 +366,19 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     if (k == key::Esc) name = rememberedName;
     spec = ForwardSlashes(spec);  // a typed "\" is the separator
 
+    // A typed drawing is taken only when it exists and its path fits where it is kept.
     const PathParts typed = SplitPath(spec);
     if (spec.find('*') == std::string::npos && !name.empty() && k != key::PgDn &&
-        typed.name.size() <= kMaxName && FileExists(spec)) {
+        typed.name.size() <= kMaxName && typed.dir.size() <= PathCapacity && FileExists(spec)) {
         path = typed.dir;
         name = typed.name;
     } else {
         path = DirectoryOfPattern(spec);
-        if (BrowseFiles("*.BLD", false, path, name, FileHint()) != key::Esc && !name.empty()) {
-            name = WithoutExtension(name);
+        // Only a file chosen in the list is taken: a list left with nothing chosen (an
+        // empty one, say, of a directory that does not exist) changes nothing.
+        std::string chosen;
+        if (BrowseFiles("*.BLD", false, path, chosen, FileHint()) != key::Esc && !chosen.empty()) {
+            name = WithoutExtension(chosen);
         } else {
             path = rememberedPath;
             name = rememberedName;

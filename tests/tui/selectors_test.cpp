@@ -158,6 +158,16 @@ TEST_F(SelectorsTest, ListFrameTitleAndHint) {
     EXPECT_EQ(TheScreen().RowText(8), std::string(80, ' '));  // the list is gone again
 }
 
+TEST_F(SelectorsTest, ListTitleShowsTheFirst64CharactersOfTheDirectory) {
+    std::string deep = tmp.Path() + "/";
+    deep += std::string(62 - deep.size(), 'd');
+    tmp.MakeDir(deep.substr(tmp.Path().size() + 1));
+    vc->Key(27);
+    std::string path = deep, name;
+    BrowseFiles("*.BLD", false, path, name, " Hinweis ");
+    EXPECT_EQ(vc->Shots().front().RowText(8).substr(4, 67), " " + deep + "/*" + " \xC4");
+}
+
 TEST_F(SelectorsTest, ReadDirectoryKindsAndOrder) {
     tmp.MakeDir("plain");
     tmp.MakeDir(".hid");
@@ -466,6 +476,110 @@ TEST_F(SelectorsTest, SelectDrawing) {
                        std::string::npos;
         EXPECT_EQ(sawList, !c.list.empty());
     }
+}
+
+// What users type from habit: drive letters, a backslash, dots. Nothing may take a path
+// that does not exist or a name that was not chosen; dots name directories.
+TEST_F(SelectorsTest, DriveLettersBackslashesAndDots) {
+    tmp.Write("HAUS.BLD", "");
+    tmp.Write("PLAN.DXF", "");
+    const std::string sub = tmp.MakeDir("sub");
+    const std::string outside = cwd;
+    const test::ScopedCwd in(sub);
+    const int right = 0x100 + scan::Right;
+    enum class Selector { Path, Drawing, FileName };
+    struct Case {
+        const char* name;
+        Selector selector;
+        std::string typed;      // replaces the field
+        std::vector<int> list;  // keys of the list
+        bool message;           // "ungültiger Pfad"
+        std::string path, drawing;
+    };
+    const Case cases[] = {
+        {"path C: is no directory", Selector::Path, "C:\r", {}, true, "/old", ""},
+        {"path :9 is no directory", Selector::Path, ":9\r", {}, true, "/old", ""},
+        {"path .. with PgDn lists the parent",
+         Selector::Path,
+         "..\x11",
+         {right, 13},
+         false,
+         Real(sub),
+         ""},
+        {"path backslash is the root", Selector::Path, "\\\r", {}, false, "/", ""},
+        {"drawing C:\\ lists nothing and takes nothing",
+         Selector::Drawing,
+         "C:\\\r",
+         {13},
+         false,
+         "/old",
+         "ALT"},
+        {"drawing :9\\* the same", Selector::Drawing, ":9\\*\r", {13}, false, "/old", "ALT"},
+        {"drawing :9 lists the current directory",
+         Selector::Drawing,
+         ":9\r",
+         {27},
+         false,
+         "/old",
+         "ALT"},
+        {"drawing .. lists the parent",
+         Selector::Drawing,
+         "..\r",
+         {right, 13},
+         false,
+         "../",
+         "HAUS"},
+        {"file name .. lists the parent",
+         Selector::FileName,
+         "..\r",
+         {right, 13},
+         false,
+         "../PLAN.DXF",
+         ""},
+        {"file name C: lists the current directory",
+         Selector::FileName,
+         "C:\r",
+         {27},
+         false,
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::string path = "/old", name = c.selector == Selector::Drawing ? "ALT" : "";
+        try {
+            switch (c.selector) {
+                case Selector::Path:
+                    Type("\x19" + c.typed);
+                    Keys(c.list);
+                    if (c.message) Type("\x1b");
+                    SelectPath(path, " Pfad ");
+                    break;
+                case Selector::Drawing:
+                    Type("\x19" + c.typed);
+                    Keys(c.list);
+                    SelectDrawing(name, path, " Name der Zeichnung ");
+                    break;
+                case Selector::FileName:
+                    Type(c.typed);
+                    Keys(c.list);
+                    path.clear();
+                    AskFileName(path, 1, 2, 60, "Name der DXF-Datei :", ".DXF");
+                    break;
+            }
+        } catch (const ScriptExhausted&) {
+            ADD_FAILURE() << "waits for more keys";
+        }
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(name, c.drawing);
+        EXPECT_TRUE(vc->ScriptDone());
+        bool sawMessage = false;
+        for (const ScreenShot& shot : vc->Shots())
+            sawMessage |= shot.RowUtf8(18).find("ungültiger Pfad") != std::string::npos;
+        EXPECT_EQ(sawMessage, c.message);
+    }
+    cwd = outside;  // for the fixture's look at the working directory afterwards
 }
 
 TEST_F(SelectorsTest, AskFileName) {
