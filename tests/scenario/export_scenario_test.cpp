@@ -197,5 +197,27 @@ TEST(ExportScenario, MacroBeyondSixtyFourCharactersIsFound) {
     EXPECT_TRUE(Exists(sc.File("ZEICHNG/HAUS.DXF")));
 }
 
+// A template of 100 MB without a line end (what a crash can leave) is read in bounded
+// memory: the line is cut as it streams by.
+TEST(ExportScenario, HugePrologLineStaysInBoundedMemory) {
+    Scenario sc;
+    std::filesystem::remove(sc.File("PROLOG.DXF"));
+    WriteZeroFile(sc.File("PROLOG.DXF"), size_t{100} << 20);
+    KeyScript& keys = sc.Keys();
+    keys.Entry(4);
+    keys.Key(13);
+    keys.Key(27);   // the layer dialog
+    keys.Key(' ');  // the closing message
+    keys.Key(27);
+    const size_t before = PeakMemoryBytes();
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.status, 0);
+    if (MemoryFiguresMeaningful()) EXPECT_LT(PeakMemoryBytes() - before, size_t{8} << 20);
+    // The one template line, written cut to 80 blanks (NUL is no text), is in the file.
+    EXPECT_NE(ReadFile(sc.File("ZEICHNG/HAUS.DXF")).find("\n" + std::string(80, ' ') + "\r\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace hp::test
