@@ -95,6 +95,14 @@ class File {
     // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
 
+    // (file_copy.cpp) Copies the rest of source, from its position, to this file at its
+    // position: the kernel copies between the two files where it can, else the bytes go
+    // through buffer. *bytes receives the count. Faults: Read on source, Write on this file.
+    int CopyFrom(File& source, char* buffer, size_t bufferSize, uint64_t* bytes);
+    // (file_copy.cpp) Gives this file the modification time and the permission bits of
+    // source (both open). Faults: SetTime on this file.
+    int TakeTimeAndModeOf(const File& source);
+
   private:
     void Release();  // closes; a Replace temporary is removed
     int fd_ = -1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "archive/archive.h"
 #include "drawing/macro_list.h"
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
@@ -89,7 +90,7 @@ std::string FrameLine(const char* left, const char* fill, const char* right) {
 
 // Jobs of the menu entries.
 void RunArchive() {
-    // ArchiveDrawing
+    ArchiveDrawing();
 }
 void RunLibraryDocumentation() {
     // LibraryCatalogue
@@ -299,6 +300,7 @@ void ResetAllModules() {
     ResetDxfOut();
     ResetEntityWriters();
     ResetDxfExport();
+    ResetArchive();
     ResetMainMenu();
     TheScreen().Reset();
 }
