@@ -157,8 +157,8 @@ void ArchiveScreen::ShowSpace(const TargetSpace& space, bool withLibrary) {
     if (twoLines) SpaceLine(row + 1, space.libraryNeed, space.libraryFree, "Bibliothek");
 }
 
+// Keys typed ahead are discarded by the message boxes themselves before they wait.
 bool ArchiveScreen::ConfirmCopy() {
-    FlushKeyboard();
     KeySet keys{key::Esc};
     keys.AddRange(' ', 127);
     const uint8_t k =
@@ -173,7 +173,6 @@ void ArchiveScreen::NotEnoughSpace() {
 }
 
 void ArchiveScreen::FileStarted(const std::string& source, const std::string& target) {
-    FlushKeyboard();
     Out().GotoXY(1, copyRow_);
     Out().ClearToEol();
     Out().Write(source + " -> " + target);
