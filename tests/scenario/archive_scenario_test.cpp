@@ -173,7 +173,9 @@ class ArchiveScenario : public ::testing::Test {
         sc.Console().Key(' ');
         sc.Console().Key(kEsc);
     }
-    // Scenario::Run with faults injected after its module reset (which forgets faults).
+    // Scenario::Run with the shots of this run only.
+    RunResult Run(const std::vector<std::string>& args = {}) { return ThisRun(sc.Run(args)); }
+    // The same with faults injected after the module reset (which forgets faults).
     RunResult RunWithFaults(const std::function<void()>& inject,
                             const std::vector<std::string>& args = {}) {
         ResetAllModules();
@@ -189,17 +191,23 @@ class ArchiveScenario : public ::testing::Test {
             }
         }
         r.shots = sc.Console().Shots();
+        return ThisRun(std::move(r));
+    }
+    RunResult ThisRun(RunResult r) {
+        r.shots.erase(r.shots.begin(), r.shots.begin() + static_cast<std::ptrdiff_t>(shotsSeen_));
+        shotsSeen_ += r.shots.size();
         return r;
     }
 
     Scenario sc;
     TempDir out;  // the targets' file system is the installation's
+    size_t shotsSeen_ = 0;
 };
 
 TEST_F(ArchiveScenario, DefaultTargetsSkipTheDrawingAndCopyEachMacroOnce) {
     Entry();
     Confirmed(2);
-    const RunResult r = sc.Run();
+    const RunResult r = Run();
     ASSERT_FALSE(r.scriptExhausted);
     EXPECT_EQ(r.status, 0);
 
@@ -245,7 +253,7 @@ TEST_F(ArchiveScenario, CommandLineTargetGetsTheFilesWithDateTimeAndPermissions)
 
     Entry();
     Confirmed(2);
-    const RunResult r = sc.Run({"/FA2", out.Path()});
+    const RunResult r = Run({"/FA2", out.Path()});
     ASSERT_FALSE(r.scriptExhausted);
 
     const std::string target = Real(out.Path());
@@ -273,7 +281,7 @@ TEST_F(ArchiveScenario, DrawingWithoutMacrosAsksOneTargetAndShowsOneSpaceLine) {
     sc.WriteSelection("LEER", Drawings(), Library());
     Entry();
     Confirmed(1);
-    const RunResult r = sc.Run({"/FA2", out.Path()});
+    const RunResult r = Run({"/FA2", out.Path()});
     ASSERT_FALSE(r.scriptExhausted);
     EXPECT_EQ(Area(r.shots.at(1), 3), "Anzahl der verwendeten Macros : 0");
     EXPECT_EQ(Area(r.shots.at(1), 7), "");
@@ -289,6 +297,232 @@ TEST_F(ArchiveScenario, DrawingWithoutMacrosAsksOneTargetAndShowsOneSpaceLine) {
     EXPECT_EQ(Area(*Closing(r), 11), "1 Dateien kopiert ! < irgeneine Taste >");
     EXPECT_TRUE(Exists(out.File("LEER.BLD")));
     EXPECT_FALSE(Exists(out.File("LEER")));
+}
+
+// The target holds older copies of the first three files (HAUS.BLD and the macros
+// BADEWANN and BETT); the answers decide which are replaced.
+TEST_F(ArchiveScenario, OverwriteAnswersAllNoneYesNo) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> answers;
+        std::vector<bool> replaced;  // HAUS.BLD, BADEWANN, BETT
+        int copied;
+    };
+    const Case cases[] = {
+        {"A replaces all without asking again", {'a'}, {true, true, true}, 21},
+        {"K replaces none and counts none", {'K'}, {false, false, false}, 18},
+        {"J and N per file", {'J', 'n', 'j'}, {true, false, true}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir target;
+        const std::vector<std::string> olds = {target.File("HAUS.BLD"),
+                                               target.File("HAUS/BADEWANN.BLD"),
+                                               target.File("HAUS/BETT.BLD")};
+        for (const std::string& f : olds) {
+            std::filesystem::create_directories(std::filesystem::path(f).parent_path());
+            WriteFileAt(f, "older copy");
+        }
+        Entry();
+        sc.Console().Key(kEnter);
+        sc.Console().Key(kEnter);
+        sc.Console().Key(' ');
+        for (uint8_t a : c.answers) sc.Console().Key(a);
+        sc.Console().Key(' ');
+        sc.Console().Key(kEsc);
+        const RunResult r = Run({target.Path()});
+        ASSERT_FALSE(r.scriptExhausted);
+        EXPECT_EQ(ShotsWith(r, "Zieldatei schon vorhanden! Ersetze :A=Alle,K=Keine,J=Ja,N=Nein ?"),
+                  c.answers.size());
+        const std::vector<std::string> sources = {Drawings() + "/HAUS.BLD", Macro("BADEWANN"),
+                                                  Macro("BETT")};
+        for (size_t i = 0; i < olds.size(); ++i)
+            EXPECT_EQ(ReadFile(olds[i]), c.replaced[i] ? ReadFile(sources[i]) : "older copy")
+                << olds[i];
+        ASSERT_NE(Closing(r), nullptr);
+        EXPECT_EQ(Area(*Closing(r), 12),
+                  std::to_string(c.copied) + " Dateien kopiert ! < irgeneine Taste >");
+        EXPECT_EQ(EntryCount(target.File("HAUS")), 20u) << "no temporary file left";
+    }
+}
+
+// Faults of creating a target: the status line of the file names the cause, the job goes
+// on with the next file, and an older copy stays as it was.
+TEST_F(ArchiveScenario, TargetFaultsAreReportedOnTheStatusLine) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {{150, "Schreibschutz"}, {101, "Diskette voll"}, {5, "Dateizugriff verweigert"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir target;
+        WriteFileAt(target.MakeDir("HAUS") + "/WC.BLD", "older copy");
+        Entry();
+        Confirmed(2, {'A'});
+        const RunResult r = RunWithFaults(
+            [&] {
+                InjectFault(FileOp::Create, "HAUS/BADEWANN.BLD", c.code);
+                InjectFault(FileOp::Create, "HAUS/WC.BLD", c.code);
+            },
+            {target.Path()});
+        ASSERT_FALSE(r.scriptExhausted);
+        const ScreenShot* closing = Closing(r);
+        ASSERT_NE(closing, nullptr);
+        // The last file's status line, run on into the next row.
+        const std::string status = std::string(c.text) +
+                                   "Zieldatei konnte nicht geöffnet werden -" +
+                                   ">Fehler beim Kopieren";
+        EXPECT_EQ(Area(*closing, 11), Cp437ToUtf8(Cp(status).substr(0, kAreaWidth)));
+        EXPECT_EQ(Area(*closing, 12), "19 Dateien kopiert ! < irgeneine Taste >");
+        EXPECT_FALSE(Exists(target.File("HAUS/BADEWANN.BLD")));
+        EXPECT_TRUE(Exists(target.File("HAUS/BETT.BLD"))) << "the job goes on";
+        EXPECT_EQ(ReadFile(target.File("HAUS/WC.BLD")), "older copy");
+        EXPECT_EQ(EntryCount(target.File("HAUS")), 19u);
+    }
+}
+
+TEST_F(ArchiveScenario, MissingSourceAndNamesWithAPathAreNotCopied) {
+    // A name with a path in it never reaches the file system, even where the file exists.
+    WriteFileAt(sc.File("GEHEIM.BLD"), "not a macro of the library");
+    WriteDrawing(Drawings(), "PFADE", {"../GEHEIM", "FEHLT"});
+    sc.WriteSelection("PFADE", Drawings(), Library());
+    Entry();
+    Confirmed(2);
+    const RunResult r = Run({out.Path()});
+    ASSERT_FALSE(r.scriptExhausted);
+    ASSERT_NE(Closing(r), nullptr);
+    // FEHLT is the last file: its status line is seen at the end.
+    EXPECT_EQ(Area(*Closing(r), 11), "Quelldatei nicht gefunden  ->Fehler beim Kopieren");
+    EXPECT_EQ(Area(*Closing(r), 12), "1 Dateien kopiert ! < irgeneine Taste >");
+    EXPECT_EQ(EntryCount(out.File("PFADE")), 0u);
+    EXPECT_FALSE(Exists(out.File("GEHEIM.BLD")));
+}
+
+TEST_F(ArchiveScenario, NotEnoughSpaceCopiesNothing) {
+    Entry();
+    sc.Console().Key(kEnter);
+    sc.Console().Key(kEnter);
+    sc.Console().Key(kEsc);  // the message
+    sc.Console().Key(kEsc);
+    const RunResult r = RunWithFaults(
+        [&] { InjectFault(FileOp::FreeSpace, out.Path().substr(4), 162); }, {out.Path()});
+    ASSERT_FALSE(r.scriptExhausted);
+    const ScreenShot* message = ShotWith(r, "Nicht genug Platz auf Ziellaufwerk ! - <Esc>-Taste");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(Shows(*message, "╔═ Fehler: ═"));
+    EXPECT_EQ(At(*message, 9, 30, 26), "Verfügbar :   0K-Byte     ");
+    EXPECT_EQ(EntryCount(out.Path()), 1u) << "only the macro directory, made at its field";
+    EXPECT_EQ(EntryCount(out.File("HAUS")), 0u);
+}
+
+TEST_F(ArchiveScenario, EscAtTheTargetsMakesNoDirectoryAndCopiesNothing) {
+    Entry();
+    Type(out.File("NEU"));  // field 1 made: out/NEU
+    sc.Console().Key(kCtrlY);
+    sc.Console().Text(out.File("AUCH"));
+    sc.Console().Key(kEsc);  // field 2 left with Esc
+    sc.Console().Key(kEsc);
+    const RunResult r = Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Exists(out.File("NEU")));
+    EXPECT_FALSE(Exists(out.File("AUCH")));
+    EXPECT_EQ(EntryCount(out.File("NEU")), 0u);
+    EXPECT_FALSE(Exists(Drawings() + "/HAUS"));
+    EXPECT_EQ(ShotsWith(r, "Irgendeine Taste für Weiter"), 0u);
+}
+
+TEST_F(ArchiveScenario, DirectoryThatCannotBeMadeIsAskedAgain) {
+    Entry();
+    Type(out.File("ZWEI/EBENEN"));  // only one level is made
+    sc.Console().Key(' ');          // the message
+    Type(out.File("ZWEI"));
+    Confirmed(1);
+    const RunResult r = Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const ScreenShot* message = ShotWith(r, "Pfad kann nicht angelegt werden - <Esc>");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(Exists(out.File("ZWEI/HAUS.BLD")));
+}
+
+TEST_F(ArchiveScenario, MoreThan512MacrosEndTheProgram) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 513; ++i) names.push_back("M" + std::to_string(i));
+    WriteDrawing(Drawings(), "VIELE", names);
+    sc.WriteSelection("VIELE", Drawings(), Library());
+    Entry();
+    sc.Console().Key(' ');  // the report
+    const RunResult r = Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.status, 205);
+    ASSERT_FALSE(r.shots.empty());
+    EXPECT_EQ(r.shots.back().RowUtf8(2).substr(0, 36), "Zuviele Macros in der Zeichnung >512");
+}
+
+// The library target on a file system of its own: two lines in the space check.
+TEST_F(ArchiveScenario, TwoFileSystemsShowTwoSpaceLines) {
+    const Tmpfs library("size=1m");
+    HP_SKIP_WITHOUT_TMPFS(library);
+    Entry();
+    sc.Console().Key(kEnter);
+    Type(library.Path());
+    Rest();
+    const RunResult r = Run({out.Path()});
+    ASSERT_FALSE(r.scriptExhausted);
+    const ScreenShot* confirm = ShotWith(r, "Irgendeine Taste für Weiter oder <Esc> für Ende");
+    ASSERT_NE(confirm, nullptr);
+    std::vector<std::string> macros;
+    for (const std::string& m : MacrosOf("HAUS")) macros.push_back(Macro(m));
+    const std::string need = std::to_string(NeedK(out.Path(), {Drawings() + "/HAUS.BLD"}));
+    const std::string libraryNeed = std::to_string(NeedK(library.Path(), macros));
+    EXPECT_EQ(At(*confirm, 9, 1, 19 + static_cast<int>(need.size())),
+              "Nötig     :  " + need + "K-Byte");
+    EXPECT_NE(Area(*confirm, 9).find("Zeichnung"), std::string::npos);
+    EXPECT_EQ(Area(*confirm, 10), "Nötig     :  " + libraryNeed + "K-Byte" +
+                                      std::string(16 - libraryNeed.size() - 6, ' ') +
+                                      "Verfügbar :   1024K-Byte" + std::string(1, ' ') +
+                                      "Bibliothek");
+    ASSERT_NE(Closing(r), nullptr);
+    EXPECT_EQ(Area(*Closing(r), 13), "21 Dateien kopiert ! < irgeneine Taste >");
+    EXPECT_EQ(EntryCount(library.Path()), 20u);
+}
+
+// Both targets on one file system: one line with the sums.
+TEST_F(ArchiveScenario, OneFileSystemShowsTheSums) {
+    Entry();
+    Confirmed(2);
+    const RunResult r = Run({out.Path()});
+    ASSERT_FALSE(r.scriptExhausted);
+    const ScreenShot* confirm = ShotWith(r, "Irgendeine Taste für Weiter oder <Esc> für Ende");
+    ASSERT_NE(confirm, nullptr);
+    std::vector<std::string> files = {Drawings() + "/HAUS.BLD"};
+    for (const std::string& m : MacrosOf("HAUS")) files.push_back(Macro(m));
+    const std::string need = std::to_string(NeedK(out.Path(), files));
+    EXPECT_EQ(At(*confirm, 9, 1, 19 + static_cast<int>(need.size())),
+              "Nötig     :  " + need + "K-Byte");
+    EXPECT_EQ(Area(*confirm, 9).find("Zeichnung"), std::string::npos);
+    EXPECT_EQ(Area(*confirm, 10), "");
+}
+
+// A copy that runs out of space leaves the older copy and no temporary file.
+TEST_F(ArchiveScenario, OutOfSpaceMidCopyKeepsTheOlderCopy) {
+    const Tmpfs library("size=64k");
+    HP_SKIP_WITHOUT_TMPFS(library);
+    WriteFileAt(Macro("GROSS"), std::string(40000, 'n'));
+    WriteFileAt(library.Path() + "/GROSS.BLD", std::string(40000, 'o'));
+    WriteDrawing(Drawings(), "EINS", {"GROSS"});
+    sc.WriteSelection("EINS", Drawings(), Library());
+    Entry();
+    sc.Console().Key(kEnter);
+    Type(library.Path());
+    Rest({'J'});
+    const RunResult r = Run({out.Path()});
+    ASSERT_FALSE(r.scriptExhausted);
+    ASSERT_NE(Closing(r), nullptr);
+    EXPECT_EQ(Area(*Closing(r), 12), ">Fehler beim Kopieren");
+    EXPECT_EQ(Area(*Closing(r), 13), "1 Dateien kopiert ! < irgeneine Taste >");
+    EXPECT_EQ(ReadFile(library.Path() + "/GROSS.BLD"), std::string(40000, 'o'));
+    EXPECT_EQ(EntryCount(library.Path()), 1u);
 }
 
 }  // namespace
