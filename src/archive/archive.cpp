@@ -1,6 +1,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <map>
 
 #include "drawing/drawing_file.h"
 #include "frame/config.h"
@@ -41,14 +42,28 @@ uint64_t Units(uint64_t size, uint32_t unit) {
     return size / unit + 1;
 }
 
-// The size of a plain file, or false when there is none at path.
-bool PlainFileSize(const std::string& path, uint64_t& size) {
-    if (!FileExistsAt(path)) return false;
-    DirEntry info;
-    if (StatFile(path, info) != 0) return false;
-    size = info.size;
-    return true;
-}
+// The sizes of the files in a directory by their names ignoring ASCII case (the first
+// in byte order), from one listing.
+class FileSizes {
+  public:
+    explicit FileSizes(const std::string& dir) {
+        std::vector<DirEntry> found;
+        ListDirectory(dir, "*.*", found);
+        std::sort(found.begin(), found.end(),
+                  [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+        for (const DirEntry& e : found)
+            if ((e.attr & AttrDirectory) == 0) sizes_.emplace(UpperCasePath(e.name), e.size);
+    }
+    bool Find(const std::string& name, uint64_t& size) const {
+        const auto it = sizes_.find(UpperCasePath(name));
+        if (it == sizes_.end()) return false;
+        size = it->second;
+        return true;
+    }
+
+  private:
+    std::map<std::string, uint64_t> sizes_;
+};
 
 uint64_t FreeBytes(std::string_view path) {
     uint64_t free = 0;
@@ -56,14 +71,13 @@ uint64_t FreeBytes(std::string_view path) {
     return free;
 }
 
-// The units that the macro files take in dir (missing ones and names that are no plain
-// file names take none), in bytes.
-uint64_t MacroBytes(const std::string& dir, uint32_t unit) {
+// The units that the macro files take among files (missing ones and names that are no
+// plain file names take none), in bytes.
+uint64_t MacroBytes(const FileSizes& files, uint32_t unit) {
     uint64_t units = 0;
     for (const std::string& name : Archive().usedMacroNames) {
         uint64_t size = 0;
-        if (IsPlainName(name) && PlainFileSize(JoinPathWhole(dir, MacroFile(name)), size))
-            units += Units(size, unit);
+        if (IsPlainName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
     }
     return units * unit;
 }
@@ -90,11 +104,11 @@ uint64_t TakeArchiveFiles(uint32_t unit) {
     return units * unit;
 }
 
-uint64_t ExistingDrawingBytes(const std::string& dir, uint32_t unit) {
+uint64_t ExistingDrawingBytes(const FileSizes& files, uint32_t unit) {
     uint64_t units = 0;
     for (const std::string& name : Archive().archiveFiles) {
         uint64_t size = 0;
-        if (PlainFileSize(JoinPathWhole(dir, name), size)) units += Units(size, unit);
+        if (files.Find(name, size)) units += Units(size, unit);
     }
     return units * unit;
 }
@@ -121,10 +135,11 @@ void Note(ArchiveDialogs& ui, int createResult) {
 }
 
 // Whether the target is to be written, after the question where the policy asks it.
-// ok becomes false when the look at an existing target fails on closing.
-bool DecideCopy(const std::string& target, bool& ok, ArchiveDialogs& ui) {
+// ok becomes false when the look at an existing target fails on closing. mayExist false:
+// the target is known to be missing.
+bool DecideCopy(const std::string& target, bool mayExist, bool& ok, ArchiveDialogs& ui) {
     ArchiveState& s = Archive();
-    if (!s.askEachFile && s.replaceExisting) return true;
+    if (!mayExist || (!s.askEachFile && s.replaceExisting)) return true;
     File probe;
     if (probe.Open(target, OpenMode::ReadWrite) != 0) return true;  // no file there
     ok = probe.Close() == 0;
@@ -213,12 +228,12 @@ TargetSpace CheckTargetSpace(const ArchiveTargetPaths& targets) {
     TargetSpace sp;
     uint32_t unit = ClusterSize(targets.drawing);
     sp.need = TakeArchiveFiles(unit);
-    const uint64_t existing = ExistingDrawingBytes(targets.drawing, unit);
+    const uint64_t existing = ExistingDrawingBytes(FileSizes(targets.drawing), unit);
     sp.free = FreeBytes(targets.drawing);
 
     unit = ClusterSize(targets.library);
-    sp.libraryNeed = MacroBytes(LibraryDir(), unit);
-    const uint64_t libraryExisting = MacroBytes(targets.library, unit);
+    sp.libraryNeed = MacroBytes(FileSizes(LibraryDir()), unit);
+    const uint64_t libraryExisting = MacroBytes(FileSizes(targets.library), unit);
 
     sp.sameDrive = SameDrive(targets.drawing, targets.library);
     if (sp.sameDrive) {
@@ -234,27 +249,25 @@ TargetSpace CheckTargetSpace(const ArchiveTargetPaths& targets) {
     return sp;
 }
 
-void CopyOneFile(std::string_view sourcePath, std::string_view targetPath, int& copied,
-                 ArchiveDialogs& ui, bool plainName) {
-    std::string source(sourcePath), target(targetPath);
-    if (plainName) {
-        source = NormalisePath(source);
-        target = NormalisePath(target);
-        if (source == target) return;  // never onto itself
-    }
+namespace {
+
+// One file whose paths are normalised and differ.
+void CopyNormalised(const std::string& source, const std::string& target, bool targetMayExist,
+                    int& copied, ArchiveDialogs& ui, bool plainName) {
     ui.FileStarted(source, target);
 
     File in, out;
-    const bool sourceOpen =
-        plainName && FileExistsAt(source) && in.Open(source, OpenMode::Read) == 0;
+    const bool sourceOpen = plainName && in.OpenPlainForReading(source) == 0;
     bool ok = sourceOpen;
     bool copy = false;
     bool targetOpen = false;
     if (sourceOpen) {
-        copy = DecideCopy(target, ok, ui);
+        copy = DecideCopy(target, targetMayExist, ok, ui);
         if (copy) {
-            // A new file beside the target, put in its place only when complete.
-            const int rc = out.Open(target, OpenMode::Replace);
+            // An old file is replaced only by a complete copy, written beside it; a new
+            // one is kept only when complete.
+            const int rc =
+                out.Open(target, targetMayExist ? OpenMode::Replace : OpenMode::CreateNew);
             Note(ui, rc);
             ok = rc == 0;
             targetOpen = ok;
@@ -285,16 +298,47 @@ void CopyOneFile(std::string_view sourcePath, std::string_view targetPath, int& 
     if (!ok) ui.FileNote(CopyNote::CopyFailed);
 }
 
+}  // namespace
+
+void CopyOneFile(std::string_view sourcePath, std::string_view targetPath, int& copied,
+                 ArchiveDialogs& ui, bool plainName) {
+    std::string source(sourcePath), target(targetPath);
+    if (plainName) {
+        source = NormalisePath(source);
+        target = NormalisePath(target);
+        if (source == target) return;  // never onto itself
+    }
+    CopyNormalised(source, target, true, copied, ui, plainName);
+}
+
 void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
     ArchiveState& s = Archive();
     s.copyBuffer.assign(CopyBufferSize, 0);
     int copied = 0;
+    // The directories once by their real names; each file's path is formed from them, its
+    // name upper-cased on the target. The targets are listed once, so that each new name is
+    // not looked for in a directory that grows with every copy.
+    const std::string drawingDir = NormalisePath(DrawingDir());
+    const std::string libraryDir = NormalisePath(LibraryDir());
+    const std::string drawingTarget = NormalisePath(targets.drawing);
+    const std::string libraryTarget = NormalisePath(targets.library);
+    const KnownDirectory drawingIndex(drawingTarget);
+    const KnownDirectory libraryIndex(libraryTarget);
+    const auto copyInto = [&](const std::string& from, const std::string& to,
+                              const KnownDirectory& index, const std::string& name, bool plain) {
+        const std::string source = JoinPathWhole(from, name);
+        const std::string target = JoinPathWhole(to, UpperCasePath(name));
+        // A file is its own target in its own directory, or where a file there already is
+        // the same one by another path.
+        const bool mayExist = index.Holds(name);
+        if (plain && (from == to || (mayExist && NormalisePath(source) == NormalisePath(target))))
+            return;
+        CopyNormalised(source, target, mayExist, copied, ui, plain);
+    };
     for (const std::string& name : s.archiveFiles)
-        CopyOneFile(JoinPathWhole(DrawingDir(), name), JoinPathWhole(targets.drawing, name), copied,
-                    ui);
+        copyInto(drawingDir, drawingTarget, drawingIndex, name, true);
     for (const std::string& name : s.usedMacroNames)
-        CopyOneFile(JoinPathWhole(LibraryDir(), MacroFile(name)),
-                    JoinPathWhole(targets.library, MacroFile(name)), copied, ui, IsPlainName(name));
+        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainName(name));
     ui.Finished(copied);
     s.copyBuffer.clear();
     s.copyBuffer.shrink_to_fit();
