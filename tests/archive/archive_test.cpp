@@ -214,6 +214,15 @@ TEST_F(ArchiveTest, FailedCopyKeepsTheOlderTarget) {
         EXPECT_EQ(EntryCount(dir.File("DST")), 1u);
         ClearFaults();
     }
+    // A new target whose copy fails is not left behind either.
+    InjectFault(FileOp::Write, "DST/NEU.BLD", 101, 1);
+    Recorder failed;
+    int none = 0;
+    CopyOneFile(source, dir.File("DST/NEU.BLD"), none, failed);
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(failed.notes, std::vector<CopyNote>{CopyNote::CopyFailed});
+    EXPECT_EQ(EntryCount(dir.File("DST")), 1u);
+
     Archive().askEachFile = true;
     Recorder ui;
     int copied = 0;

@@ -1,6 +1,7 @@
 // Main menu entry 1: the demo drawing HAUS and small drawings of the tests archived into
 // real temporary directories, on one file system and, where the tests may mount a
 // tmpfs, on two; the overwrite answers, faults on the status line, the space check.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -363,6 +364,7 @@ TEST_F(ArchiveScenario, TargetFaultsAreReportedOnTheStatusLine) {
             [&] {
                 InjectFault(FileOp::Create, "HAUS/BADEWANN.BLD", c.code);
                 InjectFault(FileOp::Create, "HAUS/WC.BLD", c.code);
+                InjectFault(FileOp::Write, "HAUS/TISCH.BLD", 101);  // a new copy cut short
             },
             {target.Path()});
         ASSERT_FALSE(r.scriptExhausted);
@@ -373,11 +375,12 @@ TEST_F(ArchiveScenario, TargetFaultsAreReportedOnTheStatusLine) {
                                    "Zieldatei konnte nicht geöffnet werden -" +
                                    ">Fehler beim Kopieren";
         EXPECT_EQ(Area(*closing, 11), Cp437ToUtf8(Cp(status).substr(0, kAreaWidth)));
-        EXPECT_EQ(Area(*closing, 12), "19 Dateien kopiert ! < irgeneine Taste >");
+        EXPECT_EQ(Area(*closing, 12), "18 Dateien kopiert ! < irgeneine Taste >");
         EXPECT_FALSE(Exists(target.File("HAUS/BADEWANN.BLD")));
+        EXPECT_FALSE(Exists(target.File("HAUS/TISCH.BLD")));
         EXPECT_TRUE(Exists(target.File("HAUS/BETT.BLD"))) << "the job goes on";
         EXPECT_EQ(ReadFile(target.File("HAUS/WC.BLD")), "older copy");
-        EXPECT_EQ(EntryCount(target.File("HAUS")), 19u);
+        EXPECT_EQ(EntryCount(target.File("HAUS")), 18u) << "no part of a copy left";
     }
 }
 
