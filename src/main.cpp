@@ -1,5 +1,5 @@
 // The executable: the program on the terminal backend.
-#include "program/run_program.h"
+#include "program/terminal_main.h"
 
 int main(int argc, char** argv) {
     return hp::MainOnTerminal(argc, argv);

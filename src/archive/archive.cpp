@@ -4,6 +4,7 @@
 #include <map>
 
 #include "drawing/drawing_file.h"
+#include "drawing/macro_names.h"
 #include "frame/config.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr uint32_t MinClusterSize = 512;
 constexpr uint32_t MaxClusterSize = 8192;
 constexpr int FatalProgramPath = 12;
-
-// A macro name read from a drawing names a file only when it is a plain file name: no
-// "/", "\" or NUL byte, and neither "." nor ".." (the export's rule).
-bool IsPlainName(std::string_view name) {
-    if (name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
 
 std::string UpperCasePath(std::string_view text) {
     std::string result(text);
@@ -77,7 +71,7 @@ uint64_t MacroBytes(const FileSizes& files, uint32_t unit) {
     uint64_t units = 0;
     for (const std::string& name : Archive().usedMacroNames) {
         uint64_t size = 0;
-        if (IsPlainName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
+        if (IsPlainMacroName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
     }
     return units * unit;
 }
@@ -338,7 +332,7 @@ void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
     for (const std::string& name : s.archiveFiles)
         copyInto(drawingDir, drawingTarget, drawingIndex, name, true);
     for (const std::string& name : s.usedMacroNames)
-        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainName(name));
+        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainMacroName(name));
     ui.Finished(copied);
     s.copyBuffer.clear();
     s.copyBuffer.shrink_to_fit();

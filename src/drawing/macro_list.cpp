@@ -15,6 +15,7 @@ void ClearMacroList() {
     MacroListState& s = TheMacroList();
     s.head = s.tail = nullptr;
     s.region = std::deque<MacroNode>();
+    s.index = {};
 }
 
 void AddMacro(std::string_view name) {
@@ -29,19 +30,17 @@ void AddMacro(std::string_view name) {
         s.tail->next = &node;
     }
     s.tail = &node;
+    s.index.try_emplace(node.name, &node);  // a later node of the same name is never found
 }
 
 MacroLookup FindMacro(std::string_view name) {
     MacroLookup result;
-    for (MacroNode* n = TheMacroList().head; n != nullptr; n = n->next) {
-        if (n->name.empty() != name.empty()) continue;
-        if (!name.empty() && n->name[0] != name[0]) continue;  // quick reject
-        if (n->name == name) {
-            result.found = true;
-            result.useCount = n->useCount;
-            result.node = n;
-            break;
-        }
+    const MacroListState& s = TheMacroList();
+    const auto found = s.index.find(name);
+    if (found != s.index.end()) {
+        result.found = true;
+        result.useCount = found->second->useCount;
+        result.node = found->second;
     }
     return result;
 }

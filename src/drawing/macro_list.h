@@ -1,11 +1,14 @@
 #pragma once
 // The register of the macros that an export has met: names in the order of their first
 // registration, each with a use counter. The nodes live in one region owned by the list,
-// opened by ClearMacroList and released as a whole by FreeMacroList.
+// opened by ClearMacroList and released as a whole by FreeMacroList; an index beside it
+// finds a name's first node at once, however long the list grows.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace hp {
 
@@ -17,10 +20,18 @@ struct MacroNode {
     MacroNode* next = nullptr;
 };
 
+// Hashes std::string and std::string_view alike, so that a look-up copies no name.
+struct MacroNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct MacroListState {
     std::deque<MacroNode> region;  // grows at the back only: nodes never move
     MacroNode* head = nullptr;
     MacroNode* tail = nullptr;
+    // Each stored name and the node it was first registered with.
+    std::unordered_map<std::string, MacroNode*, MacroNameHash, std::equal_to<>> index;
 };
 MacroListState& TheMacroList();
 void ResetMacroList();

@@ -17,6 +17,7 @@ struct ErrorState {
     std::vector<char> textBuffer;  // empty: not acquired
     int runTimeError = 0;          // the error number of a run-time I/O error, 0: none
     std::string runTimeWhere;      // the file it happened on (CP437), may be empty
+    std::string internalError;     // what a fault of the program itself said, or empty
 };
 
 ErrorState& State() {
@@ -278,9 +279,24 @@ int RunTimeErrorCode() {
     return State().runTimeError;
 }
 
+int RecordInternalError(std::string_view what) {
+    constexpr size_t kMaxText = 150;
+    std::string text;
+    for (char c : what.substr(0, kMaxText)) {
+        const auto b = static_cast<uint8_t>(c);
+        text.push_back(b >= 32 && b < 127 ? c : '?');  // only what every screen can show
+    }
+    State().runTimeError = InternalErrorNumber;
+    State().internalError = text.empty() ? "?" : text;
+    return ExitStatusOf(InternalErrorNumber);
+}
+
 std::string RunTimeErrorReport() {
     const ErrorState& st = State();
     if (st.runTimeError == 0) return {};
+    if (!st.internalError.empty())
+        return "Laufzeitfehler " + std::to_string(st.runTimeError) + ": interner Fehler (" +
+               st.internalError + ")";
     std::string line = "Laufzeitfehler " + std::to_string(st.runTimeError) + ": E/A-Fehler (" +
                        DosErrorText(st.runTimeError) + ")";
     if (!st.runTimeWhere.empty()) line += " bei " + st.runTimeWhere;

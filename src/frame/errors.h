@@ -57,6 +57,12 @@ void ClearStatusLine();
 // "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei TRV.INF"; empty when none).
 int RunTimeErrorCode();
 std::string RunTimeErrorReport();
+// A fault of the program itself (an exception that no part of it handles), recorded
+// when the program's end has begun already: run-time error InternalErrorNumber, whose
+// report names the fault ("Laufzeitfehler 255: interner Fehler (vector::_M_range_check)").
+// Returns the exit status.
+inline constexpr int InternalErrorNumber = 255;
+int RecordInternalError(std::string_view what);
 
 // The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).
 inline constexpr size_t TextBufferSize = 32768;

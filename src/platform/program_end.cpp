@@ -26,22 +26,27 @@ void InstallExitHandler(std::function<void()> handler) {
     State().handlers.push_back(std::move(handler));
 }
 
-void RunExitHandlers() {
+void RunExitHandlers() noexcept {
     auto& handlers = State().handlers;
     while (!handlers.empty()) {
-        auto handler = std::move(handlers.back());
+        std::function<void()> handler = std::move(handlers.back());
         handlers.pop_back();
         try {
             handler();
-        } catch (const ProgramEnd&) {
-            // a handler that ends the program again only ends itself
+        } catch (...) {
+            // A handler that ends the program again, runs out of memory or fails in any
+            // other way only ends itself: the program is ending already.
         }
     }
 }
 
 void FatalError(int code) {
+    EndProgram(RecordFatalError(code));
+}
+
+int RecordFatalError(int code) {
     State().fatalCode = code;
-    EndProgram(ExitStatusOf(code));
+    return ExitStatusOf(code);
 }
 
 int FatalErrorCode() {

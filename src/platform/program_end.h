@@ -1,6 +1,6 @@
 #pragma once
 // Program end: EndProgram unwinds to main (or the scenario harness) by an exception; the
-// exit handlers run there once each, last installed first.
+// exit handlers run there once each, last installed first, whatever the others do.
 #include <functional>
 #include <string>
 
@@ -14,12 +14,26 @@ struct ProgramEnd {
 
 void InstallExitHandler(std::function<void()> handler);
 // Runs every installed handler once, in reverse order of installation, then forgets
-// them. A handler that itself ends the program is left and the next one runs.
-void RunExitHandlers();
+// them. A handler that ends the program again or throws anything is left, and the next
+// one runs.
+void RunExitHandlers() noexcept;
+
+// Runs the exit handlers when the scope is left, however it is left (an exception that
+// is not the program's own still passes on after them).
+class ExitHandlersAtScopeEnd {
+  public:
+    ExitHandlersAtScopeEnd() = default;
+    ExitHandlersAtScopeEnd(const ExitHandlersAtScopeEnd&) = delete;
+    ExitHandlersAtScopeEnd& operator=(const ExitHandlersAtScopeEnd&) = delete;
+    ~ExitHandlersAtScopeEnd() { RunExitHandlers(); }
+};
 
 // Records the fatal error code (printed by the configuration's exit handler) and ends
 // the program with it as exit status.
 [[noreturn]] void FatalError(int code);
+// Records the code without ending (the program's end has begun already, as after running
+// out of memory); returns the exit status.
+int RecordFatalError(int code);
 int FatalErrorCode();
 // Text shown for fatal error 1000.
 std::string& FatalErrorText();

@@ -9,6 +9,7 @@
 #include "frame/errors.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 
 namespace hp {
@@ -30,11 +31,7 @@ std::string Bytes(const std::vector<DrawingRecord>& records) {
 
 class DrawingFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetErrorState();
-        ResetConfig();
-        ClearFaults();
-    }
+    void SetUp() override { ResetThroughDrawing(); }
     void TearDown() override { ClearFaults(); }
 
     // Opens a file of the given contents.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
 namespace hp {
 namespace {
 
@@ -57,6 +60,28 @@ TEST_F(MacroListTest, NamesAreCutToTenAndCaseMatters) {
     EXPECT_NE(FindMacro("Pfeil").node, TheMacroList().tail);
 }
 
+// The index finds every name at its first node, also among thousands of names, names
+// that are cut to the same ten characters, and names registered again later.
+TEST_F(MacroListTest, ManyNamesAreEachFoundAtTheirFirstNode) {
+    constexpr int kNames = 20000;
+    const auto name = [](int i) { return "B" + std::to_string(i); };
+    for (int i = 0; i < kNames; ++i) AddMacro(name(i));
+    AddMacro("LANGERNAME1");
+    AddMacro("LANGERNAME2");  // stored as "LANGERNAME" too
+    for (int i = 0; i < kNames; i += 7) AddMacro(name(i));
+    const std::deque<MacroNode>& nodes = TheMacroList().region;
+    ASSERT_EQ(nodes.size(), static_cast<size_t>(kNames + 2 + (kNames + 6) / 7));
+    for (int i = 0; i < kNames; ++i) {
+        const MacroLookup m = FindMacro(name(i));
+        ASSERT_TRUE(m.found) << i;
+        ASSERT_EQ(m.node, &nodes[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(FindMacro("LANGERNAME").node, &nodes[kNames]);
+    EXPECT_FALSE(FindMacro("LANGERNAME2").found);
+    EXPECT_FALSE(FindMacro(name(kNames)).found);
+    EXPECT_FALSE(FindMacro("b1").found);
+}
+
 TEST_F(MacroListTest, ClearAfterFreeGivesAnEmptyList) {
     AddMacro("WC");
     AddMacro("PFEIL");
@@ -68,7 +93,15 @@ TEST_F(MacroListTest, ClearAfterFreeGivesAnEmptyList) {
     EXPECT_FALSE(FindMacro("PFEIL").found);
     AddMacro("PFEIL");
     EXPECT_EQ(TheMacroList().head, TheMacroList().tail);
-    EXPECT_TRUE(FindMacro("PFEIL").found);
+    EXPECT_EQ(FindMacro("PFEIL").node, TheMacroList().head);
+
+    // The reset of the tests forgets the names too.
+    ResetMacroList();
+    EXPECT_FALSE(FindMacro("PFEIL").found);
+    ClearMacroList();
+    AddMacro("WC");
+    EXPECT_EQ(FindMacro("WC").node, TheMacroList().head);
+    EXPECT_FALSE(FindMacro("PFEIL").found);
 }
 
 }  // namespace

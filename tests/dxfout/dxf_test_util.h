@@ -13,7 +13,7 @@
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
-#include "dxfout/level_assignment.h"
+#include "dxfout/layer_dialog.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
@@ -21,6 +21,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
@@ -92,10 +93,7 @@ inline std::vector<DxfEntity> DxfEntities(std::string_view text) {
 inline void SetDefaultLayerNames() {
     for (int level = 0; level < 32; ++level) {
         for (int t = 0; t < 3; ++t) {
-            std::string name(1, LevelLetter(level));
-            if (t == 1) name += "-S";
-            if (t == 2) name += "-P";
-            Levels().SetName(level, t, name);
+            Levels().SetName(level, t, DefaultLevelLayerName(level, t));
             Levels().SetColour(level, t, static_cast<uint16_t>(level + 1));
             Levels().SetInUse(level, t, false);
         }
@@ -104,12 +102,8 @@ inline void SetDefaultLayerNames() {
 
 // Resets every module the writers use (no output is open).
 inline void ResetWriters() {
-    ResetDxfOut();
-    ResetEntityWriters();
-    ResetFonts();
-    ResetLevelAssignment();
-    ResetErrorState();
-    ResetProgramEnd();
+    ResetThroughDrawing();
+    ResetDxfExportModules();
     SetDefaultLayerNames();
 }
 
@@ -132,21 +126,8 @@ inline std::string& FinishCapture(std::string& sink) {
 class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetProgramEnd();
-        ResetFiles();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLineInput();
-        ResetSelectors();
-        ResetErrorState();
-        ResetConfig();
-        ResetFonts();
-        ResetEntityWriters();
-        ResetDxfOut();
-        ResetMacroList();
-        ResetDxfExport();
-        ResetLevelAssignment();
-        TheScreen().Reset();
+        ResetThroughDrawing();
+        ResetDxfExportModules();
         NewScript();
         InitMouse();
     }

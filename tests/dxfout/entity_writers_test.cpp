@@ -394,7 +394,6 @@ TEST_F(EntityWriterTest, TypesWithoutDxfFormAndNonElementsWriteNothing) {
 TEST(DxfPeerTest, SmallFileThroughThePrologIsAuditClean) {
     test::TempDir dir;
     test::ResetWriters();
-    UseVirtualConsole().Key(27);
     StyleFontTable()[0] = StyleFontEntry{"ROMANS", "romans", 1};
     StyleCount() = 0;
     const std::string prolog = test::ReadFile(std::string(HP_SOURCE_DIR) + "/data/PROLOG.DXF");
@@ -413,7 +412,8 @@ TEST(DxfPeerTest, SmallFileThroughThePrologIsAuditClean) {
     const std::string path = dir.File("TEST.DXF");
     ASSERT_EQ(OpenDxfOut(path), 0);
     WriteHeaderSection();
-    WriteProlog(usage);
+    MarkLevelsInUse(usage);
+    WriteProlog();
     BeginBlocks();
     WriteGroup(0, "BLOCK");
     WriteLayer(BlockLevel, 0);

@@ -9,6 +9,7 @@
 #include "frame/errors.h"
 #include "platform/files.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 
 namespace hp {
@@ -29,10 +30,7 @@ std::string SelectionRecord(std::string_view name, std::string_view drawingPath,
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetConfig();
-        ResetErrorState();
-        ResetProgramEnd();
-        ClearFaults();
+        ResetThroughFrame();
         UseVirtualConsole();
         start = std::filesystem::current_path().string();
         std::filesystem::current_path(dir.Path());

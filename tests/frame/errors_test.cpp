@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
 #include "tui/window.h"
@@ -20,15 +21,7 @@ using test::Ends;
 
 class ErrorsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetErrorState();
-        ResetProgramEnd();
-        ResetWindowState();
-        ResetKeyInput();
-        ClearFaults();
-        SetMemoryBudget(-1);
-        TheScreen().Reset();
-    }
+    void SetUp() override { ResetThroughFrame(); }
     void TearDown() override {
         ClearFaults();
         SetMemoryBudget(-1);
@@ -238,6 +231,26 @@ TEST_F(ErrorsTest, RunTimeErrorEndsWithItsNumber) {
     EXPECT_EQ(FatalErrorCode(), 0);
     ResetErrorState();
     EXPECT_EQ(Ends([] { RunTimeIoError(1000); }), 255);
+}
+
+// A fault of the program itself: its report names it in characters every screen shows,
+// cut to a line and a half.
+TEST_F(ErrorsTest, InternalErrorReportNamesTheFault) {
+    const struct {
+        std::string what, shown;
+    } cases[] = {
+        {"vector::_M_range_check", "vector::_M_range_check"},
+        {std::string("a\x1A\nb\x84", 5), "a??b?"},
+        {"", "?"},
+        {std::string(400, 'x'), std::string(150, 'x')},
+    };
+    for (const auto& c : cases) {
+        ResetErrorState();
+        EXPECT_EQ(RecordInternalError(c.what), 255);
+        EXPECT_EQ(RunTimeErrorCode(), InternalErrorNumber);
+        EXPECT_EQ(RunTimeErrorReport(), "Laufzeitfehler 255: interner Fehler (" + c.shown + ")");
+        EXPECT_EQ(FatalErrorCode(), 0);
+    }
 }
 
 TEST_F(ErrorsTest, TextBufferNeedsMemory) {

@@ -13,6 +13,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 
 namespace hp {
@@ -22,12 +23,7 @@ class FontsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         unsetenv("TARVO");
-        ResetFonts();
-        ResetConfig();
-        ResetProgramEnd();
-        ClearFaults();
-        SetMemoryBudget(-1);
-        TheScreen().Reset();
+        ResetThroughFrame();
     }
     void TearDown() override {
         unsetenv("TARVO");

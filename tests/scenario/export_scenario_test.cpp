@@ -18,7 +18,6 @@
 namespace hp::test {
 namespace {
 
-constexpr uint8_t kScanDown = 0x50;
 constexpr uint8_t kCtrlY = 25;
 
 const demo::SampleFile& Sample(const std::string& name) {
@@ -41,12 +40,6 @@ std::vector<std::string> DirectMacros(const demo::SampleFile& sample, int* refer
     return names;
 }
 
-// Main menu entry 4.
-void ChooseExport(VirtualConsole& vc) {
-    for (int i = 0; i < 3; ++i) vc.Extended(kScanDown);
-    vc.Key(13);
-}
-
 bool HasLayer(const PeerReport& r, const std::string& name) {
     return std::find(r.layers.begin(), r.layers.end(), name) != r.layers.end();
 }
@@ -56,12 +49,12 @@ TEST(ExportScenario, SampleDrawingsAreWrittenAsDxf) {
         SCOPED_TRACE(name);
         Scenario sc;
         sc.WriteSelection(name, "ZEICHNG", "MAKROS");
-        VirtualConsole& vc = sc.Console();
-        ChooseExport(vc);
-        vc.Key(13);   // the proposed name ZEICHNG/<name>.DXF
-        vc.Key(27);   // the layer dialog
-        vc.Key(' ');  // the closing message
-        vc.Key(27);   // leaves the program
+        KeyScript& keys = sc.Keys();
+        keys.Entry(4);
+        keys.Key(13);   // the proposed name ZEICHNG/<name>.DXF
+        keys.Key(27);   // the layer dialog
+        keys.Key(' ');  // the closing message
+        keys.Key(27);   // leaves the program
         const RunResult r = sc.Run();
         ASSERT_FALSE(r.scriptExhausted);
         EXPECT_EQ(r.status, 0);
@@ -99,30 +92,30 @@ TEST(ExportScenario, SampleDrawingsAreWrittenAsDxf) {
 TEST(ExportScenario, SavedLayerNameIsUsedByTheNextRun) {
     Scenario sc;
     sc.WriteSelection("HAUS", "ZEICHNG", "MAKROS");
-    VirtualConsole& vc = sc.Console();
-    ChooseExport(vc);
-    vc.Key(13);  // the proposed name
-    vc.Key(13);  // edit the first row: level 1, solid
-    vc.Key(kCtrlY);
-    vc.Text("wand");
-    vc.Key(13);   // to the colour
-    vc.Key(13);   // done
-    vc.Key(27);   // leave the list
-    vc.Key('j');  // save
-    vc.Key(' ');  // the closing message
-    vc.Key(27);
+    KeyScript& keys = sc.Keys();
+    keys.Entry(4);
+    keys.Key(13);  // the proposed name
+    keys.Key(13);  // edit the first row: level 1, solid
+    keys.Key(kCtrlY);
+    keys.Text("wand");
+    keys.Key(13);   // to the colour
+    keys.Key(13);   // done
+    keys.Key(27);   // leave the list
+    keys.Key('j');  // save
+    keys.Key(' ');  // the closing message
+    keys.Key(27);
     RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     EXPECT_TRUE(Exists(sc.File("LAYERS.DEF")));
     EXPECT_EQ(ReadFile(sc.File("LAYERS.DEF")).size(), 1824u);
 
     // The next run loads LAYERS.DEF at start-up; the export replaces the first file.
-    ChooseExport(vc);
-    vc.Key(13);
-    vc.Key('j');  // overwrite
-    vc.Key(27);
-    vc.Key(' ');
-    vc.Key(27);
+    keys.Entry(4);
+    keys.Key(13);
+    keys.Key('j');  // overwrite
+    keys.Key(27);
+    keys.Key(' ');
+    keys.Key(27);
     r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     const PeerReport peer = CheckDxfWithPeer(sc.File("ZEICHNG/HAUS.DXF"), 1);

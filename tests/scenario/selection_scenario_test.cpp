@@ -14,39 +14,8 @@
 namespace hp::test {
 namespace {
 
-constexpr uint8_t kEnter = 13, kEsc = 27, kCtrlY = 25;
-constexpr uint8_t kScanDown = 0x50, kScanRight = 0x4D;
-
-// The key script with a count of its keys: the screen at the read of key n is shot n.
-class Script {
-  public:
-    explicit Script(VirtualConsole& vc) : vc_(vc) {}
-    void Key(uint8_t ch) {
-        vc_.Key(ch);
-        ++count_;
-    }
-    void Extended(uint8_t scan) {
-        vc_.Extended(scan);
-        ++count_;
-    }
-    // Chooses a main menu entry; the bar stands on the first one.
-    void Entry(int entry) {
-        for (int i = 1; i < entry; ++i) Extended(kScanDown);
-        Key(kEnter);
-    }
-    // Clears the selector's field, types text and leaves the field with Enter.
-    void Field(const std::string& text) {
-        Key(kCtrlY);
-        for (char c : text) Key(static_cast<uint8_t>(c));
-        Key(kEnter);
-    }
-    // The number of the shot taken when the next key is read.
-    size_t Next() const { return count_; }
-
-  private:
-    VirtualConsole& vc_;
-    size_t count_ = 0;
-};
+constexpr uint8_t kEnter = 13, kEsc = 27;
+constexpr uint8_t kScanRight = 0x4D;
 
 // The column of the main menu's top right corner (0: none).
 int MenuRight(const ScreenShot& shot) {
@@ -91,14 +60,14 @@ TEST(Selection, DrawingTypedInFullIsTakenWithoutTheList) {
     Scenario sc;
     const std::string inst = sc.InstallDir();
     const std::string storedSelection = ReadFile(sc.File("TRV.FIL"));
-    Script keys(sc.Console());
+    KeyScript& keys = sc.Keys();
     keys.Entry(5);
-    const size_t selector = keys.Next();
+    keys.Mark("selector");
     keys.Field(inst + "/ZEICHNG/PLATTE.BLD");
-    const size_t wider = keys.Next();
+    keys.Mark("wider");
     keys.Entry(5);
     keys.Field("ZEICHNG/HAUS.BLD");
-    const size_t narrower = keys.Next();
+    keys.Mark("narrower");
     keys.Key(kEsc);
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
@@ -110,7 +79,7 @@ TEST(Selection, DrawingTypedInFullIsTakenWithoutTheList) {
 
     // The selector: 69 columns from column 3, the title and the hint on its frame, the
     // current specification in the field.
-    const ScreenShot& sel = r.shots[selector];
+    const ScreenShot& sel = r.Shot("selector");
     EXPECT_EQ(sel.RowText(22).substr(2, 2), "\xDA\xC4");
     EXPECT_EQ(sel.RowText(22).substr(4, 20), Cp(" Name der Zeichnung "));
     EXPECT_EQ(sel.RowText(22)[70], static_cast<char>(0xBF));
@@ -121,8 +90,8 @@ TEST(Selection, DrawingTypedInFullIsTakenWithoutTheList) {
     EXPECT_EQ(sel.cursorCol, 6);
     EXPECT_EQ(sel.cursorRow, 23);
 
-    ExpectMenu(r.shots[wider], inst + "/ZEICHNG/PLATTE", library, "wider");
-    ExpectMenu(r.shots[narrower], "ZEICHNG/HAUS", library, "narrower");
+    ExpectMenu(r.Shot("wider"), inst + "/ZEICHNG/PLATTE", library, "wider");
+    ExpectMenu(r.Shot("narrower"), "ZEICHNG/HAUS", library, "narrower");
     for (size_t i = 0; i < r.shots.size(); ++i) EXPECT_FALSE(ShowsList(r.shots[i])) << i;
 
     EXPECT_EQ(TheDrawingSelection().DrawingName(), "HAUS");
@@ -133,21 +102,21 @@ TEST(Selection, DrawingTypedInFullIsTakenWithoutTheList) {
 TEST(Selection, WildcardOrMissingDrawingOpensTheList) {
     Scenario sc;
     const std::string inst = sc.InstallDir();
-    Script keys(sc.Console());
+    KeyScript& keys = sc.Keys();
     // A name without its extension names no file: the list, left with Esc.
     keys.Entry(5);
     keys.Field(inst + "/ZEICHNG/PLATTE");
-    const size_t missing = keys.Next();
+    keys.Mark("missing");
     keys.Key(kEsc);
-    const size_t unchanged = keys.Next();
+    keys.Mark("unchanged");
     // The wildcard: the list of the drawing directory; the third entry is chosen.
     keys.Entry(5);
     keys.Field(inst + "/ZEICHNG/*");
-    const size_t list = keys.Next();
+    keys.Mark("list");
     keys.Extended(kScanRight);
     keys.Extended(kScanRight);
     keys.Key(kEnter);
-    const size_t chosen = keys.Next();
+    keys.Mark("chosen");
     keys.Key(kEsc);
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
@@ -156,8 +125,8 @@ TEST(Selection, WildcardOrMissingDrawingOpensTheList) {
 
     const std::string library = inst + "/MAKROS";
     const std::string hint = Cp(" Maus links = rechts: bestätigen bzw. Verz. öffnen ");
-    for (size_t at : {missing, list}) {
-        const ScreenShot& shot = r.shots[at];
+    for (const char* at : {"missing", "list"}) {
+        const ScreenShot& shot = r.Shot(at);
         EXPECT_EQ(shot.RowText(8).substr(2, 2), "\xDA\xC4") << at;
         EXPECT_EQ(shot.RowText(8).substr(4, inst.size() + 16), " " + inst + "/ZEICHNG/*.BLD ")
             << at;
@@ -167,8 +136,8 @@ TEST(Selection, WildcardOrMissingDrawingOpensTheList) {
                   "\xC0" + std::string(8, '\xC4') + hint + std::string(13, '\xC4') + "\xD9")
             << at;
     }
-    ExpectMenu(r.shots[unchanged], inst + "/ZEICHNG/HAUS", library, "Esc in the list");
-    ExpectMenu(r.shots[chosen], inst + "/ZEICHNG/PLATTE", library, "chosen from the list");
+    ExpectMenu(r.Shot("unchanged"), inst + "/ZEICHNG/HAUS", library, "Esc in the list");
+    ExpectMenu(r.Shot("chosen"), inst + "/ZEICHNG/PLATTE", library, "chosen from the list");
     EXPECT_EQ(TheDrawingSelection().DrawingName(), "PLATTE");
     EXPECT_EQ(TheDrawingSelection().DrawingPath(), inst + "/ZEICHNG/");
 }
@@ -190,34 +159,34 @@ TEST(Selection, LibraryPathIsCheckedAndShownAsTheRealDirectory) {
         Scenario sc;
         const std::string inst = sc.InstallDir();
         std::filesystem::create_directory(sc.File("bilder"));
-        Script keys(sc.Console());
+        KeyScript& keys = sc.Keys();
         keys.Entry(6);
-        const size_t selector = keys.Next();
+        keys.Mark("selector");
         keys.Field(c.typed[0] == '/' ? inst + c.typed : c.typed);
-        const size_t box = keys.Next();
+        keys.Mark("box");
         if (c.invalid) keys.Key(kEsc);
-        const size_t menu = keys.Next();
+        keys.Mark("menu");
         keys.Key(kEsc);
         const RunResult r = sc.Run();
         ASSERT_FALSE(r.scriptExhausted) << c.what;
         EXPECT_EQ(r.status, 0) << c.what;
         ASSERT_EQ(r.shots.size(), keys.Next()) << c.what;
 
-        const ScreenShot& sel = r.shots[selector];
+        const ScreenShot& sel = r.Shot("selector");
         EXPECT_EQ(sel.RowText(22).substr(4, 22), Cp(" Pfad für Zeichnungen ")) << c.what;
         EXPECT_EQ(sel.RowText(22)[57], static_cast<char>(0xBF)) << c.what;
         const std::string library = inst + "/MAKROS";
         EXPECT_EQ(sel.RowText(23).substr(5, 50), library + std::string(50 - library.size(), '_'))
             << c.what;
 
-        const bool boxShown = r.shots[box].Text().find("ungültiger Pfad") != std::string::npos;
+        const bool boxShown = r.Shot("box").Text().find("ungültiger Pfad") != std::string::npos;
         EXPECT_EQ(boxShown, c.invalid) << c.what;
         if (c.invalid) {
-            EXPECT_NE(r.shots[box].Text().find("Fehler:"), std::string::npos);
+            EXPECT_NE(r.Shot("box").Text().find("Fehler:"), std::string::npos);
         }
         const std::string shown = c.invalid ? library : RealDir(inst) + c.shown;
-        ExpectMenu(r.shots[menu], inst + "/ZEICHNG/HAUS", shown, c.what);
-        EXPECT_FALSE(ShowsList(r.shots[menu])) << c.what;
+        ExpectMenu(r.Shot("menu"), inst + "/ZEICHNG/HAUS", shown, c.what);
+        EXPECT_FALSE(ShowsList(r.Shot("menu"))) << c.what;
         EXPECT_EQ(TheDrawingSelection().LibraryPath(), shown) << c.what;
     }
 }
@@ -228,25 +197,25 @@ TEST(Selection, LibraryWildcardOpensTheDirectoryList) {
     std::filesystem::create_directories(sc.File("WAHL/ALT"));
     std::filesystem::create_directories(sc.File("WAHL/neu"));
     std::ofstream(sc.File("WAHL/DATEI.BLD")) << "x";  // no file in path mode
-    Script keys(sc.Console());
+    KeyScript& keys = sc.Keys();
     keys.Entry(6);
     keys.Field(inst + "/WAHL/*");
-    const size_t list = keys.Next();
+    keys.Mark("list");
     keys.Extended(kScanRight);
     keys.Extended(kScanRight);
     keys.Key(kEnter);  // opens and accepts "neu"
-    const size_t menu = keys.Next();
+    keys.Mark("menu");
     keys.Key(kEsc);
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.shots.size(), keys.Next());
 
-    const ScreenShot& shot = r.shots[list];
+    const ScreenShot& shot = r.Shot("list");
     EXPECT_EQ(shot.RowText(8).substr(4, inst.size() + 11), " " + inst + "/WAHL/*.* ");
     EXPECT_EQ(shot.RowText(9).substr(5, 42), "../           ALT/          neu/          ");
     const std::string shown = RealDir(inst) + "/WAHL/neu";
-    ExpectMenu(r.shots[menu], inst + "/ZEICHNG/HAUS", shown, "chosen from the list");
+    ExpectMenu(r.Shot("menu"), inst + "/ZEICHNG/HAUS", shown, "chosen from the list");
     EXPECT_EQ(TheDrawingSelection().LibraryPath(), shown);
 }
 

@@ -6,13 +6,16 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "drawing/real6.h"
 #include "frame/config.h"
-#include "program/run_program.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "program/main_menu.h"
+#include "program/modules.h"
 #include "scenario/harness.h"
+#include "tui/keys.h"
 #include "tui/window.h"
 
 namespace hp::test {
@@ -45,7 +48,7 @@ const char* const kStartScreen[25] = {
     R"(║   │ MAKROS                       │                                           ║)",
     R"(║   └──────────────────────────────┘                                           ║)",
     R"(║                                                                              ║)",
-    R"(╚══════════════════════════════════════════════════════════════════════════════╝)",
+    R"(╚══════════════════      Hilfe : ALT-H oder SHIFT-ALT      ════════════════════╝)",
     R"(                                                                                )",
 };
 
@@ -172,6 +175,23 @@ TEST(Startup, BarWrapsAndStartsOnTheFirstItemAfterAJob) {
     // after the job the menu waits again with the bar on the first item
     EXPECT_EQ(BarRow(r.shots.back()), 9);
     for (const ScreenShot& shot : r.shots) EXPECT_TRUE(ShowsStartScreen(shot));
+}
+
+// Each entry runs its job with the entry's help page; the menu waits with page 84.
+TEST(Startup, EntriesRunTheirJobsWithTheirHelpPages) {
+    static std::vector<int> pages;
+    pages.clear();
+    Scenario sc;
+    sc.BeforeRun([] {
+        for (MainMenuEntry& e : MainMenu().entries) e.run = [] { pages.push_back(HelpPage()); };
+    });
+    KeyScript& keys = sc.Keys();
+    for (int entry = 1; entry <= 6; ++entry) keys.Entry(entry);
+    keys.Key(27);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(pages, (std::vector<int>{85, 86, 89, 87, 3, 3}));
+    EXPECT_EQ(HelpPage(), 84);
 }
 
 TEST(Startup, EscEndsWithAClearedScreenAndTheCursorBack) {

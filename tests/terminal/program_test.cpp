@@ -56,6 +56,17 @@ TEST(Program, StartScreenMenuAndEscInATerminal) {
     tmux.Keys("Escape");
     ASSERT_TRUE(WaitFor([&] { return tmux.ShowsLine(9, "Archivierung"); })) << tmux.Capture();
 
+    // Alt-H (Escape h as the terminal sends it) opens the main menu's help page over the
+    // menu; Esc closes it and the menu goes on.
+    tmux.Keys("Escape h");
+    ASSERT_TRUE(WaitFor([&] { return tmux.ShowsLine(6, " Wegweiser: das Hauptmen\u00FC "); }))
+        << tmux.Capture();
+    EXPECT_NE(tmux.Line(21).find(" <PgUp>,<PgDn> - ALT-R:Register - <ESC>:Ende "),
+              std::string::npos);
+    tmux.Keys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return !tmux.ShowsLine(6, "Wegweiser"); })) << tmux.Capture();
+    EXPECT_TRUE(tmux.ShowsLine(9, "Archivierung"));
+
     tmux.Keys("Escape");
     ExpectEndedAndRestored(tmux, dir, "0");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "tui/window.h"
 
 namespace hp {
@@ -16,9 +17,7 @@ class KeysTest : public ::testing::Test {
     void SetUp() override { Fresh(); }
     void Fresh() {
         vc = &UseVirtualConsole();
-        TheScreen().Reset();
-        ResetWindowState();
-        ResetKeyInput();
+        ResetThroughTui();
         InitMouse();
     }
     VirtualConsole* vc = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "tui/keys.h"
 #include "tui/window.h"
 
@@ -22,10 +23,7 @@ class LineInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
         vc = &UseVirtualConsole();
-        TheScreen().Reset();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLineInput();
+        ResetThroughTui();
         InitMouse();
         TheScreen().SetTextAttr(kNormalAttr);
         TheScreen().SetCursorShape(HiddenCursorShape);

@@ -6,6 +6,7 @@
 
 #include "platform/system.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 
 namespace hp {
 namespace {
@@ -18,10 +19,7 @@ class MenuTest : public ::testing::Test {
     void TearDown() override { SetMemoryBudget(-1); }
     void Fresh() {
         vc = &UseVirtualConsole();
-        TheScreen().Reset();
-        ResetWindowState();
-        ResetKeyInput();
-        SetMemoryBudget(-1);
+        ResetThroughTui();
         InitMouse();
     }
     // Menu at column 5, row 8, 20 wide: items on screen rows 9, 10, 11.

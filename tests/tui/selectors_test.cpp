@@ -13,6 +13,7 @@
 #include "platform/program_end.h"
 #include "platform/system.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
@@ -39,12 +40,7 @@ class SelectorsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         vc = &UseVirtualConsole();
-        TheScreen().Reset();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLineInput();
-        ResetSelectors();
-        ResetProgramEnd();
+        ResetThroughTui();
         InitMouse();
         cwd = std::filesystem::current_path().string();
     }
@@ -252,7 +248,6 @@ TEST_F(SelectorsTest, PathModePgDnOpensAndStaysEnterAccepts) {
 
 TEST_F(SelectorsTest, DirectoryThatCannotBeEntered) {
     tmp.MakeDir("sub");
-    InjectFault(FileOp::ChangeDir, "/sub", 5);
     struct Case {
         const char* name;
         bool pathMode;
@@ -267,7 +262,8 @@ TEST_F(SelectorsTest, DirectoryThatCannotBeEntered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        SetUp();  // which forgets injected faults
+        InjectFault(FileOp::ChangeDir, "/sub", 5);
         vc->Extended(kScanRight);
         Keys(c.keys);
         std::string path = tmp.Path(), name = "KEEP";

@@ -4,6 +4,7 @@
 
 #include "platform/system.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 
 namespace hp {
 namespace {
@@ -12,9 +13,7 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         vc = &UseVirtualConsole();
-        TheScreen().Reset();
-        ResetWindowState();
-        SetMemoryBudget(-1);
+        ResetThroughTui();
     }
     void TearDown() override { SetMemoryBudget(-1); }
 

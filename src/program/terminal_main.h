@@ -1,0 +1,9 @@
+#pragma once
+// The program in a real terminal.
+namespace hp {
+
+// main(): checks for a terminal, installs the terminal backend, runs the program and puts
+// the terminal back. Returns the exit status.
+int MainOnTerminal(int argc, char** argv);
+
+}  // namespace hp
