@@ -53,10 +53,11 @@ constexpr MainMenuTable kEntries{{
     {" Pfad für Bibliothek", 3, RunSelectPath, nullptr},
 }};
 
-// The drawing specification shown in the menu: JoinPath(drawingPath, drawingName).
+// The drawing specification shown in the menu: JoinPath(drawingPath, drawingName), cut to
+// what the menu shows.
 std::string DrawingSpecification() {
     const DrawingSelection& sel = TheDrawingSelection();
-    return JoinPath(sel.DrawingPath(), sel.DrawingName());
+    return CutPath(JoinPath(sel.DrawingPath(), sel.DrawingName()));
 }
 
 std::string FrameLine(const char* left, const char* fill, const char* right) {
