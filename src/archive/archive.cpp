@@ -6,11 +6,11 @@
 #include "drawing/drawing_file.h"
 #include "drawing/macro_names.h"
 #include "frame/config.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
-#include "tui/keys.h"
 #include "tui/selectors.h"
 
 namespace hp {
@@ -19,12 +19,6 @@ namespace {
 constexpr uint32_t MinClusterSize = 512;
 constexpr uint32_t MaxClusterSize = 8192;
 constexpr int FatalProgramPath = 12;
-
-std::string UpperCasePath(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(UpperKey(static_cast<uint8_t>(c)));
-    return result;
-}
 
 std::string MacroFile(const std::string& name) {
     return name + ".BLD";
@@ -46,10 +40,10 @@ class FileSizes {
         std::sort(found.begin(), found.end(),
                   [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         for (const DirEntry& e : found)
-            if ((e.attr & AttrDirectory) == 0) sizes_.emplace(UpperCasePath(e.name), e.size);
+            if ((e.attr & AttrDirectory) == 0) sizes_.emplace(UpperCaseText(e.name), e.size);
     }
     bool Find(const std::string& name, uint64_t& size) const {
-        const auto it = sizes_.find(UpperCasePath(name));
+        const auto it = sizes_.find(UpperCaseText(name));
         if (it == sizes_.end()) return false;
         size = it->second;
         return true;
@@ -90,8 +84,8 @@ uint64_t TakeArchiveFiles(uint32_t unit) {
     for (const DirEntry& e : found) {
         if (s.archiveFiles.size() >= MaxArchiveFiles) break;
         if ((e.attr & AttrDirectory) != 0) continue;
-        if (UpperCasePath(e.name).find(".BAK") != std::string::npos) continue;
-        if (!FileExistsAt(JoinPathWhole(DrawingDir(), e.name))) continue;  // a pipe, a device
+        if (UpperCaseText(e.name).find(".BAK") != std::string::npos) continue;
+        if (!FileExistsAt(JoinPath(DrawingDir(), e.name))) continue;  // a pipe, a device
         s.archiveFiles.push_back(e.name);
         units += Units(e.size, unit);
     }
@@ -175,7 +169,7 @@ void CollectUsedMacros(DrawingFile& file) {
     // A read error ends the collection; the names found so far are archived.
     ForEachElement(file, [&names](const DrawingRecord& r) {
         if (r.ElementType() != ElementType::MacroRef) return true;
-        const std::string name = UpperCasePath(r.MacroName());
+        const std::string name = UpperCaseText(r.MacroName());
         if (std::find(names.begin(), names.end(), name) != names.end()) return true;
         if (names.size() >= MaxUsedMacros) FatalError(FatalTooManyMacros);
         names.push_back(name);
@@ -186,7 +180,7 @@ void CollectUsedMacros(DrawingFile& file) {
 
 std::string NormalisePath(std::string_view path) {
     while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
-    return FullPath(UpperCasePath(path));
+    return FullPath(UpperCaseText(path));
 }
 
 ArchiveTargetPaths ProposedTargets() {
@@ -194,10 +188,10 @@ ArchiveTargetPaths ProposedTargets() {
     std::string dir = ArchiveTargetArg();
     if (dir != "/" && CanonicalDir(dir)) {
         t.drawing = dir + "/";
-        t.library = JoinPathWhole(t.drawing, DrawingName());
+        t.library = JoinPath(t.drawing, DrawingName());
     } else {
         t.drawing = DrawingDir();
-        t.library = JoinPathWhole(DrawingDir(), DrawingName());
+        t.library = JoinPath(DrawingDir(), DrawingName());
     }
     t.drawing = NormalisePath(t.drawing);
     t.library = NormalisePath(t.library);
@@ -251,7 +245,7 @@ void CopyNormalised(const std::string& source, const std::string& target, bool t
     ui.FileStarted(source, target);
 
     File in, out;
-    const bool sourceOpen = plainName && in.OpenPlainForReading(source) == 0;
+    const bool sourceOpen = plainName && in.Open(source, OpenMode::Read) == 0;
     bool ok = sourceOpen;
     bool copy = false;
     bool targetOpen = false;
@@ -320,8 +314,8 @@ void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
     const KnownDirectory libraryIndex(libraryTarget);
     const auto copyInto = [&](const std::string& from, const std::string& to,
                               const KnownDirectory& index, const std::string& name, bool plain) {
-        const std::string source = JoinPathWhole(from, name);
-        const std::string target = JoinPathWhole(to, UpperCasePath(name));
+        const std::string source = JoinPath(from, name);
+        const std::string target = JoinPath(to, UpperCaseText(name));
         // A file is its own target in its own directory, or where a file there already is
         // the same one by another path.
         const bool mayExist = index.Holds(name);
@@ -351,7 +345,7 @@ void ArchiveDrawing(ArchiveDialogs& ui) {
     s.archiveFiles.clear();
     s.noMacros = true;
 
-    const std::string path = JoinPathWhole(DrawingDir(), DrawingName() + ".BLD");
+    const std::string path = JoinPath(DrawingDir(), DrawingName() + ".BLD");
     DrawingFile drawing;
     OpenDrawingFile(drawing, path);
     if (!IoOk()) {
