@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
 #include "libdoc/catalogue.h"
@@ -44,7 +45,7 @@ void RunSelectPath() {
 
 // A job adds itself here: its menu entry names its entry point and its start-up.
 constexpr MainMenuTable kEntries{{
-    {" Archivierung von Zeichnungen", 85, JobNotBuilt, nullptr},
+    {" Archivierung von Zeichnungen", 85, ArchiveDrawing, nullptr},
     {" Bibliotheksdokumentation", 86, LibraryCatalogue, InitLibraryDocumentation},
     {" Einlesen  von DXF-Dateien", 89, JobNotBuilt, nullptr},
     {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},

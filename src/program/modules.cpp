@@ -9,6 +9,7 @@ void ResetAllModules() {
     // The jobs: one line each.
     ResetDxfExportModules();
     ResetLibraryDocumentationModules();
+    ResetArchiveModules();
     // The program.
     ResetMainMenu();
 }
