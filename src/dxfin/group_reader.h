@@ -87,6 +87,7 @@ class GroupReader {
 
 // Module state of one import's reading.
 struct DxfReaderState {
+    FileByteSource file;  // the open DXF file
     GroupReader reader;
     uint32_t lineNumber = 0;     // lines read; after a read, that line's number
     bool importAborted = false;  // set by ReportLineError and by the generation
@@ -154,8 +155,7 @@ enum DxfKeyword : int {
 int KeywordIndex(std::string_view text);
 // The LineType (0 solid, 1 dashed, 2 dash-dot) of a DXF line type name; 0 when unknown.
 uint8_t LineTypeOfName(std::string_view name);
-// The font number (0..2) of a text style name from SHXUSE.TAB; 0 when unknown.
-int TextStyleNumber(std::string_view name);
+// TextStyleNumber (the font of a text style name) is the style table's, frame/fonts.h.
 // Percent codes, caret codes and control characters of a text value, in place; the
 // result holds at most 255 characters; character 13 marks a line break.
 void DecodeDxfText(std::string& text);

@@ -82,4 +82,7 @@ void RunDxfImport();
 // by the caller.
 void ImportDxfFile(std::string_view path);
 
+// Tests: every module of the import back to its start state (temporary files removed).
+void ResetDxfImportJob();
+
 }  // namespace hp

@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geom/geometry.h"
 #include "platform/byte_fields.h"
@@ -62,11 +63,11 @@ inline constexpr size_t RadiusX = 24, RadiusY = 32, StartAngle = 40, EndAngle = 
                         ArcRotation = 56;
 // TEXT, ATTRIB.
 inline constexpr size_t TextHeight = 24, WidthFactor = 32, TextRotation = 40,
-                        Oblique = 48,     // int16, whole degrees
-    Mirrored = 50,                        // uint8, 1 = written backwards
-    UpsideDown = 51,                      // uint8
-    FontNumber = 52,                      // int16, 0..2
-    TextPiece = 54;                       // text30
+                        Oblique = 48,  // int16, whole degrees
+    Mirrored = 50,                     // uint8, 1 = written backwards
+    UpsideDown = 51,                   // uint8
+    FontNumber = 52,                   // int16, 0..2
+    TextPiece = 54;                    // text30
 inline constexpr size_t TextPieceCapacity = 30;
 // INSERT.
 inline constexpr size_t ScaleX = 24, ScaleY = 32, InsertRotation = 40,
@@ -76,8 +77,8 @@ inline constexpr size_t ScaleX = 24, ScaleY = 32, InsertRotation = 40,
     ColumnSpacing = 68, RowSpacing = 76;
 inline constexpr size_t BlockNameCapacity = 15;
 // SOLID, TRACE: corner 1 at X/Y.
-inline constexpr size_t Corner2X = 24, Corner2Y = 32, Corner3X = 40, Corner3Y = 48,
-                        Corner4X = 56, Corner4Y = 64,
+inline constexpr size_t Corner2X = 24, Corner2Y = 32, Corner3X = 40, Corner3Y = 48, Corner4X = 56,
+                        Corner4Y = 64,
                         CornerCount = 72;  // uint8: 3 or 4; 0 with two corners only
 // DIMENSION: the insertion point of its block at X/Y.
 inline constexpr size_t DimensionBlockName = 24,  // text15
@@ -86,8 +87,8 @@ inline constexpr size_t DimensionBlockName = 24,  // text15
 inline constexpr size_t DimensionTextCapacity = 30;
 // Arc segment of a polyline (kind 30): centre at X/Y.
 inline constexpr size_t SegmentRadiusX = 24, SegmentRadiusY = 32, SegmentRotation = 40,
-                        SegmentStartAngle = 48, SegmentEndAngle = 56,
-                        SegmentStartAngleWidth = 64, SegmentEndAngleWidth = 72,
+                        SegmentStartAngle = 48, SegmentEndAngle = 56, SegmentStartAngleWidth = 64,
+                        SegmentEndAngleWidth = 72,
                         ArcSegmentFirst = 80;  // uint8
 // Straight segment of a polyline (kind 31): start at X/Y.
 inline constexpr size_t SegmentEndX = 24, SegmentEndY = 32, SegmentStartWidth = 40,
@@ -176,7 +177,7 @@ struct BlockDescriptor {
     uint16_t flags = 0;  // group 70 of the BLOCK; bit 0: anonymous
     uint16_t nestingLevel = 0;
     RealPoint extentsMin, extentsMax;  // in the block's own coordinates
-    uint16_t itemCount = 0;
+    uint32_t itemCount = 0;            // wider than a DOS word: a long block loses no items
     ItemLink firstItem, lastItem;
 };
 
@@ -194,7 +195,12 @@ struct TemporaryFile {
     File file;
     std::string hostPath;  // absolute, registered for removal by a signal
     bool open = false;
-    uint64_t records = 0;  // records written (block file: its size in records)
+    uint64_t records = 0;  // records in the file and its buffer
+    // The meta file goes through this buffer both ways: items waiting to be written
+    // (writing), or the window of records read ahead (reading, from record window).
+    std::vector<uint8_t> buffer;
+    size_t buffered = 0;  // bytes in the buffer
+    uint64_t window = 0;  // reading: the record the buffer starts with
 };
 
 // The block lists and temporary files of one import. Descriptors and memory nodes live
@@ -206,6 +212,7 @@ struct MetaItemsState {
     TemporaryFile metaFile;            // $$DXF$$.MTA
     TemporaryFile blockFile;           // $$DXF$$.BLK
     bool blockFileCreated = false;     // in this import
+    bool metaWriting = false;          // from CreateMetaFile to ReopenMetaFile
     uint64_t metaReadRecord = 0;       // the next record ReadMetaItem reads
     uint16_t serialCounter = 0;
     uint16_t dimensionCounter = 0;
@@ -222,8 +229,9 @@ int64_t ImportFreeMemory();
 void ResetBlockLists();
 void ReleaseBlockLists();
 // Appends a descriptor (name upper-cased, cut to 15) and makes it the current block.
-// Memory short: FatalImportError. All macro names taken: FatalImportError.
-BlockDescriptor& AddBlock(std::string_view name);
+// Memory short: FatalImportError. nullptr (nothing added) when all macro file names
+// that the name could get are taken.
+BlockDescriptor* AddBlock(std::string_view name);
 // Exact comparison; callers pass upper-cased names. nullptr when not found.
 BlockDescriptor* FindBlock(std::string_view name);
 void AppendBlockItem(const MetaItem& item, BlockDescriptor& block);

@@ -345,7 +345,8 @@ int File::Open(std::string_view path, OpenMode mode) {
     targetPath_.clear();
     mode_ = mode;
     replacesExisting_ = false;
-    const bool creating = mode == OpenMode::Create || mode == OpenMode::Replace;
+    const bool creating =
+        mode == OpenMode::Create || mode == OpenMode::CreateNew || mode == OpenMode::Replace;
     if (const int fault = InjectedFault(creating ? FileOp::Create : FileOp::Open, hostPath_))
         return fault;
 
@@ -369,6 +370,10 @@ int File::Open(std::string_view path, OpenMode mode) {
         case OpenMode::Create:
             if (exists && !WritableForUser(st)) return 5;
             fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            break;
+        case OpenMode::CreateNew:
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
             break;
         case OpenMode::Replace: {
             if (exists && !WritableForUser(st)) return 5;
@@ -519,7 +524,8 @@ int File::Close() {
 }
 
 void File::Discard() {
-    const bool created = fd_ >= 0 && mode_ == OpenMode::Create;
+    const bool created =
+        fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
     Release();
     if (created) ::unlink(hostPath_.c_str());
 }

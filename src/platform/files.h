@@ -63,6 +63,8 @@ enum class OpenMode {
     Read,       // existing file, reading only
     ReadWrite,  // existing file; a file without write permission counts as missing (2)
     Create,     // new or emptied file, written in place
+    CreateNew,  // a new file only: an existing name (a symbolic link too) gives 5 and is
+                // left as it was; never follows a link; Discard deletes it
     Replace,    // new file written to a temporary beside it; Close renames it over the
                 // old one (keeping its permission bits), Discard (or destruction without
                 // Close) removes it and leaves the old file as it was

@@ -9,6 +9,8 @@
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
 #include "drawing/level_assignment.h"
+#include "dxfin/import_job.h"
+#include "dxfin/meta_items.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
@@ -69,6 +71,7 @@ void StartJobs() {
     // its exit handler that closes a drawing file left open.
     InitDxfExport();
     // DXF import: the exit handler that removes its temporary files.
+    InitDxfImport();
     // Library documentation: sheet format DIN A4, then the command line options.
 }
 
@@ -95,7 +98,7 @@ void RunLibraryDocumentation() {
     // LibraryCatalogue
 }
 void RunDxfImportJob() {
-    // RunDxfImport
+    RunDxfImport();
 }
 void RunDxfExportJob() {
     ExportDxf();
@@ -299,6 +302,7 @@ void ResetAllModules() {
     ResetDxfOut();
     ResetEntityWriters();
     ResetDxfExport();
+    ResetDxfImportJob();
     ResetMainMenu();
     TheScreen().Reset();
 }
