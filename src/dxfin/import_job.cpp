@@ -158,6 +158,7 @@ void ResetDxfImportJob() {
     ResetBlockExpansion();
     ResetDxfImport();
     ResetLayerMapping();
+    ResetGeneration();
 }
 
 // ---- the screen's questions of the import window
