@@ -284,6 +284,30 @@ TEST(ImportScenario, PagingOfTwentyFiveLayers) {
     EXPECT_EQ(RowShowing(r.shots[at + 3], "Layer L16"), 9);  // Up: the page stays
 }
 
+TEST(ImportScenario, EscAtTheDrawingNameOrNoToOverwritingWritesNothing) {
+    Scenario sc;
+    WriteText(sc.File("EIN/N.DXF"),
+              Dxf().Section("ENTITIES").Line("0", 0, 0, 1000, 0).EndSec().End());
+    WriteText(sc.File("EIN/N.BLD"), "OLD");
+    VirtualConsole& vc = sc.Console();
+    StartImport(vc, "EIN/N.DXF");
+    vc.Key(13);  // base unit
+    vc.Key(13);  // normalise
+    vc.Key(27);  // the drawing name
+    StartImport(vc, "EIN/N.DXF");
+    vc.Key(13);
+    vc.Key(13);
+    vc.Key(13);   // the proposed name exists ...
+    vc.Key('N');  // ... and stays
+    vc.Key(27);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_NE(ShotShowing(r, "Datei existiert schon, überschreiben <J/N> ?"), nullptr);
+    EXPECT_EQ(ShotShowing(r, "Konversion beendet"), nullptr);
+    EXPECT_EQ(ReadFile(sc.File("EIN/N.BLD")), "OLD");
+    EXPECT_EQ(EntryCount(sc.File("EIN")), 2u);  // no temporary left
+}
+
 TEST(ImportScenario, TextPiecesLineBreaksAndPolylineSegments) {
     Scenario sc;
     const std::string long65 = std::string(30, 'A') + std::string(30, 'B') + "CCCCC";
