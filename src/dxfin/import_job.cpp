@@ -163,6 +163,7 @@ void ResetDxfImportJob() {
     ResetBlockExpansion();
     ResetDxfImport();
     ResetLayerMapping();
+    ResetGeneration();
 }
 
 // ---- the screen's questions of the import window

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dxfout/level_assignment.h"
+#include "dxfout/layer_dialog.h"
 #include "platform/files.h"
 
 namespace hp {

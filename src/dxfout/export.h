@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "dxfout/entity_writers.h"
-#include "dxfout/level_assignment.h"
+#include "dxfout/layer_dialog.h"
 #include "frame/errors.h"
 #include "tui/window.h"
 

@@ -8,7 +8,7 @@
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
-#include "dxfout/level_assignment.h"
+#include "drawing/level_assignment.h"
 #include "dxfin/import_job.h"
 #include "dxfin/meta_items.h"
 #include "frame/config.h"

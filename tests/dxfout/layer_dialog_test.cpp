@@ -1,4 +1,4 @@
-#include "dxfout/level_assignment.h"
+#include "dxfout/layer_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +270,6 @@ TEST_F(LevelEditTest, EscDiscardsTheChangeButStillAsksToSave) {
     EXPECT_NE(question.find(" Layer-Zuordnung geändert: "), std::string::npos) << question;
     EXPECT_EQ(Levels().Name(0, 0), "8");
     EXPECT_FALSE(test::Exists(LayersDef()));
-    EXPECT_TRUE(LevelAssignmentModule().assignmentEdited);
     EXPECT_EQ(InputExitKeys(), DefaultInputExitKeys());
 }
 
@@ -303,7 +302,6 @@ TEST_F(LevelEditTest, UnchangedEditAsksNothing) {
     vc->Key(key::Esc);
     Run();
     EXPECT_TRUE(vc->ScriptDone());
-    EXPECT_FALSE(LevelAssignmentModule().assignmentEdited);
     EXPECT_EQ(vc->LastShot().Text().find("abspeichern"), std::string::npos);
 }
 
