@@ -398,5 +398,25 @@ TEST_F(PolylineTest, ShapesAreRecognisedOnlyWithExactlyTheirSegments) {
     EXPECT_EQ(between[8].ElementType(), ElementType::Rectangle);
 }
 
+// Values that are no numbers, infinite or far beyond the drawing's coordinates end in
+// a bounded number of records, never in a hang or a crash.
+TEST_F(PolylineTest, ExtremeValuesGiveABoundedOutput) {
+    const double odd[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 1e9, 0};
+    for (double v : odd) {
+        SCOPED_TRACE(v);
+        std::vector<MetaItem> items = {
+            StraightItem({0, 0}, {v, 10}, 2, 10, true),
+            StraightItem({v, 10}, {v, v}, v, 0, false),
+            ArcItem({v, 0}, 30, 0, 90, 0, v, true),
+            ArcItem({0, 0}, v, v, 90, 0, 10, true),
+            test::SolidItem({{0, 0}, {v, 0}, {0, 5}, {v, v}}, 4),
+            test::SolidItem({{0, 0}, {1e6, 0}, {0, v}}, 3),
+        };
+        const std::vector<MetaItem> shape = PolylineItems({{0, 0}, {v, 0}, {v, 50}, {0, 50}}, 2);
+        items.insert(items.end(), shape.begin(), shape.end());
+        EXPECT_LT(Convert(items).size(), 100000u);
+    }
+}
+
 }  // namespace
 }  // namespace hp
