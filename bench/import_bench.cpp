@@ -57,6 +57,8 @@ class Writer {
         std::snprintf(h, sizeof h, "%lX", handle);
         Group(5, h);
         Group(8, layer);
+        Group(6, "BYLAYER");
+        Int(62, 256);
     }
 
   private:
@@ -234,7 +236,10 @@ int Run(const std::filesystem::path& dxf, bool keep) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("hp-import-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::filesystem::path source = std::filesystem::absolute(dxf);
+    // The DXF file is linked into the directory, so that the drawing and its macros are
+    // written there.
+    const std::filesystem::path source = dir / dxf.filename();
+    std::filesystem::create_symlink(std::filesystem::absolute(dxf), source);
     std::filesystem::current_path(dir);
     unsetenv("TARVO");
 
@@ -265,8 +270,8 @@ int Run(const std::filesystem::path& dxf, bool keep) {
 
     std::error_code ec;
     const double mb = static_cast<double>(std::filesystem::file_size(source, ec)) / 1e6;
-    const std::string stem = source.stem().string();
-    const auto bld = std::filesystem::file_size(source.parent_path() / (stem + ".BLD"), ec);
+    const std::string stem = source.stem().string().substr(0, 8);
+    const auto bld = std::filesystem::file_size(dir / (stem + ".BLD"), ec);
     std::printf("DXF read        %.1f MB\n", mb);
     std::printf("drawing file    %.1f MB (%llu records)%s\n", static_cast<double>(bld) / 1e6,
                 static_cast<unsigned long long>(bld / RecordSize),
