@@ -65,6 +65,12 @@ void SetImportQuestions(ImportQuestions* questions) {
 }
 
 void ImportDxfFile(std::string_view path) {
+    DxfReaderState& r = DxfReader();
+    if (r.file.Open(path) != 0) FatalImportError("Datei-Lesefehler der DXF-Quelldatei");
+    ImportDxf(r.file, path);
+}
+
+void ImportDxf(ByteSource& source, std::string_view path) {
     DxfImportState& s = DxfImport();
     SplitDxfName(path, s);
     ResetBlockLists();
@@ -78,8 +84,7 @@ void ImportDxfFile(std::string_view path) {
     s.context = ParseContext();
 
     DxfReaderState& r = DxfReader();
-    if (r.file.Open(path) != 0) FatalImportError("Datei-Lesefehler der DXF-Quelldatei");
-    r.reader.Start(r.file, buffer, TextBufferSize);
+    r.reader.Start(source, buffer, TextBufferSize);
     s.sectionSet = AllSections;
     do {
         const int k = ReadSectionStart();

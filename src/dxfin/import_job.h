@@ -81,6 +81,9 @@ void RunDxfImport();
 // The import of one DXF file (the window is open). The installation record is put back
 // by the caller.
 void ImportDxfFile(std::string_view path);
+// The same from any byte source; path names the DXF file for the generated files.
+class ByteSource;
+void ImportDxf(ByteSource& source, std::string_view path);
 
 // Tests: every module of the import back to its start state (temporary files removed).
 void ResetDxfImportJob();

@@ -107,6 +107,9 @@ void ResetMetaItems() {
 void ResetBlockLists() {
     MetaItemsState& s = MetaItems();
     s.blocks.clear();
+    s.byName.clear();
+    s.macroNames.clear();
+    s.nextCandidate.clear();
     s.memoryNodes.clear();
     s.currentBlock = nullptr;
     s.blockFileCreated = false;
@@ -115,6 +118,9 @@ void ResetBlockLists() {
 void ReleaseBlockLists() {
     MetaItemsState& s = MetaItems();
     std::deque<BlockDescriptor>().swap(s.blocks);
+    s.byName = {};
+    s.macroNames = {};
+    s.nextCandidate = {};
     std::deque<ItemNode>().swap(s.memoryNodes);
     s.currentBlock = nullptr;
     DeleteBlockFile();
@@ -127,15 +133,17 @@ BlockDescriptor* AddBlock(std::string_view name) {
     d.name = UpperCaseText(name.substr(0, meta::BlockNameCapacity));
     if (!MacroFileName(d.name, d.macroName)) return nullptr;
     MetaItemsState& s = MetaItems();
+    s.macroNames.insert(d.macroName);
     s.blocks.push_back(std::move(d));
     s.currentBlock = &s.blocks.back();
+    s.byName.emplace(s.currentBlock->name, s.currentBlock);  // the first of a name stays
     return s.currentBlock;
 }
 
 BlockDescriptor* FindBlock(std::string_view name) {
-    for (BlockDescriptor& d : MetaItems().blocks)
-        if (d.name == name) return &d;
-    return nullptr;
+    const auto& index = MetaItems().byName;
+    const auto found = index.find(std::string(name));
+    return found == index.end() ? nullptr : found->second;
 }
 
 ItemLink NewNode(const MetaItem& item) {
@@ -227,10 +235,8 @@ std::string PlainFileName(std::string_view name) {
 
 namespace {
 
-bool MacroNameTaken(std::string_view candidate) {
-    for (const BlockDescriptor& d : MetaItems().blocks)
-        if (d.macroName == candidate) return true;
-    return false;
+bool MacroNameTaken(const std::string& candidate) {
+    return MetaItems().macroNames.count(candidate) != 0;
 }
 
 }  // namespace
@@ -242,9 +248,11 @@ bool MacroFileName(std::string_view name, std::string& out) {
         out = plain;
         return true;
     }
+    // Names are only ever added: every candidate below the stem's hint stays taken.
     const std::string stem = plain.substr(0, 4);
-    for (int i = 0; i < MacroNameCandidates; ++i) {
-        std::string candidate = (stem + std::to_string(i)).substr(0, 8);
+    int& hint = MetaItems().nextCandidate[stem];
+    for (; hint < MacroNameCandidates; ++hint) {
+        std::string candidate = (stem + std::to_string(hint)).substr(0, 8);
         if (!MacroNameTaken(candidate)) {
             out = std::move(candidate);
             return true;
@@ -258,13 +266,11 @@ bool MacroFileName(std::string_view name, std::string& out) {
 uint16_t ComputeNestingLevels() {
     MetaItemsState& s = MetaItems();
     const size_t n = s.blocks.size();
-    auto indexOf = [&](std::string_view name) -> std::ptrdiff_t {
-        for (size_t k = 0; k < n; ++k)
-            if (s.blocks[k].name == name) return static_cast<std::ptrdiff_t>(k);
-        return -1;
-    };
-    // The blocks each block references (by position), read once from the lists.
+    std::unordered_map<const BlockDescriptor*, size_t> position;
+    for (size_t k = 0; k < n; ++k) position.emplace(&s.blocks[k], k);
+    // The blocks each block references (by position, each once), read once from the lists.
     std::vector<std::vector<size_t>> refs(n);
+    std::vector<size_t> seenBy(n, n);
     for (size_t i = 0; i < n; ++i) {
         const BlockDescriptor& d = s.blocks[i];
         ItemLink link = d.firstItem;
@@ -272,9 +278,13 @@ uint16_t ComputeNestingLevels() {
             const ItemNode node = ReadNode(link);
             const MetaItem item = node.Item();
             if (item.Kind() == MetaItemKind::Insert || item.Kind() == MetaItemKind::Dimension) {
-                const std::ptrdiff_t b = indexOf(item.BlockName());
-                if (b >= 0 && std::find(refs[i].begin(), refs[i].end(), size_t(b)) == refs[i].end())
-                    refs[i].push_back(static_cast<size_t>(b));
+                if (const BlockDescriptor* found = FindBlock(item.BlockName())) {
+                    const size_t b = position.at(found);
+                    if (seenBy[b] != i) {
+                        seenBy[b] = i;
+                        refs[i].push_back(b);
+                    }
+                }
             }
             link = node.Next();
         }

@@ -13,6 +13,8 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "geom/geometry.h"
@@ -207,6 +209,11 @@ struct TemporaryFile {
 // in one region (the two deques), released at once.
 struct MetaItemsState {
     std::deque<BlockDescriptor> blocks;  // the BlockList, in order of definition
+    // Indexes of the list: descriptors by name, the macro names given, and per stem of
+    // four characters the number below which every numbered candidate is taken.
+    std::unordered_map<std::string, BlockDescriptor*> byName;
+    std::unordered_set<std::string> macroNames;
+    std::unordered_map<std::string, int> nextCandidate;
     BlockDescriptor* currentBlock = nullptr;
     std::deque<ItemNode> memoryNodes;  // node i has the link (InMemory, i + 1)
     TemporaryFile metaFile;            // $$DXF$$.MTA

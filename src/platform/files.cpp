@@ -372,8 +372,8 @@ int File::Open(std::string_view path, OpenMode mode) {
             fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             break;
         case OpenMode::CreateNew:
-            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+            fd =
+                ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             break;
         case OpenMode::Replace: {
             if (exists && !WritableForUser(st)) return 5;
@@ -524,8 +524,7 @@ int File::Close() {
 }
 
 void File::Discard() {
-    const bool created =
-        fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
+    const bool created = fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
     Release();
     if (created) ::unlink(hostPath_.c_str());
 }
