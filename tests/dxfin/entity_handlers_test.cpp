@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dxfin/import_fixture.h"
+#include "frame/ends.h"
 
 namespace hp::test {
 namespace {
@@ -135,15 +136,28 @@ TEST_F(EntityHandlersTest, PolylinesBecomeSegments) {
 }
 
 TEST_F(EntityHandlersTest, ArcsAndSolids) {
-    ImportEntities(
-        Groups({{0, "ARC"}, {10, "1"}, {20, "1"}, {40, "2"}, {50, "350"}, {51, "10"}}) +
-        Groups({{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}}) +
-        Groups({{0, "TRACE"}, {10, "0"}, {11, "1"}}));
+    // A trace of two corners is read with no corner count; the solid fill then refuses it
+    // and ends the program.
+    EXPECT_EQ(
+        Ends([&] {
+            Import(DxfFile(
+                "", Groups({{0, "ARC"}, {10, "1"}, {20, "1"}, {40, "2"}, {50, "350"}, {51, "10"}}) +
+                        Groups({{0, "SOLID"},
+                                {10, "0"},
+                                {20, "0"},
+                                {11, "1"},
+                                {21, "0"},
+                                {12, "0"},
+                                {22, "1"}}) +
+                        Groups({{0, "TRACE"}, {10, "0"}, {11, "1"}})));
+        }),
+        255);
     ASSERT_EQ(q.drawingItems.size(), 3u);
     EXPECT_DOUBLE_EQ(q.drawingItems[0].Real(meta::StartAngle), 350.0);
     EXPECT_NEAR(q.drawingItems[0].Real(meta::EndAngle), 370.0, 1e-9);
     EXPECT_EQ(q.drawingItems[1].Byte(meta::CornerCount), 3);
     EXPECT_EQ(q.drawingItems[2].Byte(meta::CornerCount), 0);
+    RunExitHandlers();
 }
 
 TEST_F(EntityHandlersTest, BlockReferencesKeptOrExpanded) {

@@ -42,9 +42,10 @@ class RecordingQuestions final : public ImportQuestions {
     void MapLayers(int) override {}
     double AskBaseUnit(double proposal, double, double, double) override { return proposal; }
     bool AskNormaliseMacroOrigins() override { return false; }
-    bool AskDrawingFileName(std::string&) override { return false; }
-    bool AskOverwriteDrawing() override { return false; }
-    bool AskOverwriteLibraryDir(std::string_view) override { return false; }
+    // The generation writes where it proposes.
+    bool AskDrawingFileName(std::string&) override { return true; }
+    bool AskOverwriteDrawing() override { return true; }
+    bool AskOverwriteLibraryDir(std::string_view) override { return true; }
     void ReportLibraryDirFailed(std::string_view) override {}
     bool AskAbortAfterOpenError(int) override { return true; }
     void ReportDrawingNotCreated() override {}
@@ -105,7 +106,9 @@ inline std::string DxfFile(const std::string& blocks, const std::string& entitie
     return out + Section("ENTITIES", entities) + EndOfFile();
 }
 
-// Every import module fresh, the recording questions, a temporary working directory;
+// Every import module fresh, the recording questions, a temporary working directory
+// (work, for the temporary files) and a directory for the DXF file and what is generated
+// from it (out);
 // font 0 measures every character 5 units of a reference size of 10, line advance 15.
 class ImportTest : public ::testing::Test {
   protected:
@@ -115,7 +118,9 @@ class ImportTest : public ::testing::Test {
         ResetFonts();
         ResetDxfImportJob();
         SetImportQuestions(&q);
-        cwd = std::make_unique<ScopedCwd>(dir.Path());
+        work = dir.MakeDir("work");
+        out = dir.MakeDir("out");
+        cwd = std::make_unique<ScopedCwd>(work);
         FontWidthTable& f = SourceFontWidths()[0];
         f.fill(5);
         f[0] = 10;
@@ -127,15 +132,16 @@ class ImportTest : public ::testing::Test {
         cwd.reset();
         ResetFonts();
     }
-    // Imports the DXF text as the file /x/TEST.DXF.
+    // Imports the DXF text as the file out/TEST.DXF.
     void Import(const std::string& dxf) {
         MemoryByteSource source(dxf);
-        ImportDxf(source, "/x/TEST.DXF");
+        ImportDxf(source, out + "/TEST.DXF");
     }
     // The one message shown, or "" when none.
     std::string Error() const { return q.errors.empty() ? std::string() : q.errors.front(); }
 
     TempDir dir;
+    std::string work, out;
     std::unique_ptr<ScopedCwd> cwd;
     RecordingQuestions q;
 };

@@ -131,9 +131,9 @@ TEST_F(MetaItemsTest, BlockListsInTheBlockFileGiveTheSameResults) {
             EXPECT_EQ(inFile[i][j].bytes, inMemory[i][j].bytes);
     }
     EXPECT_EQ(inFile[0][1].First().x, 9.0);
-    EXPECT_FALSE(Temporaries(dir.Path()).empty());
+    EXPECT_FALSE(Temporaries(work).empty());
     ReleaseBlockLists();
-    EXPECT_TRUE(Temporaries(dir.Path()).empty());
+    EXPECT_TRUE(Temporaries(work).empty());
 }
 
 TEST_F(MetaItemsTest, DescriptorsNeedTheirMemory) {
@@ -205,7 +205,7 @@ TEST_F(MetaItemsTest, MetaFileKeepsItemsInOrder) {
     EXPECT_EQ(n, 2000);
     EXPECT_TRUE(MetaFileAtEnd());
     DeleteMetaFile();
-    EXPECT_TRUE(Temporaries(dir.Path()).empty());
+    EXPECT_TRUE(Temporaries(work).empty());
 }
 
 TEST_F(MetaItemsTest, AWriteErrorOnTheMetaFileLeavesNoFile) {
@@ -217,15 +217,15 @@ TEST_F(MetaItemsTest, AWriteErrorOnTheMetaFileLeavesNoFile) {
               255);
     EXPECT_EQ(FatalErrorText(), "Schreibfehler $$DXF$$.MTA");
     ClearFaults();
-    EXPECT_TRUE(Temporaries(dir.Path()).empty());
+    EXPECT_TRUE(Temporaries(work).empty());
 }
 
 TEST_F(MetaItemsTest, ExistingFilesAndLinksNamedLikeTemporariesAreLeftAsTheyWere) {
     const std::string pid = std::to_string(getpid());
-    const std::string target = dir.Write("target.txt", "keep");
-    const std::string mta = dir.File("$$DXF$$.MTA." + pid);
+    const std::string target = dir.Write("work/target.txt", "keep");
+    const std::string mta = dir.File("work/$$DXF$$.MTA." + pid);
     ASSERT_EQ(symlink(target.c_str(), mta.c_str()), 0);
-    dir.Write("$$DXF$$.BLK." + pid, "old");
+    dir.Write("work/$$DXF$$.BLK." + pid, "old");
     CreateMetaFile();
     CreateBlockFile();
     WriteMetaItem(LineItem(1, 2, 3, 4));
@@ -234,8 +234,8 @@ TEST_F(MetaItemsTest, ExistingFilesAndLinksNamedLikeTemporariesAreLeftAsTheyWere
     DeleteBlockFile();
     EXPECT_EQ(ReadFile(target), "keep");
     EXPECT_EQ(ReadFile(mta), "keep");  // still the link
-    EXPECT_EQ(ReadFile(dir.File("$$DXF$$.BLK." + pid)), "old");
-    EXPECT_EQ(EntryCount(dir.Path()), 3u);
+    EXPECT_EQ(ReadFile(dir.File("work/$$DXF$$.BLK." + pid)), "old");
+    EXPECT_EQ(EntryCount(work), 3u);
 }
 
 TEST_F(MetaItemsTest, AFatalImportErrorAndTheExitHandlerRemoveBothFiles) {
@@ -243,11 +243,11 @@ TEST_F(MetaItemsTest, AFatalImportErrorAndTheExitHandlerRemoveBothFiles) {
     CreateMetaFile();
     WriteMetaItem(LineItem(1, 2, 3, 4));
     AppendBlockItem(LineItem(1, 2, 3, 4), *AddBlock("B"));
-    ASSERT_EQ(EntryCount(dir.Path()), 2u);
+    ASSERT_EQ(EntryCount(work), 2u);
     InitDxfImport();
     EXPECT_EQ(Ends([] { FatalImportError("Test"); }), 255);
     RunExitHandlers();
-    EXPECT_EQ(EntryCount(dir.Path()), 0u);
+    EXPECT_EQ(EntryCount(work), 0u);
 }
 
 // A process ended by SIGTERM in the middle of an import leaves no temporary file: the
@@ -274,14 +274,14 @@ TEST_F(MetaItemsTest, SigtermRemovesBothFiles) {
     }
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(EntryCount(dir.Path()), 2u);
+    EXPECT_EQ(EntryCount(work), 2u);
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
     close(ready[0]);
     close(ready[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(EntryCount(dir.Path()), 0u);
+    EXPECT_EQ(EntryCount(work), 0u);
 }
 
 }  // namespace

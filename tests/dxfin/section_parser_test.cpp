@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dxfin/import_fixture.h"
 #include "platform/cp437.h"
 
@@ -68,7 +70,8 @@ TEST_F(SectionParserTest, SyntaxErrorsStopWithTheirMessageAndLine) {
         EXPECT_EQ(q.errors[0], Cp(c.message) + "  <Esc>");
         EXPECT_TRUE(ImportAborted());
         EXPECT_FALSE(q.finished);  // no end message, nothing generated
-        EXPECT_EQ(EntryCount(dir.Path()), 0u);
+        EXPECT_EQ(EntryCount(work), 0u);
+        EXPECT_EQ(EntryCount(out), 0u);  // no drawing, no macro
     }
 }
 
@@ -81,7 +84,8 @@ TEST_F(SectionParserTest, AFileWithOnlyEntitiesIsRead) {
     EXPECT_EQ(m.Kind(), MetaItemKind::Line);
     EXPECT_EQ(m.First().x, 1.0);
     EXPECT_EQ(m.Point(meta::LineEndX).y, 4.0);
-    EXPECT_EQ(EntryCount(dir.Path()), 0u);  // the meta file is gone after the import
+    EXPECT_EQ(EntryCount(work), 0u);  // the meta file is gone after the import
+    EXPECT_TRUE(Exists(out + "/TEST.BLD"));
 }
 
 TEST_F(SectionParserTest, AllFourSectionsInAnyOrder) {
@@ -94,8 +98,13 @@ TEST_F(SectionParserTest, AllFourSectionsInAnyOrder) {
            Section("ENTITIES", Groups({{0, "INSERT"}, {2, "B"}, {10, "5"}, {20, "5"}})) +
            EndOfFile());
     EXPECT_TRUE(q.errors.empty());
-    EXPECT_EQ(q.progress.front(), "BLOCK-Definitionen werden gelesen");
-    EXPECT_EQ(q.progress.at(1), Cp("HEADER wird übergangen"));
+    // The sections in the order of the file.
+    const auto at = [&](const std::string& line) {
+        return std::find(q.progress.begin(), q.progress.end(), line) - q.progress.begin();
+    };
+    EXPECT_LT(at("LAYER-Tabellen werden analysiert"), at("BLOCK-Definitionen werden gelesen"));
+    EXPECT_LT(at("BLOCK-Definitionen werden gelesen"), at(Cp("HEADER wird übergangen")));
+    EXPECT_LT(at(Cp("HEADER wird übergangen")), at("ENTITIES werden gelesen "));
     ASSERT_EQ(q.drawingItems.size(), 1u);
     EXPECT_EQ(q.drawingItems[0].Kind(), MetaItemKind::Insert);
     EXPECT_TRUE(DxfImport().tablesRead && DxfImport().blocksRead && DxfImport().headerRead);
