@@ -13,6 +13,7 @@
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
 #include "dxfin/meta_items.h"
+#include "dxfin/proposal_answers.h"
 #include "frame/ends.h"
 #include "frame/errors.h"
 #include "platform/cp437.h"
@@ -27,12 +28,8 @@ namespace hp {
 namespace {
 
 // Every proposal taken; the answers to the open error and the folder as set.
-class Answers final : public ImportQuestions {
+class Answers final : public ProposalAnswers {
   public:
-    bool AskDxfFileName(std::string&) override { return true; }
-    bool AskExplodeBlocks() override { return false; }
-    void MapLayers(int) override {}
-    double AskBaseUnit(double proposal, double, double, double) override { return proposal; }
     bool AskNormaliseMacroOrigins() override { return normalise; }
     bool AskDrawingFileName(std::string& name) override {
         proposedName = name;
@@ -43,7 +40,6 @@ class Answers final : public ImportQuestions {
         ++overwriteQuestions;
         return true;
     }
-    bool AskOverwriteLibraryDir(std::string_view) override { return true; }
     void ReportLibraryDirFailed(std::string_view dir) override { failedDir = std::string(dir); }
     bool AskAbortAfterOpenError(int code) override {
         openErrors.push_back(code);
@@ -51,12 +47,8 @@ class Answers final : public ImportQuestions {
     }
     void ReportDrawingNotCreated() override { notCreated = true; }
     void Progress(std::string_view line) override { lines.emplace_back(line); }
-    void ShowFreeMemory(int64_t) override {}
-    void BeginLimits() override {}
-    void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
     void LineError(std::string_view message) override { lines.emplace_back(message); }
     void ImportFinished() override { finished = true; }
-    void ImportCancelled() override {}
 
     std::string drawingName, proposedName, failedDir;
     bool abortOnOpenError = false, notCreated = false, finished = false, normalise = false;

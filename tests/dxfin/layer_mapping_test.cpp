@@ -8,6 +8,7 @@
 #include "drawing/level_assignment.h"
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
+#include "dxfin/proposal_answers.h"
 #include "dxfin/section_parser.h"
 #include "platform/screen.h"
 #include "platform/virtual_console.h"
@@ -15,26 +16,9 @@
 namespace hp {
 namespace {
 
-class MappingAnswers final : public ImportQuestions {
+class MappingAnswers final : public ProposalAnswers {
   public:
-    bool AskDxfFileName(std::string&) override { return true; }
-    bool AskExplodeBlocks() override { return false; }
     void MapLayers(int count) override { mapped = count; }
-    double AskBaseUnit(double p, double, double, double) override { return p; }
-    bool AskNormaliseMacroOrigins() override { return false; }
-    bool AskDrawingFileName(std::string&) override { return true; }
-    bool AskOverwriteDrawing() override { return true; }
-    bool AskOverwriteLibraryDir(std::string_view) override { return true; }
-    void ReportLibraryDirFailed(std::string_view) override {}
-    bool AskAbortAfterOpenError(int) override { return true; }
-    void ReportDrawingNotCreated() override {}
-    void Progress(std::string_view) override {}
-    void ShowFreeMemory(int64_t) override {}
-    void BeginLimits() override {}
-    void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
-    void LineError(std::string_view) override {}
-    void ImportFinished() override {}
-    void ImportCancelled() override {}
     int mapped = -1;
 };
 

@@ -11,6 +11,7 @@
 #include "drawing/records.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 #include "tui/window.h"
@@ -58,26 +59,6 @@ class Dxf {
   private:
     std::string text_;
 };
-
-std::vector<DrawingRecord> Records(const std::string& path) {
-    const std::string bytes = ReadFile(path);
-    std::vector<DrawingRecord> out;
-    for (size_t at = 0; at + RecordSize <= bytes.size(); at += RecordSize) {
-        DrawingRecord r;
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), RecordSize, r.bytes.begin());
-        out.push_back(r);
-    }
-    EXPECT_EQ(bytes.size() % RecordSize, 0u) << path;
-    return out;
-}
-
-// The elements after the five prologue records.
-std::vector<DrawingRecord> Elements(const std::string& path) {
-    std::vector<DrawingRecord> all = Records(path);
-    EXPECT_GE(all.size(), 5u) << path;
-    if (all.size() < 5) return {};
-    return {all.begin() + 5, all.end()};
-}
 
 void WriteText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -156,7 +137,7 @@ TEST(ImportScenario, LayersGiveLevelsAndLineTypesAndTheUnitScalesTheLines) {
     const ScreenShot* unit = ShotShowing(r, "Basis-Einheit ( *  1.00000)        : 0.25");
     EXPECT_NE(unit, nullptr);
 
-    const std::vector<DrawingRecord> all = Records(sc.File("DXF/LAYER.BLD"));
+    const std::vector<DrawingRecord> all = ReadDrawingRecords(sc.File("DXF/LAYER.BLD"));
     ASSERT_EQ(all.size(), 5u + 8u);
     const DrawingHeader header(const_cast<DrawingRecord&>(all[0]));
     EXPECT_DOUBLE_EQ(header.UnitLength(), 0.25);
@@ -204,7 +185,7 @@ TEST(ImportScenario, TheProposedUnitFollowsTheExtent) {
         ASSERT_FALSE(r.scriptExhausted);
         EXPECT_NE(ShotShowing(r, std::string("Basis-Einheit ( *  1.00000)        ") + c.field),
                   nullptr);
-        const std::vector<DrawingRecord> all = Records(sc.File("DXF/U.BLD"));
+        const std::vector<DrawingRecord> all = ReadDrawingRecords(sc.File("DXF/U.BLD"));
         ASSERT_EQ(all.size(), 6u);
         EXPECT_NEAR(DrawingHeader(const_cast<DrawingRecord&>(all[0])).UnitLength(), c.unit, 1e-9);
         EXPECT_EQ(all[5].X2(), static_cast<int>(std::lround(c.extent / c.unit)));
@@ -235,7 +216,7 @@ TEST(ImportScenario, LayerSetToLevelZeroLeavesItsEntitiesOut) {
     ASSERT_NE(edit, nullptr);
     EXPECT_NE(edit->Text().find("Ebene    :  W    (0..8,A..X)"), std::string::npos);
     EXPECT_NE(ShotShowing(r, "Layer WEG             : Ebene 0       Linientyp 1 = voll"), nullptr);
-    EXPECT_EQ(Records(sc.File("DXF/LEER.BLD")).size(), 5u);  // the prologue alone
+    EXPECT_EQ(ReadDrawingRecords(sc.File("DXF/LEER.BLD")).size(), 5u);  // the prologue alone
 }
 
 TEST(ImportScenario, EscInTheEditKeepsTheLayerAsItWas) {
@@ -258,7 +239,7 @@ TEST(ImportScenario, EscInTheEditKeepsTheLayerAsItWas) {
     AcceptTheRest(vc);
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
-    const std::vector<DrawingRecord> e = Elements(sc.File("DXF/ESC.BLD"));
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/ESC.BLD"));
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].Level(), 30);
     EXPECT_EQ(e[0].LineType(), 0);
@@ -348,7 +329,7 @@ TEST(ImportScenario, KeptBlockBecomesAMacroBesideTheDrawing) {
     RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
 
-    const std::vector<DrawingRecord> macro = Elements(dir + "/HAUS/TUER.BLD");
+    const std::vector<DrawingRecord> macro = ElementRecords(dir + "/HAUS/TUER.BLD");
     ASSERT_EQ(macro.size(), 2u);
     // Relative to the block's base point, at scale 4 (unit 0.25).
     EXPECT_EQ(macro[0].ElementType(), ElementType::Line);
@@ -357,7 +338,7 @@ TEST(ImportScenario, KeptBlockBecomesAMacroBesideTheDrawing) {
     EXPECT_EQ(macro[1].Y2(), 400);
     EXPECT_EQ(macro[0].Level(), 0);  // the layer WAND is unknown without a table
 
-    const std::vector<DrawingRecord> e = Elements(dir + "/HAUS.BLD");
+    const std::vector<DrawingRecord> e = ElementRecords(dir + "/HAUS.BLD");
     ASSERT_EQ(e.size(), 1u + 1u + 1u + 2u + 6u);
     EXPECT_EQ(e[1].ElementType(), ElementType::MacroRef);
     EXPECT_EQ(e[1].MacroName(), "TUER");
@@ -422,7 +403,7 @@ TEST(ImportScenario, WithoutKeptBlocksNoFolderIsMadeAndNothingAsked) {
     EXPECT_EQ(ShotShowing(r, "Erzeugung der Bibliothek"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir + "/HAUS"));
     // Every reference became the block's lines: 1 + 3 x 2.
-    const std::vector<DrawingRecord> e = Elements(dir + "/HAUS.BLD");
+    const std::vector<DrawingRecord> e = ElementRecords(dir + "/HAUS.BLD");
     ASSERT_EQ(e.size(), 7u);
     for (const DrawingRecord& line : e) EXPECT_EQ(line.ElementType(), ElementType::Line);
 }
