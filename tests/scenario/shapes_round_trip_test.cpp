@@ -13,6 +13,7 @@
 
 #include "drawing/records.h"
 #include "dxfout/dxf_peer.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -20,17 +21,6 @@ namespace hp::test {
 namespace {
 
 constexpr uint8_t kScanDown = 0x50;
-
-std::vector<DrawingRecord> ElementsOf(const std::string& path) {
-    const std::string bytes = ReadFile(path);
-    std::vector<DrawingRecord> out;
-    for (size_t at = 5 * RecordSize; at + RecordSize <= bytes.size(); at += RecordSize) {
-        DrawingRecord r;
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), RecordSize, r.bytes.begin());
-        out.push_back(r);
-    }
-    return out;
-}
 
 // Imports DXF/FORMEN.DXF with the proposals (no layer changes, blocks not exploded, the
 // proposed unit and drawing name DXF/FORMEN.BLD).
@@ -89,7 +79,7 @@ TEST(ShapesRoundTrip, SampleShapesComeBackWhereTheyWere) {
     ASSERT_TRUE(Exists(drawing));
 
     std::map<int, int> types;
-    for (const DrawingRecord& r : ElementsOf(drawing)) ++types[r.ElementType()];
+    for (const DrawingRecord& r : ElementRecords(drawing)) ++types[r.ElementType()];
     EXPECT_EQ(types[ElementType::Rectangle], 5);   // 3 polylines, 2 solids
     EXPECT_EQ(types[ElementType::SquareRing], 2);  // the ring and the filled square
     EXPECT_EQ(types[ElementType::Arrow], 2);       // the polyline's end and the slender solid
