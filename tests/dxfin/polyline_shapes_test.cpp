@@ -200,6 +200,21 @@ TEST_F(PolylineTest, SegmentWideningFrom2To10IsHatchedNotALine) {
         ys.push_back(r.Y());
     }
     EXPECT_EQ(ys, (std::vector<int>{4, 2, 0, -2, -4}));
+
+    // Drawn upwards the quadrilateral and its hatch turn with the segment.
+    const std::vector<DrawingRecord> up = Convert({StraightItem({0, 0}, {0, 100}, 2, 10, true)});
+    ASSERT_GT(up.size(), 4u);
+    EXPECT_EQ(up[0].X(), 1);
+    EXPECT_EQ(up[0].Y(), 0);
+    EXPECT_EQ(up[0].X2(), 5);
+    EXPECT_EQ(up[0].Y2(), 100);
+    std::vector<int> xs;
+    for (size_t i = 4; i < up.size(); ++i) {
+        EXPECT_EQ(up[i].X(), up[i].X2());
+        EXPECT_EQ(up[i].Y2(), 100);
+        xs.push_back(up[i].X());
+    }
+    EXPECT_EQ(xs, (std::vector<int>{-4, -2, 0, 2, 4}));
 }
 
 TEST_F(PolylineTest, EightSegmentsTurningBy45DegreesAreAnOctagonRing) {
