@@ -77,11 +77,13 @@ TEST_F(LayerMappingTest, OtherTablesArePassedOverAndTheFirstLayerGoesToLevelOne)
 
 TEST_F(LayerMappingTest, SeventySixthAndFurtherLayersOverwriteTheLastEntry) {
     std::string layers;
-    for (int i = 1; i <= 80; ++i) layers += Layer("L" + std::to_string(i));
+    for (int i = 1; i <= 79; ++i) layers += Layer("L" + std::to_string(i), "DASHED");
+    layers += "0\nLAYER\n2\nL80\n70\n0\n";  // no line type of its own
     ReadTables("0\nTABLE\n2\nLAYER\n" + layers + "0\nENDTAB\n");
     EXPECT_EQ(LayerMap().count, MaxLayers);
     EXPECT_EQ(LayerMap().entries[73].name, "L74");
     EXPECT_EQ(LayerMap().entries[74].name, "L80");
+    EXPECT_EQ(LayerMap().entries[74].lineType, 0);  // nothing left of L79
 }
 
 TEST_F(LayerMappingTest, RenamedLevelLayerComesBackToItsLevel) {
