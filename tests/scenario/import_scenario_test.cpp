@@ -2,6 +2,7 @@
 // drawing file and of the macro files, field by field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "drawing/records.h"
+#include "dxfout/dxf_peer.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "scenario/drawing_records.h"
@@ -478,6 +480,51 @@ TEST(ImportScenario, WithoutKeptBlocksNoFolderIsMadeAndNothingAsked) {
     const std::vector<DrawingRecord> e = ElementRecords(dir + "/HAUS.BLD");
     ASSERT_EQ(e.size(), 7u);
     for (const DrawingRecord& line : e) EXPECT_EQ(line.ElementType(), ElementType::Line);
+}
+
+}  // namespace
+}  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+// The sample floor plan of the demo: imported, made the current drawing with its macro
+// folder as the library, and exported again, it is a DXF file that the peer reads and
+// audits clean, with every kept block and reference.
+TEST(ImportScenario, SampleFloorPlanImportsAndExportsAgain) {
+    Scenario sc;
+    VirtualConsole& vc = sc.Console();
+    StartImport(vc, "DXF/GRUNDRIS.DXF");
+    vc.Key(27);  // the layers as proposed
+    vc.Key(13);  // explode blocks: N
+    AcceptTheRest(vc);
+    RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/GRUNDRIS.BLD"));
+    int references = 0;
+    for (const DrawingRecord& rec : e) references += rec.ElementType() == ElementType::MacroRef;
+    // 4 windows, 3 doors, the table, 3 x 2 chairs, 3 room labels; the chair with
+    // unequal scales became lines.
+    EXPECT_EQ(references, 17);
+
+    sc.WriteSelection("GRUNDRIS", "DXF", "DXF/GRUNDRIS");
+    for (int i = 0; i < 3; ++i) vc.Extended(kScanDown);  // entry 4
+    vc.Key(13);
+    vc.Key(13);   // DXF/GRUNDRIS.DXF ...
+    vc.Key('J');  // ... replaced
+    vc.Key(27);   // the layer assignment
+    vc.Key(' ');
+    vc.Key(27);
+    r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const PeerReport peer = CheckDxfWithPeer(sc.File("DXF/GRUNDRIS.DXF"), 1);
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    ASSERT_TRUE(peer.readable) << peer.output;
+    EXPECT_EQ(peer.auditErrors, 0) << peer.output;
+    EXPECT_EQ(peer.entities.at("INSERT"), 17);
+    for (const char* block : {"FENSTER", "TUER", "TISCH", "STUHL", "RAUMNAME"})
+        EXPECT_NE(std::find(peer.blocks.begin(), peer.blocks.end(), block), peer.blocks.end())
+            << block;
 }
 
 }  // namespace
