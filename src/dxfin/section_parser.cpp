@@ -118,9 +118,19 @@ int ReadSectionStart() {
 void SkipHeaderSection() {
     Ask().Progress(Cp("HEADER wird übergangen"));
     ParseContext& c = DxfImport().context;
+    // Passed over, but for the two variables that say how the file's texts are written.
+    std::string variable, acadver, codepage;
     do {
         if (!NextGroup(c)) return;
+        if (c.code == 9) {
+            variable.assign(c.value.Text());
+        } else if (c.code == 1 && variable == "$ACADVER") {
+            acadver.assign(c.value.Text());
+        } else if (c.code == 3 && variable == "$DWGCODEPAGE") {
+            codepage.assign(c.value.Text());
+        }
     } while (!IsKeyword(c, KwEndsec));
+    DxfReader().encoding = EncodingOfHeader(acadver, codepage);
     DxfImport().headerRead = true;
     RemoveSection(KwHeader);
 }
