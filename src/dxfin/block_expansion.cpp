@@ -192,7 +192,8 @@ void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit) {
             t.scaleX = ref.Real(meta::ScaleX);
             t.scaleY = ref.Real(meta::ScaleY);
             ForEachBlockItem(*block, [&](MetaItem e) {
-                if (e.Kind() == MetaItemKind::Insert) return;
+                // References left in a block name a block that is missing: nothing to copy.
+                if (e.Kind() == MetaItemKind::Insert || e.Kind() == MetaItemKind::Dimension) return;
                 if (dimension) {
                     e.SetLevel(item.Level());
                     e.SetLineType(item.LineType());

@@ -260,6 +260,10 @@ void ReadBlocksSection() {
                 if (IsKeyword(c, KwBlock)) {
                     c.state = 1;
                     c.skip = false;
+                    // Until its name comes, the new block has no list: its entities and
+                    // flags never go to the block before it.
+                    MetaItems().currentBlock = nullptr;
+                    blockName.clear();
                 }
                 break;
             case 1:
