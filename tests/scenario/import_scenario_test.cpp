@@ -284,6 +284,78 @@ TEST(ImportScenario, PagingOfTwentyFiveLayers) {
     EXPECT_EQ(RowShowing(r.shots[at + 3], "Layer L16"), 9);  // Up: the page stays
 }
 
+TEST(ImportScenario, EscAtTheDrawingNameOrNoToOverwritingWritesNothing) {
+    Scenario sc;
+    WriteText(sc.File("EIN/N.DXF"),
+              Dxf().Section("ENTITIES").Line("0", 0, 0, 1000, 0).EndSec().End());
+    WriteText(sc.File("EIN/N.BLD"), "OLD");
+    VirtualConsole& vc = sc.Console();
+    StartImport(vc, "EIN/N.DXF");
+    vc.Key(13);  // base unit
+    vc.Key(13);  // normalise
+    vc.Key(27);  // the drawing name
+    StartImport(vc, "EIN/N.DXF");
+    vc.Key(13);
+    vc.Key(13);
+    vc.Key(13);   // the proposed name exists ...
+    vc.Key('N');  // ... and stays
+    vc.Key(27);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_NE(ShotShowing(r, "Datei existiert schon, überschreiben <J/N> ?"), nullptr);
+    EXPECT_EQ(ShotShowing(r, "Konversion beendet"), nullptr);
+    EXPECT_EQ(ReadFile(sc.File("EIN/N.BLD")), "OLD");
+    EXPECT_EQ(EntryCount(sc.File("EIN")), 2u);  // no temporary left
+}
+
+TEST(ImportScenario, TextPiecesLineBreaksAndPolylineSegments) {
+    Scenario sc;
+    const std::string long65 = std::string(30, 'A') + std::string(30, 'B') + "CCCCC";
+    Dxf d;
+    d.Section("ENTITIES").Line("0", 0, 0, 1000, 0);
+    d.Text("0", 0, 500, 10, long65).Text("0", 0, 300, 10, "oben^M^Junten");
+    // One vertex: nothing. Bulge 0.005: straight. Bulge -1: a clockwise half circle.
+    d.G(0, "POLYLINE").G(8, "0").G(66, "1").G(0, "VERTEX").G(8, "0").R(10, 5).R(20, 5);
+    d.G(0, "SEQEND");
+    d.G(0, "POLYLINE").G(8, "0").G(66, "1");
+    d.G(0, "VERTEX").G(8, "0").R(10, 0).R(20, 100).R(42, 0.005);
+    d.G(0, "VERTEX").G(8, "0").R(10, 200).R(20, 100).G(0, "SEQEND");
+    d.G(0, "POLYLINE").G(8, "0").G(66, "1");
+    d.G(0, "VERTEX").G(8, "0").R(10, 0).R(20, 200).R(42, -1);
+    d.G(0, "VERTEX").G(8, "0").R(10, 200).R(20, 200).G(0, "SEQEND");
+    WriteText(sc.File("DXF/T.DXF"), d.EndSec().End());
+    StartImport(sc.Console(), "DXF/T.DXF");
+    AcceptTheRest(sc.Console());
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/T.BLD"));
+    ASSERT_EQ(e.size(), 1u + 5u + 2u + 1u + 1u);
+    // 30 + 30 + 5 characters, each item in records of 15: placed end to end.
+    const char* pieces[] = {"AAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBB",
+                            "BBBBBBBBBBBBBBB", "CCCCC"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(e[1 + i].Text(), pieces[i]) << i;
+        EXPECT_EQ(e[1 + i].Y(), 2000) << i;
+        if (i > 0) {
+            EXPECT_GT(e[1 + i].X(), e[i].X() + 20) << i;
+        }
+    }
+    // The caret codes M and J: one line break, the second line lower.
+    EXPECT_EQ(e[6].Text(), "oben");
+    EXPECT_EQ(e[7].Text(), "unten");
+    EXPECT_EQ(e[7].X(), e[6].X());
+    EXPECT_LT(e[7].Y(), e[6].Y());
+    EXPECT_EQ(e[8].ElementType(), ElementType::Line);
+    EXPECT_EQ(e[8].Y(), 400);
+    EXPECT_EQ(e[8].X2(), 800);
+    EXPECT_EQ(e[9].ElementType(), ElementType::Arc);
+    EXPECT_EQ(e[9].X(), 400);
+    EXPECT_EQ(e[9].Y(), 800);
+    EXPECT_EQ(e[9].RadiusX(), 400);
+    EXPECT_EQ(e[9].StartAngle(), 0);
+    EXPECT_EQ(e[9].EndAngle(), 180);
+}
+
 // A block TUER kept as a macro: the drawing beside the DXF file, the macro in the
 // folder of the DXF file's base name.
 std::string HouseDxf(bool withArray = true) {
