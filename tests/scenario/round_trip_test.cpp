@@ -32,8 +32,8 @@ bool CarriedAsItIs(const DrawingRecord& e) {
         case ElementType::Arc:
             return e.ArcPenWidth() == 0 && e.ArcFilled() == 0 && e.RadiusX() == e.RadiusY();
         case ElementType::Text: {
-            // Not yet: the reader takes the texts of a DXF file as code page 437 whatever
-            // its $DWGCODEPAGE says, so a text beyond ASCII comes back changed.
+            // Left out: texts beyond ASCII. The reader takes character 129 for the
+            // diameter sign, so an ü (129 in code page 437) comes back as φ.
             const std::string t = e.Text();
             return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; });
         }
