@@ -25,19 +25,6 @@ void LayerLookup(const ParseContext& c, uint8_t& level, uint8_t& lineType) {
     FindLayer(UpperCaseText(c.value.Text()), level, lineType);
 }
 
-// Group 8: the level and line type of the layer.
-void SetLayer(ParseContext& c) {
-    uint8_t level = 0, lineType = 0;
-    LayerLookup(c, level, lineType);
-    c.item.SetLevel(level);
-    c.item.SetLineType(lineType);
-}
-
-// Group 6: the line type of its name.
-void SetLineType(ParseContext& c) {
-    c.item.SetLineType(LineTypeOfName(UpperCaseText(c.value.Text())));
-}
-
 void SeenThreeD() {
     DxfImport().threeDSeen = true;
 }
@@ -61,6 +48,17 @@ std::string UpperBlockName(const ParseContext& c) {
 
 }  // namespace
 
+void SetItemLayer(ParseContext& c) {
+    uint8_t level = 0, lineType = 0;
+    LayerLookup(c, level, lineType);
+    c.item.SetLevel(level);
+    c.item.SetLineType(lineType);
+}
+
+void SetItemLineType(ParseContext& c) {
+    c.item.SetLineType(LineTypeOfName(UpperCaseText(c.value.Text())));
+}
+
 void HandleLineGroup(ParseContext& c) {
     if (PointGroup(c, 10, meta::X) || PointGroup(c, 11, meta::LineEndX)) return;
     switch (c.code) {
@@ -68,10 +66,10 @@ void HandleLineGroup(ParseContext& c) {
             EndEntity(c);
             break;
         case 8:
-            SetLayer(c);
+            SetItemLayer(c);
             break;
         case 6:
-            SetLineType(c);
+            SetItemLineType(c);
             break;
         case 30:
             SeenThreeD();
@@ -94,10 +92,10 @@ void HandleArcGroup(ParseContext& c) {
             break;
         }
         case 8:
-            SetLayer(c);
+            SetItemLayer(c);
             break;
         case 6:
-            SetLineType(c);
+            SetItemLineType(c);
             break;
         case 30:
             SeenThreeD();
@@ -149,10 +147,10 @@ void HandleVertexGroup(ParseContext& c) {
             EndEntity(c);
             break;
         case 6:
-            SetLineType(c);
+            SetItemLineType(c);
             break;
         case 8:
-            if (c.polylineLevel == 255) SetLayer(c);
+            if (c.polylineLevel == 255) SetItemLayer(c);
             break;
         case 10:
             c.item.SetReal(meta::X, BaseX(c));
@@ -283,7 +281,7 @@ void HandleSolidGroup(ParseContext& c) {
             EndEntity(c);
             break;
         case 8:
-            SetLayer(c);
+            SetItemLayer(c);
             break;
         case 30:
         case 31:
@@ -309,7 +307,7 @@ void HandleDimensionGroup(ParseContext& c) {
             c.item.SetFirst({-c.blockBase.x, -c.blockBase.y});
             break;
         case 8:
-            SetLayer(c);
+            SetItemLayer(c);
             break;
         case 70:
             c.item.SetU16(meta::DimensionFlags,
@@ -385,6 +383,18 @@ bool MakePolylineSegment(ParseContext& c) {
     c.previousVertex = v;
     c.item = segment;
     return true;
+}
+
+void EmitLastVertex(ParseContext& c) {
+    const MetaItem last = c.item;
+    if (MakePolylineSegment(c)) c.emitter(c);
+    if (c.closed) {
+        // the closing segment from the last vertex back to the first
+        c.item = last;
+        c.item.SetFirst(c.firstVertex);
+        ++c.vertexCounter;
+        if (MakePolylineSegment(c)) c.emitter(c);
+    }
 }
 
 // ---- texts

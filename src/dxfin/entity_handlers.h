@@ -18,9 +18,16 @@ void HandleInsertGroup(ParseContext& c);
 void HandleSolidGroup(ParseContext& c);  // SOLID and TRACE
 void HandleDimensionGroup(ParseContext& c);
 
+// Group 8 (level and line type of the layer) and group 6 (line type) into the item.
+void SetItemLayer(ParseContext& c);
+void SetItemLineType(ParseContext& c);
+
 // Called by EndEntity before the emitter; true when the item is to be emitted (a vertex
 // has become a segment, or the item is no vertex).
 bool MakePolylineSegment(ParseContext& c);
+// The last vertex of a polyline (in the item, the vertex counter raised): its segment
+// emitted, and for a closed polyline the segment back to the first vertex.
+void EmitLastVertex(ParseContext& c);
 // The emitter of both sections: texts decoded and cut into pieces, every item to the
 // item sink.
 void EmitParsedEntity(ParseContext& c);

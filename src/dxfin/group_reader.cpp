@@ -221,6 +221,12 @@ ValueClass ReadGroup(GroupValue& value, int16_t& code) {
     if (ImportAborted()) return ValueClass::Text;
     code = -1;
     if (ReadValueLine(value) != ValueClass::Integer) {
+        if (LineNumber() == 1 && value.Text() == BinaryDxfSentinel) {
+            CurrentImportQuestions().LineError(
+                Cp("DXF-Datei im Binärformat, nur ASCII-DXF lesbar  <Esc>"));
+            ImportAborted() = true;
+            return ValueClass::Text;
+        }
         ReportLineError("Group-Code erwartet");
         return ValueClass::Text;
     }
@@ -329,10 +335,45 @@ void FatalImportError(std::string_view text) {
 namespace {
 
 constexpr std::string_view Keywords[] = {
-    "LINE",   "VERTEX", "POLYLINE", "SEQEND",    "CIRCLE", "ARC",      "TEXT",   "INSERT",
-    "SOLID",  "TRACE",  "ATTRIB",   "DIMENSION", "POINT",  "SHAPE",    "3DFACE", "3DLINE",
-    "BLOCK",  "ATTDEF", "ENDBLK",   "LAYER",     "LTYPE",  "SECTION",  "ENDSEC", "TABLE",
-    "ENDTAB", "VIEW",   "HEADER",   "TABLES",    "BLOCKS", "ENTITIES",
+    "LINE",
+    "VERTEX",
+    "POLYLINE",
+    "SEQEND",
+    "CIRCLE",
+    "ARC",
+    "TEXT",
+    "INSERT",
+    "SOLID",
+    "TRACE",
+    "ATTRIB",
+    "DIMENSION",
+    "POINT",
+    "SHAPE",
+    "3DFACE",
+    "3DLINE",
+    "BLOCK",
+    "ATTDEF",
+    "ENDBLK",
+    "LAYER",
+    "LTYPE",
+    "SECTION",
+    "ENDSEC",
+    "TABLE",
+    "ENDTAB",
+    "VIEW",
+    "HEADER",
+    "TABLES",
+    "BLOCKS",
+    "ENTITIES",
+    // 30 and 31 are the kinds of polyline segments, no keywords; the entities of
+    // today's files follow.
+    "",
+    "",
+    "LWPOLYLINE",
+    "ELLIPSE",
+    "MTEXT",
+    "SPLINE",
+    "HATCH",
 };
 
 struct LineTypeName {

@@ -161,8 +161,15 @@ enum DxfKeyword : int {
     KwTables = 27,
     KwBlocks = 28,
     KwEntities = 29,
+    KwLwpolyline = 32,
+    KwEllipse = 33,
+    KwMtext = 34,
+    KwSpline = 35,
+    KwHatch = 36,
 };
-// 0..29, or -1 (also for texts shorter than 3 characters). Exact, case-sensitive.
+// The first line of a binary DXF file.
+inline constexpr std::string_view BinaryDxfSentinel = "AutoCAD Binary DXF";
+// 0..36, or -1 (also for texts shorter than 3 characters). Exact, case-sensitive.
 int KeywordIndex(std::string_view text);
 // The LineType (0 solid, 1 dashed, 2 dash-dot) of a DXF line type name; 0 when unknown.
 uint8_t LineTypeOfName(std::string_view name);

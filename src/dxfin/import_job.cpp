@@ -82,6 +82,7 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     DxfReader().encoding = DxfTextEncoding::Cp437;
     s.headerRead = s.tablesRead = s.blocksRead = s.drawingFound = s.threeDSeen = false;
     s.explodeSimpleInserts = false;
+    s.notTakenOver.clear();
     s.context = ParseContext();
 
     DxfReaderState& r = DxfReader();
@@ -89,7 +90,8 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     s.sectionSet = AllSections;
     do {
         const int k = ReadSectionStart();
-        if (k >= KwHeader && (s.sectionSet & SectionBit(k)) != 0) {
+        const bool known = k >= KwHeader && k <= KwEntities;
+        if (known && (s.sectionSet & SectionBit(k)) != 0) {
             if (!ImportAborted()) {
                 switch (k) {
                     case KwHeader:
@@ -106,8 +108,11 @@ void ImportDxf(ByteSource& source, std::string_view path) {
                         break;
                 }
             }
-        } else if (!ImportAborted()) {
+        } else if (ImportAborted()) {
+        } else if (known) {
             ReportLineError(Cp("SECTION ungültig"));
+        } else {
+            SkipOtherSection();
         }
     } while (s.sectionSet != 0 && !ImportAborted());
     r.reader.Stop();
@@ -119,7 +124,9 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     if (!ImportAborted() && s.drawingFound) GenerateDrawing();
     // Nothing needs the items after the generation: the meta file goes at once.
     DeleteMetaFile();
-    if (!ImportAborted()) CurrentImportQuestions().ImportFinished();
+    if (!ImportAborted())
+        CurrentImportQuestions().ImportFinished(
+            NotTakenOverLine(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1)));
     ReleaseTextBuffer();
     ReleaseBlockLists();
 }
@@ -223,9 +230,10 @@ void ScreenImportQuestions::LineError(std::string_view message) {
     MessageBox(message, "Fehler:", KeySet{key::Esc, ' '});
 }
 
-void ScreenImportQuestions::ImportFinished() {
+void ScreenImportQuestions::ImportFinished(std::string_view notTakenOver) {
     Out().WriteLn();
     Out().WriteLn();
+    if (!notTakenOver.empty()) Out().WriteLn(notTakenOver);
     Out().WriteLn(Cp("Konversion beendet - Drücke irgendeine Taste"));
     WaitAnyKey();
 }

@@ -39,13 +39,14 @@ class ImportQuestions {
 
     // Progress: a line of text (a line break follows), the free memory in bytes, the
     // start of the limits display, the limits, a syntax error (the full message of
-    // ReportLineError), the end of the import (waits for a key), the cancelled import.
+    // ReportLineError), the end of the import (waits for a key; with the line that names
+    // the entities not taken over, "" when none), the cancelled import.
     virtual void Progress(std::string_view line) = 0;
     virtual void ShowFreeMemory(int64_t bytes) = 0;
     virtual void BeginLimits() = 0;
     virtual void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) = 0;
     virtual void LineError(std::string_view message) = 0;
-    virtual void ImportFinished() = 0;
+    virtual void ImportFinished(std::string_view notTakenOver) = 0;
     virtual void ImportCancelled() = 0;
 };
 
@@ -68,7 +69,7 @@ class ScreenImportQuestions final : public ImportQuestions {
     void BeginLimits() override;
     void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) override;
     void LineError(std::string_view message) override;
-    void ImportFinished() override;
+    void ImportFinished(std::string_view notTakenOver) override;
     void ImportCancelled() override;
 };
 

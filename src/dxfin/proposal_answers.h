@@ -29,7 +29,7 @@ class ProposalAnswers : public ImportQuestions {
     void BeginLimits() override {}
     void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
     void LineError(std::string_view) override {}
-    void ImportFinished() override {}
+    void ImportFinished(std::string_view) override {}
     void ImportCancelled() override {}
 };
 

@@ -1,5 +1,6 @@
 #include "dxfin/section_parser.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dxfin/base_unit.h"
@@ -7,6 +8,7 @@
 #include "dxfin/entity_handlers.h"
 #include "dxfin/import_job.h"
 #include "dxfin/layer_mapping.h"
+#include "dxfin/modern_entities.h"
 #include "platform/cp437.h"
 #include "tui/window.h"
 
@@ -32,20 +34,60 @@ bool IsKeyword(const ParseContext& c, int keyword) {
            KeywordIndex(c.value.Text()) == keyword;
 }
 
+// The entities not taken over: at most this many names are told apart.
+constexpr size_t MaxNotTakenOverNames = 64;
+
+void CountNotTakenOver(std::string_view name) {
+    auto& list = DxfImport().notTakenOver;
+    for (auto& [n, count] : list)
+        if (n == name) {
+            ++count;
+            return;
+        }
+    if (list.size() < MaxNotTakenOverNames) list.emplace_back(name, 1);
+}
+
+// A group while an entity that is not taken over is open: its end counts it, unless a
+// group 67 = 1 put it in paper space.
+void WatchSkippedEntity(ParseContext& c) {
+    if (c.code == 67) {
+        if (c.valueClass == ValueClass::Integer && c.value.integer == 1)
+            c.skippedInPaperSpace = true;
+    } else if (c.code == 0) {
+        if (!c.skippedInPaperSpace) CountNotTakenOver(c.skippedName);
+        c.skippedOpen = false;
+    }
+}
+
 // Reads the next group into the context; false when the import has been aborted.
 bool NextGroup(ParseContext& c) {
     c.valueClass = ReadGroup(c.value, c.code);
+    if (c.skippedOpen) WatchSkippedEntity(c);
     return !ImportAborted();
 }
 
+// An entity of kind k (the current code-0 group) whose groups are ignored: counted as
+// not taken over, unless it is a definition of attributes or ends something, or it
+// lies in a model or paper space block.
+void NoteSkippedEntity(ParseContext& c, int k) {
+    if (k == KwAttdef || k == KwSeqend || k == KwEndsec || k == KwEndblk || c.inLayoutBlock) return;
+    c.skippedName.assign(c.value.Text().substr(0, 31));
+    c.skippedOpen = true;
+    c.skippedInPaperSpace = false;
+}
+
+bool IsModernKind(int k) {
+    return k >= KwLwpolyline && k <= KwHatch;
+}
 bool IsStartingKind(int k) {
-    return k == KwLine || k == KwPolyline || (k >= KwCircle && k <= KwDimension);
+    return k == KwLine || k == KwPolyline || (k >= KwCircle && k <= KwDimension) || k == Kw3dFace ||
+           k == Kw3dLine || IsModernKind(k);
 }
 bool IsFollowingKind(int k) {
-    return (k >= KwLine && k <= Kw3dLine && k != KwSeqend) || k == KwAttdef;
+    return (k >= KwLine && k <= Kw3dLine && k != KwSeqend) || k == KwAttdef || IsModernKind(k);
 }
 bool IsSkippedKind(int k) {
-    return (k >= KwPoint && k <= Kw3dLine) || k == KwAttdef;
+    return k == KwPoint || k == KwShape || k == KwAttdef;
 }
 bool IsEmittedKind(int k) {
     return k == KwLine || k == KwVertex || (k >= KwCircle && k <= KwDimension);
@@ -56,6 +98,7 @@ bool IsNumber(ValueClass v) {
 }
 
 void ResetPolyline(ParseContext& c) {
+    c.polylineExtrusion = ExtrusionDirection();
     c.defaultStartWidth = 0.0;
     c.defaultEndWidth = 0.0;
     c.polylineLevel = 255;
@@ -66,9 +109,28 @@ void ResetPolyline(ParseContext& c) {
 
 // The entity that a code-0 group ends, handed to the emitter.
 void FinishPending(ParseContext& c) {
+    if (IsGatheredKind(c.kind)) {
+        if (!c.skip) FinishGatheredEntity(c);
+        return;
+    }
     if (!IsEmittedKind(c.kind)) return;
     ++c.vertexCounter;
-    if (!c.skip && MakePolylineSegment(c)) c.emitter(c);
+    if (c.skip) return;
+    PlaceOnEntityPlane(c);
+    if (MakePolylineSegment(c)) c.emitter(c);
+}
+
+// What every entity starts with, after its item: no extrusion, no application group;
+// the lists of a gathered entity emptied; a POINT or SHAPE noted as not taken over.
+void StartEntityCommon(ParseContext& c, int k) {
+    c.extrusion = ExtrusionDirection();
+    c.inApplicationGroup = false;
+    if (k != KwVertex && k != KwAttrib) c.ownerInPaperSpace = false;
+    if (IsGatheredKind(k)) {
+        c.gathered.Clear();
+        if (k == KwLwpolyline) ResetPolyline(c);
+    }
+    if (IsSkippedKind(k)) NoteSkippedEntity(c, k);
 }
 
 constexpr int Handled = -2;
@@ -88,6 +150,7 @@ int OpenEntity(ParseContext& c, int16_t openState) {
         BeginEntity(c, k);
         return Handled;
     }
+    if (k != KwBlock && k != KwVertex) NoteSkippedEntity(c, k);
     if (k == KwVertex) {
         ReportLineError("POLYLINE vor VERTEX erwartet");
         return Handled;
@@ -135,6 +198,33 @@ void SkipHeaderSection() {
     RemoveSection(KwHeader);
 }
 
+void SkipOtherSection() {
+    ParseContext& c = DxfImport().context;
+    do {
+        if (!NextGroup(c)) return;
+    } while (!IsKeyword(c, KwEndsec));
+}
+
+std::string NotTakenOverLine(size_t width) {
+    auto list = DxfImport().notTakenOver;
+    if (list.empty()) return {};
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string line = Cp("nicht übernommen: ");
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string entry = std::to_string(list[i].second) + " " + list[i].first;
+        if (i > 0) entry = ", " + entry;
+        // The entries that do not fit: "..." in their place.
+        const size_t reserve = i + 1 < list.size() ? 5 : 0;
+        if (line.size() + entry.size() + reserve > width) {
+            line += i > 0 ? ", ..." : "...";
+            break;
+        }
+        line += entry;
+    }
+    return line;
+}
+
 void BeginEntity(ParseContext& c, int k) {
     c.text.clear();
     c.item = MetaItem();
@@ -145,6 +235,7 @@ void BeginEntity(ParseContext& c, int k) {
         if (k == KwText || k == KwAttrib) c.item.SetReal(meta::WidthFactor, 1.0);
     }
     c.skip = false;
+    StartEntityCommon(c, k);
 }
 
 void EndEntity(ParseContext& c) {
@@ -155,6 +246,7 @@ void EndEntity(ParseContext& c) {
     const int k = KeywordIndex(c.value.Text());
     if (IsFollowingKind(k)) {
         FinishPending(c);
+        if (k == KwVertex && c.kind == KwPolyline) c.polylineExtrusion = c.extrusion;
         c.item = MetaItem();
         c.kind = k;
         if (k == KwPolyline) ResetPolyline(c);
@@ -166,20 +258,14 @@ void EndEntity(ParseContext& c) {
             c.item.SetLevel(c.polylineLevel == 255 ? 1 : c.polylineLevel);
             c.item.SetLineType(c.polylineLineType);
         }
-        c.skip = IsSkippedKind(k);
+        c.skip = IsSkippedKind(k) || (c.ownerInPaperSpace && (k == KwVertex || k == KwAttrib));
+        StartEntityCommon(c, k);
     } else if (k == KwSeqend) {
         if ((c.kind == KwVertex || c.kind == KwAttrib) && !c.skip) {
             if (c.kind == KwVertex) {
                 ++c.vertexCounter;
-                const MetaItem last = c.item;
-                if (MakePolylineSegment(c)) c.emitter(c);
-                if (c.closed) {
-                    // the closing segment from the last vertex back to the first
-                    c.item = last;
-                    c.item.SetFirst(c.firstVertex);
-                    ++c.vertexCounter;
-                    if (MakePolylineSegment(c)) c.emitter(c);
-                }
+                PlaceOnEntityPlane(c);
+                EmitLastVertex(c);
             } else {
                 c.emitter(c);
             }
@@ -187,6 +273,7 @@ void EndEntity(ParseContext& c) {
         c.item = MetaItem();
         c.kind = KwSeqend;
         c.skip = false;
+        c.ownerInPaperSpace = false;
         --c.state;
     } else if (k == KwEndsec || k == KwEndblk) {
         FinishPending(c);
@@ -197,6 +284,7 @@ void EndEntity(ParseContext& c) {
     } else {
         FinishPending(c);
         c.skip = true;
+        NoteSkippedEntity(c, k);
     }
 }
 
@@ -205,6 +293,33 @@ void DispatchGroup(ParseContext& c) {
     if (c.skip) {
         if (c.code == 0) EndEntity(c);
         return;
+    }
+    // Groups of today's files that every entity may carry.
+    switch (c.code) {
+        case 67:  // 1: in paper space, left out with what follows it
+            if (c.value.integer == 1) {
+                c.skip = true;
+                if (c.kind == KwPolyline || c.kind == KwInsert) c.ownerInPaperSpace = true;
+            }
+            return;
+        case 102:  // "{NAME" ... "}": an application's groups
+            c.inApplicationGroup = !c.value.Text().empty() && c.value.Text()[0] == '{';
+            return;
+        case 210:
+            c.extrusion.x = c.value.real;
+            c.extrusion.given = true;
+            return;
+        case 220:
+            c.extrusion.y = c.value.real;
+            c.extrusion.given = true;
+            return;
+        case 230:
+            c.extrusion.z = c.value.real;
+            c.extrusion.given = true;
+            return;
+        default:
+            if (c.inApplicationGroup && c.code != 0) return;
+            break;
     }
     switch (c.kind) {
         case KwLine:
@@ -234,6 +349,15 @@ void DispatchGroup(ParseContext& c) {
         case KwDimension:
             HandleDimensionGroup(c);
             break;
+        case Kw3dFace:
+        case Kw3dLine:
+        case KwLwpolyline:
+        case KwEllipse:
+        case KwMtext:
+        case KwSpline:
+        case KwHatch:
+            HandleGatheredGroup(c);
+            break;
         default:
             if (c.code == 0) EndEntity(c);
             break;
@@ -260,6 +384,7 @@ void ReadBlocksSection() {
                 if (IsKeyword(c, KwBlock)) {
                     c.state = 1;
                     c.skip = false;
+                    c.inLayoutBlock = false;
                     // Until its name comes, the new block has no list: its entities and
                     // flags never go to the block before it.
                     MetaItems().currentBlock = nullptr;
@@ -280,6 +405,12 @@ void ReadBlocksSection() {
                         break;
                     }
                     blockName = UpperCaseText(c.value.Text().substr(0, meta::BlockNameCapacity));
+                    if (IsLayoutBlockName(blockName)) {
+                        // Model and paper space: never a macro, their entities never items.
+                        c.inLayoutBlock = true;
+                        blockName.clear();
+                        break;
+                    }
                     if (FindBlock(blockName) != nullptr) {
                         ReportLineError("Doppelter BLOCK-Name");
                         break;
@@ -302,6 +433,7 @@ void ReadBlocksSection() {
                 break;
         }
     } while (!ImportAborted() && !IsKeyword(c, KwEndsec));
+    c.inLayoutBlock = false;
     if (ImportAborted()) return;
     s.blocksRead = true;
     RemoveSection(KwBlocks);

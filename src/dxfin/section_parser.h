@@ -2,10 +2,14 @@
 // The DXF section parser: the section loop, the HEADER, BLOCKS and ENTITIES sections and
 // the state machine that starts and ends entities. Entities are handed to the entity
 // handlers group by group; finished items go to the item sink of the section.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "dxfin/entity_buffers.h"
 #include "dxfin/group_reader.h"
 #include "dxfin/meta_items.h"
 #include "geom/geometry.h"
@@ -44,6 +48,19 @@ struct ParseContext {
 
     std::string text;     // group 1 of the entity (up to 255 characters)
     RealPoint blockBase;  // subtracted from every coordinate read
+
+    // Groups of today's files around the entity's own ones.
+    ExtrusionDirection extrusion;          // 210/220/230 of the entity being read
+    ExtrusionDirection polylineExtrusion;  // of the POLYLINE, for its vertices
+    bool inApplicationGroup = false;       // between 102 "{..." and 102 "}"
+    bool ownerInPaperSpace = false;        // a POLYLINE or INSERT with 67 = 1: its followers
+    bool inLayoutBlock = false;            // a *Model_Space or *Paper_Space block
+    // An entity that is not taken over, counted when it ends (unless in paper space).
+    std::string skippedName;
+    bool skippedOpen = false, skippedInPaperSpace = false;
+    // The entities gathered whole before they are converted (LWPOLYLINE, ELLIPSE,
+    // MTEXT, SPLINE, HATCH, 3DFACE, 3DLINE).
+    GatheredEntity gathered;
 };
 
 // Bits of SectionSet: the sections that may still come.
@@ -59,6 +76,8 @@ struct DxfImportState {
     bool headerRead = false, tablesRead = false, blocksRead = false, drawingFound = false;
     bool threeDSeen = false;
     bool explodeSimpleInserts = false;  // "BLOCKS zu Gruppen zerlegen :" answered "J"
+    // The entities not taken over: name and count, in the order first met.
+    std::vector<std::pair<std::string, uint32_t>> notTakenOver;
     // The DXF file: its directory (with its trailing "/"), base name (up to 8) and
     // extension, as the generation uses them.
     std::string dxfDir, dxfBaseName, dxfExtension;
@@ -77,6 +96,11 @@ inline void RemoveSection(int keyword) {
 // The keyword of the next section start ("0 SECTION", "2 name"), or -1.
 int ReadSectionStart();
 void SkipHeaderSection();
+// A section of another name (CLASSES, OBJECTS, ...): passed over up to its ENDSEC.
+void SkipOtherSection();
+// The line that names the entities not taken over ("" when there were none), cut to
+// width characters at a whole entry.
+std::string NotTakenOverLine(size_t width);
 void ReadBlocksSection();
 void ReadEntitiesSection();
 // The start of an entity of kind k from a section loop.

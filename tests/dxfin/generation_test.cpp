@@ -48,7 +48,7 @@ class Answers final : public ProposalAnswers {
     void ReportDrawingNotCreated() override { notCreated = true; }
     void Progress(std::string_view line) override { lines.emplace_back(line); }
     void LineError(std::string_view message) override { lines.emplace_back(message); }
-    void ImportFinished() override { finished = true; }
+    void ImportFinished(std::string_view) override { finished = true; }
 
     std::string drawingName, proposedName, failedDir;
     bool abortOnOpenError = false, notCreated = false, finished = false, normalise = false;

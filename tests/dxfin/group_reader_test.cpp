@@ -188,7 +188,10 @@ TEST(LookupTables, KeywordsAndLineTypes) {
     EXPECT_EQ(KeywordIndex("ENTITIES"), 29);
     EXPECT_EQ(KeywordIndex("3DFACE"), 14);
     EXPECT_EQ(KeywordIndex("line"), -1);  // case-sensitive
-    EXPECT_EQ(KeywordIndex("LWPOLYLINE"), -1);
+    EXPECT_EQ(KeywordIndex("LWPOLYLINE"), 32);
+    EXPECT_EQ(KeywordIndex("HATCH"), 36);
+    EXPECT_EQ(KeywordIndex("IMAGE"), -1);
+    EXPECT_EQ(KeywordIndex(""), -1);  // the two places of the segment kinds
     EXPECT_EQ(KeywordIndex("AR"), -1);
     EXPECT_EQ(LineTypeOfName("CONTINUOUS"), 0);
     EXPECT_EQ(LineTypeOfName("DASHED"), 1);

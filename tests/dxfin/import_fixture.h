@@ -35,6 +35,7 @@ class RecordingQuestions final : public ImportQuestions {
     std::vector<MetaItem> drawingItems;  // the meta file, read when the limits are shown
     std::vector<RecordedBlock> blocks;   // the block lists at the end message
     bool limitsShown = false, finished = false, threeD = false;
+    std::string notTakenOver;  // the line of the end message
     RealPoint min, max;
 
     bool AskDxfFileName(std::string&) override { return true; }
@@ -62,8 +63,9 @@ class RecordingQuestions final : public ImportQuestions {
         while (ReadMetaItem(item)) drawingItems.push_back(item);
     }
     void LineError(std::string_view message) override { errors.emplace_back(message); }
-    void ImportFinished() override {
+    void ImportFinished(std::string_view line) override {
         finished = true;
+        notTakenOver = line;
         for (const BlockDescriptor& d : MetaItems().blocks) {
             RecordedBlock b{d, {}};
             ItemLink link = d.firstItem;

@@ -1,0 +1,91 @@
+#pragma once
+// What the entities of today's DXF files gather while they are read: their vertices,
+// control and fit points, text and boundary paths come before the groups that say how
+// they lie (the extrusion direction at the end), so they are converted when they end.
+// Every list has a cap; groups beyond it are ignored, so hostile input stays bounded.
+// The lists keep their memory from entity to entity.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geom/geometry.h"
+
+namespace hp {
+
+// Caps of one gathered entity.
+inline constexpr size_t MaxGatheredVertices = 100000;  // LWPOLYLINE, one hatch path
+inline constexpr size_t MaxSplinePoints = 10000;       // control points, fit points, knots
+inline constexpr size_t MaxMtextLength = 20000;        // characters of one MTEXT
+inline constexpr size_t MaxMtextLines = 500;
+inline constexpr size_t MaxHatchPaths = 1000;
+inline constexpr size_t MaxHatchPoints = 200000;  // flattened boundary points of a HATCH
+inline constexpr size_t MaxHatchEdges = 10000;    // edges of one boundary path
+
+// Groups 210/220/230.
+struct ExtrusionDirection {
+    double x = 0, y = 0, z = 1;
+    bool given = false;
+};
+
+struct GatheredVertex {
+    RealPoint p;
+    double startWidth = -1, endWidth = -1;  // -1: not given
+    double bulge = 0;
+};
+
+// A spline: of a SPLINE entity or an edge of a hatch boundary.
+struct GatheredSpline {
+    int degree = 3;
+    std::vector<double> knots, weights;
+    std::vector<RealPoint> control, fit;
+    void Clear() {
+        degree = 3;
+        knots.clear();
+        weights.clear();
+        control.clear();
+        fit.clear();
+    }
+};
+
+// The plain values of a gathered entity, by group where a group gives them.
+struct GatheredValues {
+    RealPoint p10, p11;  // 10/20, 11/21
+    bool has11 = false;
+    double g40 = 0, g41 = 0, g42 = 0, g43 = 0, g44 = 0, g50 = 0;
+    bool has41 = false, has42 = false;
+    int g70 = 0, g71 = 0, g72 = 0;
+    int16_t font = 0;      // of the text style (7)
+    RealPoint corners[4];  // 3DFACE 10..13
+    // HATCH reading.
+    int hatchPhase = 0;  // 0 before the paths, 1 a polyline path, 2 an edge path, 3 after
+    bool pathHasBulge = false;
+    int edgeType = 0;  // 0 none; 1 line, 2 arc, 3 elliptic arc, 4 spline
+    size_t edgeCount = 0;
+    RealPoint e10, e11;  // the edge being read
+    double e40 = 0, e50 = 0, e51 = 0;
+    bool eCcw = true;
+};
+
+struct GatheredEntity {
+    GatheredValues values;
+    // LWPOLYLINE vertices; the vertices of a hatch path of polyline form.
+    std::vector<GatheredVertex> vertices;
+    std::string text;  // MTEXT: groups 3, then 1
+    GatheredSpline spline;
+    // HATCH: the flattened boundary paths one after another; path i starts at point
+    // pathStarts[i].
+    std::vector<RealPoint> hatchPoints;
+    std::vector<size_t> pathStarts;
+
+    void Clear() {
+        values = GatheredValues();
+        vertices.clear();
+        text.clear();
+        spline.Clear();
+        hatchPoints.clear();
+        pathStarts.clear();
+    }
+};
+
+}  // namespace hp

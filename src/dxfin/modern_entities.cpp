@@ -1,0 +1,870 @@
+#include "dxfin/modern_entities.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "dxfin/entity_handlers.h"
+#include "dxfin/layer_mapping.h"
+#include "frame/fonts.h"
+#include "geom/curves.h"
+#include "tui/window.h"
+
+namespace hp {
+
+namespace {
+
+// Arcs of hatch boundaries are cut into steps of at most this many degrees.
+constexpr double BoundaryArcStep = 5.0;
+// A filled boundary of more points is thinned to this many before it is cut into
+// triangles (the clipping takes the square of the count).
+constexpr size_t MaxFilledCorners = 500;
+// The spline tolerance: this part of the spline's extent.
+constexpr double SplineTolerance = 0.001;
+
+void SeenThreeD() {
+    DxfImport().threeDSeen = true;
+}
+
+PlaneMap PlaneOf(const ExtrusionDirection& e) {
+    if (!e.given) return PlaneMap();
+    PlaneMap m = PlaneOfNormal(e.x, e.y, e.z);
+    if (m.tilted) SeenThreeD();
+    return m;
+}
+
+RealPoint Minus(const RealPoint& p, const RealPoint& q) {
+    return {p.x - q.x, p.y - q.y};
+}
+
+// A point of the entity's plane, read as it stands in the file: on the drawing's plane,
+// relative to the block base.
+RealPoint Placed(const ParseContext& c, const PlaneMap& m, const RealPoint& p) {
+    return Minus(m.Map(p), c.blockBase);
+}
+
+// The layer group of a polyline (its vertices take the level and line type).
+void PolylineLayer(ParseContext& c) {
+    FindLayer(UpperCaseText(c.value.Text()), c.polylineLevel, c.polylineLineType);
+}
+
+// A value in a list with a cap.
+template <typename T>
+void PushCapped(std::vector<T>& list, const T& value, size_t cap) {
+    if (list.size() < cap) list.push_back(value);
+}
+
+// ---- group tables
+
+void FaceGroup(ParseContext& c) {
+    GatheredValues& v = c.gathered.values;
+    if (c.code >= 10 && c.code <= 13) {
+        v.corners[c.code - 10].x = c.value.real;
+    } else if (c.code >= 20 && c.code <= 23) {
+        v.corners[c.code - 20].y = c.value.real;
+    } else if (c.code == 70) {
+        v.g70 = c.value.integer;
+    }
+}
+
+void LwPolylineGroup(ParseContext& c) {
+    auto& list = c.gathered.vertices;
+    switch (c.code) {
+        case 8:
+            PolylineLayer(c);
+            break;
+        case 6:
+            c.polylineLineType = LineTypeOfName(UpperCaseText(c.value.Text()));
+            break;
+        case 10:
+            PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices);
+            break;
+        case 20:
+            if (!list.empty()) list.back().p.y = c.value.real;
+            break;
+        case 40:
+            if (!list.empty()) list.back().startWidth = c.value.real;
+            break;
+        case 41:
+            if (!list.empty()) list.back().endWidth = c.value.real;
+            break;
+        case 42:
+            if (!list.empty()) list.back().bulge = c.value.real;
+            break;
+        case 43:
+            c.defaultStartWidth = c.defaultEndWidth = c.value.real;
+            break;
+        case 70:
+            c.closed = (c.value.integer & 1) != 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void EllipseGroup(ParseContext& c) {
+    GatheredValues& v = c.gathered.values;
+    switch (c.code) {
+        case 10:
+            v.p10.x = c.value.real;
+            break;
+        case 20:
+            v.p10.y = c.value.real;
+            break;
+        case 11:
+            v.p11.x = c.value.real;
+            break;
+        case 21:
+            v.p11.y = c.value.real;
+            break;
+        case 40:
+            v.g40 = c.value.real;
+            break;
+        case 41:
+            v.g41 = c.value.real;
+            v.has41 = true;
+            break;
+        case 42:
+            v.g42 = c.value.real;
+            v.has42 = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SplineGroup(ParseContext& c) {
+    GatheredSpline& s = c.gathered.spline;
+    switch (c.code) {
+        case 70:
+            c.gathered.values.g70 = c.value.integer;
+            break;
+        case 71:
+            s.degree = c.value.integer;
+            break;
+        case 40:
+            PushCapped(s.knots, c.value.real, MaxSplinePoints);
+            break;
+        case 41:
+            PushCapped(s.weights, c.value.real, MaxSplinePoints);
+            break;
+        case 10:
+            PushCapped(s.control, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
+            break;
+        case 20:
+            if (!s.control.empty()) s.control.back().y = c.value.real;
+            break;
+        case 11:
+            PushCapped(s.fit, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
+            break;
+        case 21:
+            if (!s.fit.empty()) s.fit.back().y = c.value.real;
+            break;
+        default:
+            break;
+    }
+}
+
+void MtextGroup(ParseContext& c) {
+    GatheredValues& v = c.gathered.values;
+    switch (c.code) {
+        case 1:
+        case 3: {
+            std::string& text = c.gathered.text;
+            const std::string_view part = c.value.Text();
+            text.append(part.substr(0, MaxMtextLength - std::min(MaxMtextLength, text.size())));
+            break;
+        }
+        case 7:
+            v.font = static_cast<int16_t>(TextStyleNumber(c.value.Text()));
+            break;
+        case 8: {
+            uint8_t level = 0, lineType = 0;
+            FindLayer(UpperCaseText(c.value.Text()), level, lineType);
+            c.item.SetLevel(level);
+            break;
+        }
+        case 10:
+            v.p10.x = c.value.real;
+            break;
+        case 20:
+            v.p10.y = c.value.real;
+            break;
+        case 11:
+            v.p11.x = c.value.real;
+            v.has11 = true;
+            break;
+        case 21:
+            v.p11.y = c.value.real;
+            v.has11 = true;
+            break;
+        case 40:
+            v.g40 = c.value.real;
+            break;
+        case 44:
+            v.g44 = c.value.real;
+            break;
+        case 50:
+            v.g50 = c.value.real;
+            break;
+        case 71:
+            v.g71 = c.value.integer;
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- hatch boundaries
+
+// The points of the edge just read, appended to the path.
+void FinishHatchEdge(GatheredEntity& g) {
+    GatheredValues& v = g.values;
+    std::vector<RealPoint>& out = g.hatchPoints;
+    const size_t before = out.size();
+    switch (v.edgeType) {
+        case 1:
+            out.push_back(v.e10);
+            out.push_back(v.e11);
+            break;
+        case 2:
+        case 3: {
+            double rx = v.e40, ry = v.e40, rotation = 0.0;
+            double start = v.e50, end = v.e51;
+            if (!v.eCcw) {  // written as the complements of the counter-clockwise angles
+                start = 360.0 - v.e51;
+                end = 360.0 - v.e50;
+            }
+            if (v.edgeType == 3) {
+                const double ratio = v.e40;
+                rx = Hypot(v.e11.x, v.e11.y);
+                ry = rx * ratio;
+                rotation = RadToDeg(VectorAngle(v.e11.x, v.e11.y));
+                // The angles of an elliptic edge are true angles: their parameters.
+                auto param = [ratio](double a) {
+                    const double r = DegToRad(a);
+                    return RadToDeg(
+                        std::atan2(std::sin(r) / (ratio != 0 ? ratio : 1.0), std::cos(r)));
+                };
+                const double sweep = end - start;
+                start = param(start);
+                end = start + (sweep >= 360.0 - 1e-9 ? 360.0 : 0.0);
+                if (sweep < 360.0 - 1e-9) end = param(v.eCcw ? v.e51 : 360.0 - v.e50);
+            }
+            while (end <= start) end += 360.0;
+            AppendEllipseArc(v.e10, rx, ry, rotation, start, end, BoundaryArcStep, out);
+            if (!v.eCcw) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+            break;
+        }
+        case 4: {
+            const GatheredSpline& s = g.spline;
+            const double tolerance =
+                SplineTolerance * ExtentOf(s.control.empty() ? s.fit : s.control);
+            if (!FlattenBSpline(s.degree, s.knots, s.control, s.weights, tolerance,
+                                MaxCurveSegments, out))
+                FlattenFitPoints(s.fit, tolerance, MaxCurveSegments, out);
+            break;
+        }
+        default:
+            break;
+    }
+    if (out.size() > MaxHatchPoints) out.resize(std::max(before, MaxHatchPoints));
+    v.edgeType = 0;
+    g.spline.Clear();
+}
+
+// The path just read: a polyline path's vertices flattened with their bulges.
+void FinishHatchPath(GatheredEntity& g) {
+    GatheredValues& v = g.values;
+    if (v.hatchPhase == 2) FinishHatchEdge(g);
+    if (v.hatchPhase == 1) {
+        const auto& list = g.vertices;
+        for (size_t i = 0; i < list.size() && g.hatchPoints.size() < MaxHatchPoints; ++i) {
+            g.hatchPoints.push_back(list[i].p);
+            if (v.pathHasBulge)
+                AppendBulgeArc(list[i].p, list[(i + 1) % list.size()].p, list[i].bulge,
+                               BoundaryArcStep, g.hatchPoints);
+        }
+        g.vertices.clear();
+    }
+    if (g.hatchPoints.size() > MaxHatchPoints) g.hatchPoints.resize(MaxHatchPoints);
+    v.hatchPhase = 0;
+}
+
+void HatchGroup(ParseContext& c) {
+    GatheredEntity& g = c.gathered;
+    GatheredValues& v = g.values;
+    if (c.code == 8) {
+        SetItemLayer(c);
+        return;
+    }
+    if (c.code == 6) {
+        SetItemLineType(c);
+        return;
+    }
+    if (v.hatchPhase == 3) return;  // pattern and seed points
+    if (c.code == 92) {
+        FinishHatchPath(g);
+        if (g.pathStarts.size() >= MaxHatchPaths) {
+            v.hatchPhase = 3;
+            return;
+        }
+        g.pathStarts.push_back(g.hatchPoints.size());
+        v.hatchPhase = (c.value.integer & 2) != 0 ? 1 : 2;
+        v.pathHasBulge = false;
+        v.edgeCount = 0;
+        return;
+    }
+    if (c.code == 75 || c.code == 76 || c.code == 98) {
+        FinishHatchPath(g);
+        v.hatchPhase = 3;
+        return;
+    }
+    if (v.hatchPhase == 0) {
+        if (c.code == 70) v.g70 = c.value.integer;
+        return;
+    }
+    if (v.hatchPhase == 1) {
+        auto& list = g.vertices;
+        switch (c.code) {
+            case 72:
+                v.pathHasBulge = c.value.integer != 0;
+                break;
+            case 10:
+                PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices);
+                break;
+            case 20:
+                if (!list.empty()) list.back().p.y = c.value.real;
+                break;
+            case 42:
+                if (!list.empty()) list.back().bulge = c.value.real;
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    // An edge path.
+    if (c.code == 72) {
+        FinishHatchEdge(g);
+        if (++v.edgeCount <= MaxHatchEdges) v.edgeType = c.value.integer;
+        v.eCcw = true;
+        return;
+    }
+    GatheredSpline& s = g.spline;
+    const bool spline = v.edgeType == 4;
+    switch (c.code) {
+        case 10:
+            if (spline)
+                PushCapped(s.control, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
+            else
+                v.e10.x = c.value.real;
+            break;
+        case 20:
+            if (!spline)
+                v.e10.y = c.value.real;
+            else if (!s.control.empty())
+                s.control.back().y = c.value.real;
+            break;
+        case 11:
+            if (spline)
+                PushCapped(s.fit, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
+            else
+                v.e11.x = c.value.real;
+            break;
+        case 21:
+            if (!spline)
+                v.e11.y = c.value.real;
+            else if (!s.fit.empty())
+                s.fit.back().y = c.value.real;
+            break;
+        case 40:
+            if (spline)
+                PushCapped(s.knots, c.value.real, MaxSplinePoints);
+            else
+                v.e40 = c.value.real;
+            break;
+        case 42:
+            if (spline) PushCapped(s.weights, c.value.real, MaxSplinePoints);
+            break;
+        case 50:
+            v.e50 = c.value.real;
+            break;
+        case 51:
+            v.e51 = c.value.real;
+            break;
+        case 73:
+            if (!spline) v.eCcw = c.value.integer != 0;
+            break;
+        case 94:
+            s.degree = c.value.integer;
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- conversion
+
+MetaItem LineItem(const MetaItem& style, const RealPoint& a, const RealPoint& b) {
+    MetaItem line;
+    line.SetLevel(style.Level());
+    line.SetLineType(style.LineType());
+    line.SetKind(MetaItemKind::Line);
+    line.SetFirst(a);
+    line.SetPoint(meta::LineEndX, b);
+    return line;
+}
+
+// Lines along the points; closed: also from the last back to the first.
+void EmitLines(ParseContext& c, const MetaItem& style, const RealPoint* points, size_t n,
+               bool closed) {
+    for (size_t i = 0; i + 1 < n; ++i) c.itemSink(LineItem(style, points[i], points[i + 1]));
+    if (closed && n > 2) c.itemSink(LineItem(style, points[n - 1], points[0]));
+}
+
+void FinishFace(ParseContext& c) {
+    SeenThreeD();
+    const GatheredValues& v = c.gathered.values;
+    RealPoint p[4];
+    for (int i = 0; i < 4; ++i) p[i] = Minus(v.corners[i], c.blockBase);
+    if (c.kind == Kw3dLine) {
+        c.itemSink(LineItem(c.item, p[0], p[1]));
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const RealPoint& a = p[i];
+        const RealPoint& b = p[(i + 1) % 4];
+        // Bit i: edge i is invisible; a triangle repeats its third corner.
+        if ((v.g70 & (1 << i)) != 0 || (a.x == b.x && a.y == b.y)) continue;
+        c.itemSink(LineItem(c.item, a, b));
+    }
+}
+
+void FinishLwPolyline(ParseContext& c) {
+    const std::vector<GatheredVertex>& list = c.gathered.vertices;
+    if (list.empty()) return;
+    const PlaneMap m = PlaneOf(c.extrusion);
+    const double bulgeSign = m.Mirrors() ? -1.0 : 1.0;
+    c.vertexCounter = 0;
+    c.kind = KwVertex;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const GatheredVertex& v = list[i];
+        c.item = MetaItem();
+        c.item.SetKind(MetaItemKind::Vertex);
+        c.item.SetLevel(c.polylineLevel == 255 ? 1 : c.polylineLevel);
+        c.item.SetLineType(c.polylineLineType);
+        const RealPoint p = Placed(c, m, v.p);
+        c.item.SetFirst(p);
+        if (i == 0) c.firstVertex = p;
+        c.item.SetReal(meta::VertexStartWidth,
+                       v.startWidth >= 0 ? v.startWidth : c.defaultStartWidth);
+        c.item.SetReal(meta::VertexEndWidth, v.endWidth >= 0 ? v.endWidth : c.defaultEndWidth);
+        c.item.SetReal(meta::Bulge, v.bulge * bulgeSign);
+        ++c.vertexCounter;
+        if (i + 1 < list.size()) {
+            if (MakePolylineSegment(c)) c.emitter(c);
+        } else {
+            EmitLastVertex(c);
+        }
+    }
+    c.kind = KwLwpolyline;
+}
+
+void FinishEllipse(ParseContext& c) {
+    const GatheredValues& v = c.gathered.values;
+    const double rx = Hypot(v.p11.x, v.p11.y);
+    // The minor axis is ratio x (N x major): seen from below it points the other way.
+    const ExtrusionDirection& e = c.extrusion;
+    double nz = 1.0;
+    if (e.given) {
+        const double len = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z);
+        if (len > 1e-12) nz = e.z / len;
+        if (std::fabs(nz) < 1.0 - 1e-9) SeenThreeD();
+    }
+    const double ry = rx * v.g40 * std::fabs(nz);
+    double rotation = RadToDeg(VectorAngle(v.p11.x, v.p11.y));
+    double start = v.has41 ? v.g41 : 0.0, end = v.has42 ? v.g42 : TwoPi();
+    const bool full =
+        std::fabs(std::fabs(end - start) - TwoPi()) < 1e-9 || std::fabs(end - start) < 1e-12;
+    if (nz < 0) {  // the parameter runs the other way
+        const double s = start;
+        start = -end;
+        end = -s;
+    }
+    MetaItem& item = c.item;
+    item.SetKind(full ? MetaItemKind::Circle : MetaItemKind::Arc);
+    item.SetFirst(Minus(v.p10, c.blockBase));
+    item.SetReal(meta::RadiusX, rx);
+    if (std::fabs(rx - ry) <= 1e-9 * std::max(1.0, rx)) {
+        // A circle: the rotation becomes part of the angles.
+        item.SetReal(meta::RadiusY, rx);
+        start += DegToRad(rotation);
+        end += DegToRad(rotation);
+        rotation = 0.0;
+    } else {
+        item.SetReal(meta::RadiusY, ry);
+    }
+    if (full) {
+        start = 0.0;
+        end = 0.0;
+    }
+    NormRadianPair(start, end);
+    item.SetReal(meta::StartAngle, RadToDeg(start));
+    item.SetReal(meta::EndAngle, RadToDeg(end));
+    item.SetReal(meta::ArcRotation, rotation);
+    c.itemSink(item);
+}
+
+void FinishSpline(ParseContext& c) {
+    const GatheredSpline& s = c.gathered.spline;
+    std::vector<RealPoint> points;
+    const double tolerance = SplineTolerance * ExtentOf(s.control.empty() ? s.fit : s.control);
+    if (!FlattenBSpline(s.degree, s.knots, s.control, s.weights, tolerance, MaxCurveSegments,
+                        points))
+        FlattenFitPoints(s.fit, tolerance, MaxCurveSegments, points);
+    for (RealPoint& p : points) p = Minus(p, c.blockBase);
+    EmitLines(c, c.item, points.data(), points.size(), false);
+}
+
+// The width of a line of text in its source font, for height 1.
+double SourceTextWidth(std::string_view text, int16_t font) {
+    const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
+    if (widths[0] == 0) return 0.0;
+    double sum = 0;
+    for (char ch : text) sum += widths[static_cast<uint8_t>(ch)];
+    return sum / widths[0];
+}
+
+void FinishMtext(ParseContext& c) {
+    const GatheredValues& v = c.gathered.values;
+    std::vector<std::string> lines;
+    MtextLines(c.gathered.text, MaxMtextLines, lines);
+    int16_t font = v.font;
+    ClampInt(font, 0, 2);
+    const double h = v.g40;
+    const double spacing = h * 5.0 / 3.0 * (v.g44 > 0 ? v.g44 : 1.0);
+    const double rotation =
+        v.has11 ? RadToDeg(VectorAngle(v.p11.x, v.p11.y)) : v.g50;  // 50 in degrees
+    const int attachment = v.g71 >= 1 && v.g71 <= 9 ? v.g71 : 1;
+    const int row = (attachment - 1) / 3, column = (attachment - 1) % 3;
+    const double total = h + spacing * static_cast<double>(lines.size() - 1);
+    // The first base line below the attachment point.
+    const double firstY = row == 0 ? -h : row == 1 ? total / 2 - h : total - h;
+    const MetaItem style = c.item;
+    const bool diameter129 = DxfReader().encoding == DxfTextEncoding::Cp437;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        std::string shown = lines[i];
+        DecodeDxfText(shown, diameter129);
+        const double width = SourceTextWidth(shown, font) * h;
+        double dx = column == 0 ? 0.0 : column == 1 ? -width / 2 : -width;
+        double dy = firstY - spacing * static_cast<double>(i);
+        SetRotation(rotation);
+        ApplyRotation(dx, dy);
+        c.item = MetaItem();
+        c.item.SetKind(MetaItemKind::Text);
+        c.item.SetLevel(style.Level());
+        c.item.SetFirst(Minus({v.p10.x + dx, v.p10.y + dy}, c.blockBase));
+        c.item.SetReal(meta::TextHeight, h);
+        c.item.SetReal(meta::WidthFactor, 1.0);
+        c.item.SetReal(meta::TextRotation, rotation);
+        c.item.SetI16(meta::FontNumber, font);
+        c.text = lines[i];
+        c.emitter(c);
+    }
+}
+
+// A boundary without repeated points (also none back at its start).
+void CleanPath(std::vector<RealPoint>& path) {
+    std::vector<RealPoint> clean;
+    for (const RealPoint& p : path)
+        if (clean.empty() || PointDistance(p, clean.back()) > GeometryEpsilon) clean.push_back(p);
+    while (clean.size() > 1 && PointDistance(clean.front(), clean.back()) <= GeometryEpsilon)
+        clean.pop_back();
+    path.swap(clean);
+}
+
+// A corner polygon filled as solids: one for a triangle or a convex quadrangle, a fan of
+// them for a convex polygon, triangles for any other.
+void FillPolygon(ParseContext& c, const MetaItem& style, std::vector<RealPoint>& polygon) {
+    if (polygon.size() > MaxFilledCorners) {
+        std::vector<RealPoint> fewer;
+        for (size_t i = 0; i < MaxFilledCorners; ++i)
+            fewer.push_back(polygon[i * polygon.size() / MaxFilledCorners]);
+        polygon.swap(fewer);
+    }
+    auto solid = [&](const RealPoint& a, const RealPoint& b, const RealPoint& cc,
+                     const RealPoint* d) {
+        MetaItem item;
+        item.SetLevel(style.Level());
+        item.SetLineType(style.LineType());
+        item.SetKind(MetaItemKind::Solid);
+        item.SetFirst(a);
+        item.SetPoint(meta::Corner2X, b);
+        // A SOLID takes its corners crosswise: 1 2 4 3 around.
+        item.SetPoint(meta::Corner3X, d != nullptr ? *d : cc);
+        item.SetPoint(meta::Corner4X, d != nullptr ? cc : cc);
+        item.SetByte(meta::CornerCount, d != nullptr ? 4 : 3);
+        c.itemSink(item);
+    };
+    const size_t n = polygon.size();
+    if (n < 3) return;
+    if (IsConvexPolygon(polygon)) {
+        size_t i = 1;
+        for (; i + 2 < n; i += 2) solid(polygon[0], polygon[i], polygon[i + 1], &polygon[i + 2]);
+        if (i + 1 < n) solid(polygon[0], polygon[i], polygon[i + 1], nullptr);
+        return;
+    }
+    std::vector<std::array<RealPoint, 3>> triangles;
+    TriangulatePolygon(polygon, triangles);
+    for (const auto& t : triangles) solid(t[0], t[1], t[2], nullptr);
+}
+
+void FinishHatch(ParseContext& c) {
+    GatheredEntity& g = c.gathered;
+    FinishHatchPath(g);
+    const PlaneMap m = PlaneOf(c.extrusion);
+    const bool solidFill = (g.values.g70 & 1) != 0;
+    const MetaItem style = c.item;
+    std::vector<RealPoint> path;
+    for (size_t i = 0; i < g.pathStarts.size(); ++i) {
+        const size_t from = g.pathStarts[i];
+        const size_t to = i + 1 < g.pathStarts.size() ? g.pathStarts[i + 1] : g.hatchPoints.size();
+        path.clear();
+        for (size_t k = from; k < to && k < g.hatchPoints.size(); ++k)
+            path.push_back(Placed(c, m, g.hatchPoints[k]));
+        CleanPath(path);
+        if (solidFill)
+            FillPolygon(c, style, path);
+        else
+            EmitLines(c, style, path.data(), path.size(), true);
+    }
+}
+
+}  // namespace
+
+bool IsLayoutBlockName(std::string_view name) {
+    return name == "*MODEL_SPACE" || name.substr(0, 12) == "*PAPER_SPACE";
+}
+
+void HandleGatheredGroup(ParseContext& c) {
+    if (c.code == 0) {
+        EndEntity(c);
+        return;
+    }
+    if (c.code >= 30 && c.code <= 33) SeenThreeD();
+    switch (c.kind) {
+        case KwLwpolyline:
+            LwPolylineGroup(c);
+            return;
+        case KwMtext:
+            MtextGroup(c);
+            return;
+        case KwHatch:
+            HatchGroup(c);
+            return;
+        default:
+            break;
+    }
+    if (c.code == 8) {
+        SetItemLayer(c);
+        return;
+    }
+    if (c.code == 6) {
+        SetItemLineType(c);
+        return;
+    }
+    switch (c.kind) {
+        case Kw3dFace:
+        case Kw3dLine:
+            FaceGroup(c);
+            break;
+        case KwEllipse:
+            EllipseGroup(c);
+            break;
+        case KwSpline:
+            SplineGroup(c);
+            break;
+        default:
+            break;
+    }
+}
+
+void FinishGatheredEntity(ParseContext& c) {
+    switch (c.kind) {
+        case Kw3dFace:
+        case Kw3dLine:
+            FinishFace(c);
+            break;
+        case KwLwpolyline:
+            FinishLwPolyline(c);
+            break;
+        case KwEllipse:
+            FinishEllipse(c);
+            break;
+        case KwMtext:
+            FinishMtext(c);
+            break;
+        case KwSpline:
+            FinishSpline(c);
+            break;
+        case KwHatch:
+            FinishHatch(c);
+            break;
+        default:
+            break;
+    }
+}
+
+void PlaceOnEntityPlane(ParseContext& c) {
+    const bool vertex = c.kind == KwVertex;
+    const ExtrusionDirection& e = vertex ? c.polylineExtrusion : c.extrusion;
+    if (!e.given) return;
+    const PlaneMap m = PlaneOf(e);
+    if (m.identity) return;
+    MetaItem& item = c.item;
+    // Coordinates are read relative to the block base; the plane holds them absolute.
+    auto place = [&](size_t offset) {
+        const RealPoint p = item.Point(offset);
+        item.SetPoint(offset, Placed(c, m, {p.x + c.blockBase.x, p.y + c.blockBase.y}));
+    };
+    // A rotation of the plane, and whether the element turns mirrored.
+    auto turn = [&](size_t offset) {
+        const double r = m.MapAngle(item.Real(offset));
+        item.SetReal(offset, m.Mirrors() ? r + 180.0 : r);
+        return m.Mirrors();
+    };
+    switch (c.kind) {
+        case KwVertex:
+            place(meta::X);
+            if (m.Mirrors()) item.SetReal(meta::Bulge, -item.Real(meta::Bulge));
+            if (c.vertexCounter == 1) c.firstVertex = item.First();
+            break;
+        case KwCircle:
+            place(meta::X);
+            break;
+        case KwArc: {
+            place(meta::X);
+            double start = m.MapAngle(item.Real(meta::StartAngle));
+            double end = m.MapAngle(item.Real(meta::EndAngle));
+            if (m.Mirrors()) std::swap(start, end);
+            start = DegToRad(start);
+            end = DegToRad(end);
+            NormRadianPair(start, end);
+            item.SetReal(meta::StartAngle, RadToDeg(start));
+            item.SetReal(meta::EndAngle, RadToDeg(end));
+            break;
+        }
+        case KwText:
+        case KwAttrib:
+            place(meta::X);
+            if (turn(meta::TextRotation))
+                item.SetByte(meta::Mirrored, item.Byte(meta::Mirrored) != 0 ? 0 : 1);
+            break;
+        case KwInsert:
+            place(meta::X);
+            if (turn(meta::InsertRotation)) {
+                item.SetReal(meta::ScaleX, -item.Real(meta::ScaleX));
+                item.SetReal(meta::ColumnSpacing, -item.Real(meta::ColumnSpacing));
+            }
+            break;
+        case KwSolid:
+        case KwTrace:
+            place(meta::X);
+            place(meta::Corner2X);
+            place(meta::Corner3X);
+            place(meta::Corner4X);
+            break;
+        default:
+            break;
+    }
+}
+
+void MtextLines(std::string_view text, size_t maxLines, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string line;
+    const size_t n = text.size();
+    size_t i = 0;
+    auto newLine = [&] {
+        if (lines.size() < maxLines) lines.push_back(line);
+        line.clear();
+    };
+    // The argument of a code, up to its ";" (or the end).
+    auto argument = [&](size_t from) {
+        const size_t semi = text.find(';', from);
+        return semi == std::string_view::npos ? n : semi;
+    };
+    while (i < n && lines.size() < maxLines) {
+        const char ch = text[i];
+        if (ch == '{' || ch == '}') {
+            ++i;
+            continue;
+        }
+        if (ch != '\\' || i + 1 >= n) {
+            line += ch;
+            ++i;
+            continue;
+        }
+        const char code = text[i + 1];
+        switch (code) {
+            case 'P':
+            case 'X':
+            case 'N':
+                newLine();
+                i += 2;
+                break;
+            case '~':
+                line += ' ';
+                i += 2;
+                break;
+            case '\\':
+            case '{':
+            case '}':
+                line += code;
+                i += 2;
+                break;
+            case 'L':
+            case 'l':
+            case 'O':
+            case 'o':
+            case 'K':
+            case 'k':
+                i += 2;
+                break;
+            case 'S': {  // stacked: "a^b", "a/b", "a#b" shown as a/b
+                const size_t end = argument(i + 2);
+                for (size_t k = i + 2; k < end; ++k) {
+                    const char s = text[k];
+                    line += s == '^' || s == '#' ? '/' : s;
+                }
+                i = end + 1;
+                break;
+            }
+            case 'f':
+            case 'F':
+            case 'H':
+            case 'h':
+            case 'W':
+            case 'w':
+            case 'Q':
+            case 'q':
+            case 'T':
+            case 't':
+            case 'A':
+            case 'a':
+            case 'C':
+            case 'c':
+            case 'p':
+                i = argument(i + 2) + 1;
+                break;
+            default:  // not a code of its own: the character stays
+                line += code;
+                i += 2;
+                break;
+        }
+    }
+    if (lines.size() < maxLines) lines.push_back(line);
+}
+
+}  // namespace hp
