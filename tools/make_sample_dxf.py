@@ -5,7 +5,7 @@ The files are committed; setting up the demo needs no ezdxf. Run again after a c
 
     /usr/bin/python3 tools/make_sample_dxf.py data [GRUNDRIS.DXF] [FORMEN.DXF]
 
-(without file names both are written).
+(without file names all are written).
 
 GRUNDRIS.DXF is the floor plan of a small house in millimetres, DXF R12: walls,
 windows and doors as blocks (kept as macros when imported with "N" to the explode
@@ -18,6 +18,13 @@ into the drawing's own elements: rectangles of three widths, a square ring, a fi
 square, an arrow head, a round ring, a wide circle, an octagon ring, an oblong, an arc and
 a segment that widen, and solids that are rectangles, an arrow head, a triangle and a
 trapezoid. A frame from (0, 0) marks the lower left corner of the drawing.
+
+GR2000.DXF, GR2004.DXF, GR2007.DXF, GR2010.DXF, GR2013.DXF and GR2018.DXF are the floor
+plan of GRUNDRIS.DXF in the later versions: the same entities (its polylines as
+LWPOLYLINE), and then, on the layer HEUTE and inside the plan's extents, what only these
+versions have: ELLIPSE, MTEXT with formatting codes, SPLINE, HATCH (a solid fill and a
+pattern), an arc seen from below (extrusion 0, 0, -1), a POINT, and a line in paper space.
+Imported, the entities that GRUNDRIS.DXF has give the records that it gives.
 """
 import math
 import os
@@ -147,25 +154,74 @@ def add_dimensions(msp):
 
 def add_shapes(msp):
     # Garden path: a wide polyline with a bulge; a tapering arrow; a closed outline.
-    msp.add_polyline2d([(0, -1800), (3000, -1800), (5000, -3000)],
-                       dxfattribs={"layer": "GARTEN", "default_start_width": 120,
-                                   "default_end_width": 120})
-    pl = msp.add_polyline2d([(7000, -1800, 0, 0, 0.4), (9000, -1800, 0, 0, 0)],
-                            format="xyseb", dxfattribs={"layer": "GARTEN"})
-    pl.close(False)
-    msp.add_polyline2d([(13500, 500, 0, 200, 0), (13500, 2000, 0, 0, 0)], format="xyseb",
-                       dxfattribs={"layer": "1"})
-    beet = msp.add_polyline2d([(7000, -2500), (11000, -2500), (11000, -3500), (7000, -3500)],
-                              dxfattribs={"layer": "GARTEN"})
-    beet.close(True)
+    if msp.doc.dxfversion == "AC1009":
+        msp.add_polyline2d([(0, -1800), (3000, -1800), (5000, -3000)],
+                           dxfattribs={"layer": "GARTEN", "default_start_width": 120,
+                                       "default_end_width": 120})
+        pl = msp.add_polyline2d([(7000, -1800, 0, 0, 0.4), (9000, -1800, 0, 0, 0)],
+                                format="xyseb", dxfattribs={"layer": "GARTEN"})
+        pl.close(False)
+        msp.add_polyline2d([(13500, 500, 0, 200, 0), (13500, 2000, 0, 0, 0)], format="xyseb",
+                           dxfattribs={"layer": "1"})
+        beet = msp.add_polyline2d([(7000, -2500), (11000, -2500), (11000, -3500),
+                                   (7000, -3500)], dxfattribs={"layer": "GARTEN"})
+        beet.close(True)
+    else:
+        # The same as LWPOLYLINE: constant width, bulge, widths per vertex, closed.
+        msp.add_lwpolyline([(0, -1800), (3000, -1800), (5000, -3000)],
+                           dxfattribs={"layer": "GARTEN", "const_width": 120})
+        msp.add_lwpolyline([(7000, -1800, 0, 0, 0.4), (9000, -1800, 0, 0, 0)],
+                           format="xyseb", dxfattribs={"layer": "GARTEN"})
+        msp.add_lwpolyline([(13500, 500, 0, 200, 0), (13500, 2000, 0, 0, 0)], format="xyseb",
+                           dxfattribs={"layer": "1"})
+        msp.add_lwpolyline([(7000, -2500), (11000, -2500), (11000, -3500), (7000, -3500)],
+                           close=True, dxfattribs={"layer": "GARTEN"})
     # Solids: a filled rectangle (chimney) and a triangle.
     msp.add_solid([(6500, 5000), (7000, 5000), (6500, 5500), (7000, 5500)],
                   dxfattribs={"layer": "WAND"})
     msp.add_solid([(13300, 7600), (13700, 7600), (13500, 8400)], dxfattribs={"layer": "1"})
 
 
-def floor_plan(path):
-    doc = ezdxf.new("R12", setup=True)
+def add_entities_of_today(doc, msp):
+    """What only the later versions have, on the layer HEUTE inside the plan."""
+    doc.layers.add("HEUTE", color=6)
+    attribs = {"layer": "HEUTE"}
+    # A quarter of an ellipse turned by 30 degrees, and a whole one.
+    turn = math.radians(30)
+    msp.add_ellipse((3000, 2000), major_axis=(800 * math.cos(turn), 800 * math.sin(turn)),
+                    ratio=0.5, start_param=0, end_param=math.pi / 2, dxfattribs=attribs)
+    msp.add_ellipse((9000, 7000), major_axis=(600, 0), ratio=0.4, dxfattribs=attribs)
+    # Texts of several lines with formatting codes.
+    msp.add_mtext("Erdgeschoss\\PWohnen {\\H2x;groß}", dxfattribs={
+        "layer": "HEUTE", "char_height": 250, "insert": (1000, 5600), "attachment_point": 1})
+    msp.add_mtext("{\\fArial|b1;Küche}\\P\\A1;Fläche \\S18,4^m²;\\P%%c 80", dxfattribs={
+        "layer": "HEUTE", "char_height": 150, "insert": (9000, 3000), "attachment_point": 5,
+        "rotation": 30})
+    # Splines through fit points, and of control points.
+    msp.add_spline([(1000, 1000), (2000, 1800), (3000, 1200), (4000, 2000)],
+                   dxfattribs=attribs)
+    msp.add_open_spline([(7000, 5000), (8000, 6500), (9000, 4500), (10000, 6000), (11000, 5000)],
+                        degree=3, dxfattribs=attribs)
+    # A solid fill with a bulge in its boundary, and a pattern hatch of edges.
+    fill = msp.add_hatch(color=6, dxfattribs=attribs)
+    fill.paths.add_polyline_path([(6500, 6000, 0), (7500, 6000, 0.5), (7500, 7000, 0),
+                                  (6500, 7000, 0)], is_closed=True)
+    pattern = msp.add_hatch(color=6, dxfattribs=attribs)
+    pattern.set_pattern_fill("ANSI31", scale=20)
+    edges = pattern.paths.add_edge_path()
+    edges.add_line((4000, 6000), (5000, 6000))
+    edges.add_arc((5000, 6500), radius=500, start_angle=270, end_angle=90)
+    edges.add_line((5000, 7000), (4000, 7000))
+    edges.add_line((4000, 7000), (4000, 6000))
+    # An arc seen from below: a CAD program shows it at x -> -x.
+    msp.add_arc((-2000, 3000), 400, 30, 120, dxfattribs={"layer": "HEUTE",
+                                                         "extrusion": (0, 0, -1)})
+    msp.add_point((5000, 5000), dxfattribs=attribs)
+    doc.layout("Layout1").add_line((0, 0), (100000, 100000), dxfattribs=attribs)
+
+
+def floor_plan(path, version="R12"):
+    doc = ezdxf.new(version, setup=True)
     add_layers(doc)
     add_blocks(doc)
     msp = doc.modelspace()
@@ -175,7 +231,15 @@ def floor_plan(path):
     add_texts(msp)
     add_dimensions(msp)
     add_shapes(msp)
-    doc.saveas(path, encoding="cp1252")
+    if version == "R12":
+        doc.saveas(path, encoding="cp1252")
+    else:
+        # In the code page that the file declares (R2007 and later: UTF-8).
+        add_entities_of_today(doc, msp)
+        doc.saveas(path)
+
+
+LATER_VERSIONS = ["R2000", "R2004", "R2007", "R2010", "R2013", "R2018"]
 
 
 def octagon(centre, across):
@@ -256,6 +320,10 @@ def main():
         floor_plan(os.path.join(out, "GRUNDRIS.DXF"))
     if len(sys.argv) < 3 or "FORMEN.DXF" in sys.argv[2:]:
         shapes(os.path.join(out, "FORMEN.DXF"))
+    for version in LATER_VERSIONS:
+        name = "GR%s.DXF" % version[1:]
+        if len(sys.argv) < 3 or name in sys.argv[2:]:
+            floor_plan(os.path.join(out, name), version)
 
 
 if __name__ == "__main__":
