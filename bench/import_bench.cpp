@@ -1,9 +1,11 @@
 // Timed command: the DXF import of a generated DXF R12 file of 1,000,000 entities
 // (lines, circles, arcs, texts, polylines, inserts of 50 blocks, solids), with the
 // answers scripted through the import's questions. Prints the time, the DXF read per
-// second and the peak memory of the process.
+// second and the peak memory of the process. The same drawing as an R2018 file has the
+// groups that R2000 adds to every entity, LWPOLYLINE in place of POLYLINE, and CLASSES,
+// OBJECTS and model and paper space blocks.
 //
-//   import_bench generate FILE [entities]   writes the DXF file
+//   import_bench generate FILE [entities] [r2018]   writes the DXF file
 //   import_bench run FILE [keep]            imports it into a fresh directory
 // The two are separate processes so that the peak memory is the import's alone.
 #include <sys/resource.h>
@@ -57,12 +59,27 @@ class Writer {
         char h[16];
         std::snprintf(h, sizeof h, "%lX", handle);
         Group(5, h);
+        if (modern) {
+            Group(330, "1F");
+            Group(100, "AcDbEntity");
+        }
         Group(8, layer);
         Group(6, "BYLAYER");
         Int(62, 256);
+        if (modern) Group(100, Subclass(type));
     }
+    bool modern = false;  // R2018: subclass markers, owners, LWPOLYLINE
 
   private:
+    static const char* Subclass(const char* type) {
+        const std::string t = type;
+        if (t == "LINE") return "AcDbLine";
+        if (t == "CIRCLE" || t == "ARC") return "AcDbCircle";
+        if (t == "TEXT") return "AcDbText";
+        if (t == "LWPOLYLINE") return "AcDbPolyline";
+        if (t == "SOLID") return "AcDbTrace";
+        return "AcDbBlockReference";
+    }
     FILE* f_;
 };
 
@@ -112,21 +129,34 @@ void WriteEntity(Writer& w, long i, long& handle, bool inBlock) {
             w.Group(7, i % 2 ? "ROMANS" : "STANDARD");
             break;
         case 13:
-        case 14: {  // a polyline of four vertices, some with bulges and widths
-            w.Entity("POLYLINE", ++handle, layer);
-            w.Int(66, 1);
-            w.Point(10, 0, 0);
-            if (i % 4 == 0) w.Real(40, 10.0);
-            if (i % 4 == 0) w.Real(41, 10.0);
-            w.Int(70, i % 2);
-            for (int v = 0; v < 4; ++v) {
-                w.Entity("VERTEX", ++handle, layer);
-                w.Point(10, x + v * 100.0, y + (v % 2) * 80.0);
-                if (v == 1 && i % 3 == 0) w.Real(42, 0.4);
+        case 14:  // a polyline of four vertices, some with bulges and widths
+            if (w.modern) {
+                w.Entity("LWPOLYLINE", ++handle, layer);
+                w.Int(90, 4);
+                w.Int(70, i % 2);
+                if (i % 4 == 0) w.Real(43, 10.0);
+                for (int v = 0; v < 4; ++v) {
+                    w.Real(10, x + v * 100.0);
+                    w.Real(20, y + (v % 2) * 80.0);
+                    if (v == 1 && i % 3 == 0) w.Real(42, 0.4);
+                }
+                break;
             }
-            w.Entity("SEQEND", ++handle, layer);
-            break;
-        }
+            {
+                w.Entity("POLYLINE", ++handle, layer);
+                w.Int(66, 1);
+                w.Point(10, 0, 0);
+                if (i % 4 == 0) w.Real(40, 10.0);
+                if (i % 4 == 0) w.Real(41, 10.0);
+                w.Int(70, i % 2);
+                for (int v = 0; v < 4; ++v) {
+                    w.Entity("VERTEX", ++handle, layer);
+                    w.Point(10, x + v * 100.0, y + (v % 2) * 80.0);
+                    if (v == 1 && i % 3 == 0) w.Real(42, 0.4);
+                }
+                w.Entity("SEQEND", ++handle, layer);
+                break;
+            }
         case 15:
             w.Entity("SOLID", ++handle, layer);
             w.Point(10, x, y);
@@ -153,16 +183,35 @@ void WriteEntity(Writer& w, long i, long& handle, bool inBlock) {
     }
 }
 
-void Generate(const char* path, long entities) {
+void Generate(const char* path, long entities, bool modern) {
     Writer w(path);
+    w.modern = modern;
     long handle = 0x100;
     w.Group(0, "SECTION");
     w.Group(2, "HEADER");
     w.Group(9, "$ACADVER");
-    w.Group(1, "AC1009");
+    w.Group(1, modern ? "AC1032" : "AC1009");
+    if (modern) {
+        w.Group(9, "$DWGCODEPAGE");
+        w.Group(3, "ANSI_1252");
+    }
     w.Group(9, "$INSUNITS");
     w.Int(70, 4);
     w.Group(0, "ENDSEC");
+    if (modern) {
+        w.Group(0, "SECTION");
+        w.Group(2, "CLASSES");
+        for (const char* name : {"ACDBDICTIONARYWDFLT", "ACDBPLACEHOLDER", "LAYOUT"}) {
+            w.Group(0, "CLASS");
+            w.Group(1, name);
+            w.Group(2, std::string("AcDb") + name);
+            w.Group(3, "ObjectDBX Classes");
+            w.Int(90, 0);
+            w.Int(280, 0);
+            w.Int(281, 0);
+        }
+        w.Group(0, "ENDSEC");
+    }
     w.Group(0, "SECTION");
     w.Group(2, "TABLES");
     w.Group(0, "TABLE");
@@ -179,6 +228,27 @@ void Generate(const char* path, long entities) {
     w.Group(0, "ENDSEC");
     w.Group(0, "SECTION");
     w.Group(2, "BLOCKS");
+    if (modern) {
+        for (const char* space : {"*Model_Space", "*Paper_Space"}) {
+            w.Group(0, "BLOCK");
+            w.Group(5, "20");
+            w.Group(330, "1F");
+            w.Group(100, "AcDbEntity");
+            w.Group(8, "0");
+            w.Group(100, "AcDbBlockBegin");
+            w.Group(2, space);
+            w.Int(70, 0);
+            w.Point(10, 0, 0);
+            w.Group(3, space);
+            w.Group(1, "");
+            w.Group(0, "ENDBLK");
+            w.Group(5, "21");
+            w.Group(330, "1F");
+            w.Group(100, "AcDbEntity");
+            w.Group(8, "0");
+            w.Group(100, "AcDbBlockEnd");
+        }
+    }
     for (int b = 0; b < BlockCount; ++b) {
         w.Group(0, "BLOCK");
         w.Group(8, "0");
@@ -195,6 +265,18 @@ void Generate(const char* path, long entities) {
     w.Group(2, "ENTITIES");
     for (long i = 0; i < entities; ++i) WriteEntity(w, i, handle, false);
     w.Group(0, "ENDSEC");
+    if (modern) {
+        w.Group(0, "SECTION");
+        w.Group(2, "OBJECTS");
+        w.Group(0, "DICTIONARY");
+        w.Group(5, "C");
+        w.Group(330, "0");
+        w.Group(100, "AcDbDictionary");
+        w.Int(281, 1);
+        w.Group(3, "ACAD_GROUP");
+        w.Group(350, "D");
+        w.Group(0, "ENDSEC");
+    }
     w.Group(0, "EOF");
 }
 
@@ -280,10 +362,12 @@ int Run(const std::filesystem::path& dxf, bool keep) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc > 2) {
-        Generate(argv[2], argc > 3 ? std::atol(argv[3]) : 1000000);
+        Generate(argv[2], argc > 3 ? std::atol(argv[3]) : 1000000,
+                 argc > 4 && std::string(argv[4]) == "r2018");
         return 0;
     }
     if (mode == "run" && argc > 2) return Run(argv[2], argc > 3 && std::string(argv[3]) == "keep");
-    std::fprintf(stderr, "usage: import_bench generate FILE [entities] | run FILE [keep]\n");
+    std::fprintf(stderr,
+                 "usage: import_bench generate FILE [entities] [r2018] | run FILE [keep]\n");
     return 2;
 }
