@@ -485,8 +485,9 @@ void FinishEllipse(ParseContext& c) {
     const double ry = rx * v.g40 * std::fabs(nz);
     double rotation = RadToDeg(VectorAngle(v.p11.x, v.p11.y));
     double start = v.has41 ? v.g41 : 0.0, end = v.has42 ? v.g42 : TwoPi();
+    // Parameters are often written with six decimals.
     const bool full =
-        std::fabs(std::fabs(end - start) - TwoPi()) < 1e-9 || std::fabs(end - start) < 1e-12;
+        std::fabs(std::fabs(end - start) - TwoPi()) < 1e-6 || std::fabs(end - start) < 1e-12;
     if (nz < 0) {  // the parameter runs the other way
         const double s = start;
         start = -end;
