@@ -4,6 +4,7 @@
 // import's library directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -114,6 +115,38 @@ TEST(ImportWindow, AWholeImportShowsItsStepsAndKeepsMacrosInTheLibraryDirectory)
     EXPECT_TRUE(Exists(sc.File("IMP/T/_._.._X.BLD")));
     EXPECT_FALSE(Exists(sc.File("X.BLD")));
     EXPECT_FALSE(HasTemporaries(sc.InstallDir()));
+}
+
+TEST(ImportWindow, TheEndMessageNamesWhatWasNotTakenOverAndABinaryFileIsRefused) {
+    Scenario sc;
+    const std::string line = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n10.0\n 21\n5.0\n";
+    Write(sc.File("IMP/T.DXF"), "  0\nSECTION\n  2\nENTITIES\n  0\nIMAGE\n 10\n1.0\n" + line +
+                                    "  0\nENDSEC\n  0\nEOF\n");
+    Write(sc.File("IMP/BIN.DXF"), std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24));
+    VirtualConsole& vc = sc.Console();
+    ChooseImport(vc, "IMP/T.DXF");
+    vc.Key(13);   // base unit
+    vc.Key(13);   // normalise the macros' origins: N
+    vc.Key(13);   // drawing file name
+    vc.Key(' ');  // the end message
+    ChooseImport(vc, "IMP/BIN.DXF");
+    vc.Key(27);  // the message
+    vc.Key(27);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const ScreenShot* end = ShotShowing(r, "Konversion beendet - Drücke irgendeine Taste");
+    ASSERT_NE(end, nullptr);
+    // On the row above the end message.
+    const std::string text = end->Text();
+    const size_t skipped = text.find("nicht übernommen: 1 IMAGE");
+    ASSERT_NE(skipped, std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin() + static_cast<std::ptrdiff_t>(skipped),
+                         text.begin() + static_cast<std::ptrdiff_t>(text.find("Konversion")), '\n'),
+              1);
+    const ScreenShot* box = ShotShowing(r, "DXF-Datei im Binärformat, nur ASCII-DXF lesbar  <Esc>");
+    ASSERT_NE(box, nullptr) << r.shots.back().Text();
+    EXPECT_NE(box->Text().find("Fehler:"), std::string::npos);
+    EXPECT_FALSE(Exists(sc.File("IMP/BIN.BLD")));
 }
 
 }  // namespace
