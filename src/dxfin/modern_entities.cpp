@@ -43,80 +43,80 @@ RealPoint Placed(const ParseContext& c, const PlaneMap& m, const RealPoint& p) {
     return Minus(m.Map(p), c.blockBase);
 }
 
-// The layer group of a polyline (its vertices take the level and line type).
-void PolylineLayer(ParseContext& c) {
-    FindLayer(UpperCaseText(c.value.Text()), c.polylineLevel, c.polylineLineType);
-}
-
 // A value in a list with a cap.
 template <typename T>
 void PushCapped(std::vector<T>& list, const T& value, size_t cap) {
     if (list.size() < cap) list.push_back(value);
 }
 
+// Group xCode (x) or xCode + 10 (y) into the point p.
+bool PointPart(const ParseContext& c, int xCode, RealPoint& p) {
+    if (c.code == xCode) {
+        p.x = c.value.real;
+        return true;
+    }
+    if (c.code == xCode + 10) {
+        p.y = c.value.real;
+        return true;
+    }
+    return false;
+}
+
+// Group xCode begins the next point of the list (within its cap), xCode + 10 is its y.
+bool ListPointPart(const ParseContext& c, int xCode, std::vector<RealPoint>& list, size_t cap) {
+    if (c.code == xCode) {
+        PushCapped(list, RealPoint{c.value.real, 0.0}, cap);
+        return true;
+    }
+    if (c.code == xCode + 10) {
+        if (!list.empty()) list.back().y = c.value.real;
+        return true;
+    }
+    return false;
+}
+
 // ---- group tables
 
 void FaceGroup(ParseContext& c) {
     GatheredValues& v = c.gathered.values;
-    if (c.code >= 10 && c.code <= 13) {
-        v.corners[c.code - 10].x = c.value.real;
-    } else if (c.code >= 20 && c.code <= 23) {
-        v.corners[c.code - 20].y = c.value.real;
-    } else if (c.code == 70) {
-        v.g70 = c.value.integer;
+    for (int i = 0; i < 4; ++i)
+        if (PointPart(c, 10 + i, v.corners[i])) return;
+    if (c.code == 70) v.g70 = c.value.integer;
+}
+
+// The vertex groups of a LWPOLYLINE or a hatch path: 10 begins a vertex (within the
+// cap), 20 its y, 40 and 41 its widths, 42 its bulge.
+bool VertexPart(const ParseContext& c, std::vector<GatheredVertex>& list) {
+    if (c.code == 10) {
+        PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices);
+        return true;
     }
+    if (c.code != 20 && (c.code < 40 || c.code > 42)) return false;
+    if (list.empty()) return true;
+    GatheredVertex& v = list.back();
+    (c.code == 20   ? v.p.y
+     : c.code == 40 ? v.startWidth
+     : c.code == 41 ? v.endWidth
+                    : v.bulge) = c.value.real;
+    return true;
 }
 
 void LwPolylineGroup(ParseContext& c) {
-    auto& list = c.gathered.vertices;
+    if (VertexPart(c, c.gathered.vertices)) return;
     switch (c.code) {
-        case 8:
-            PolylineLayer(c);
-            break;
-        case 6:
-            c.polylineLineType = LineTypeOfName(UpperCaseText(c.value.Text()));
-            break;
-        case 10:
-            PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices);
-            break;
-        case 20:
-            if (!list.empty()) list.back().p.y = c.value.real;
-            break;
-        case 40:
-            if (!list.empty()) list.back().startWidth = c.value.real;
-            break;
-        case 41:
-            if (!list.empty()) list.back().endWidth = c.value.real;
-            break;
-        case 42:
-            if (!list.empty()) list.back().bulge = c.value.real;
-            break;
         case 43:
             c.defaultStartWidth = c.defaultEndWidth = c.value.real;
             break;
-        case 70:
-            c.closed = (c.value.integer & 1) != 0;
-            break;
-        default:
+        default:  // layer, line type, closed: as for a POLYLINE
+            HandlePolylineGroup(c);
             break;
     }
 }
 
 void EllipseGroup(ParseContext& c) {
     GatheredValues& v = c.gathered.values;
+    if (PointPart(c, 10, v.p10) || PointPart(c, 11, v.p11)) return;
     switch (c.code) {
-        case 10:
-            v.p10.x = c.value.real;
-            break;
-        case 20:
-            v.p10.y = c.value.real;
-            break;
-        case 11:
-            v.p11.x = c.value.real;
-            break;
-        case 21:
-            v.p11.y = c.value.real;
-            break;
         case 40:
             v.g40 = c.value.real;
             break;
@@ -135,6 +135,9 @@ void EllipseGroup(ParseContext& c) {
 
 void SplineGroup(ParseContext& c) {
     GatheredSpline& s = c.gathered.spline;
+    if (ListPointPart(c, 10, s.control, MaxSplinePoints) ||
+        ListPointPart(c, 11, s.fit, MaxSplinePoints))
+        return;
     switch (c.code) {
         case 70:
             c.gathered.values.g70 = c.value.integer;
@@ -148,18 +151,6 @@ void SplineGroup(ParseContext& c) {
         case 41:
             PushCapped(s.weights, c.value.real, MaxSplinePoints);
             break;
-        case 10:
-            PushCapped(s.control, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
-            break;
-        case 20:
-            if (!s.control.empty()) s.control.back().y = c.value.real;
-            break;
-        case 11:
-            PushCapped(s.fit, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
-            break;
-        case 21:
-            if (!s.fit.empty()) s.fit.back().y = c.value.real;
-            break;
         default:
             break;
     }
@@ -167,6 +158,11 @@ void SplineGroup(ParseContext& c) {
 
 void MtextGroup(ParseContext& c) {
     GatheredValues& v = c.gathered.values;
+    if (PointPart(c, 10, v.p10)) return;
+    if (PointPart(c, 11, v.p11)) {
+        v.has11 = true;
+        return;
+    }
     switch (c.code) {
         case 1:
         case 3: {
@@ -176,27 +172,8 @@ void MtextGroup(ParseContext& c) {
             break;
         }
         case 7:
-            v.font = static_cast<int16_t>(TextStyleNumber(c.value.Text()));
-            break;
-        case 8: {
-            uint8_t level = 0, lineType = 0;
-            FindLayer(UpperCaseText(c.value.Text()), level, lineType);
-            c.item.SetLevel(level);
-            break;
-        }
-        case 10:
-            v.p10.x = c.value.real;
-            break;
-        case 20:
-            v.p10.y = c.value.real;
-            break;
-        case 11:
-            v.p11.x = c.value.real;
-            v.has11 = true;
-            break;
-        case 21:
-            v.p11.y = c.value.real;
-            v.has11 = true;
+        case 8:  // the style's font and the layer's level, as for a TEXT
+            HandleTextGroup(c);
             break;
         case 40:
             v.g40 = c.value.real;
@@ -325,23 +302,10 @@ void HatchGroup(ParseContext& c) {
         return;
     }
     if (v.hatchPhase == 1) {
-        auto& list = g.vertices;
-        switch (c.code) {
-            case 72:
-                v.pathHasBulge = c.value.integer != 0;
-                break;
-            case 10:
-                PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices);
-                break;
-            case 20:
-                if (!list.empty()) list.back().p.y = c.value.real;
-                break;
-            case 42:
-                if (!list.empty()) list.back().bulge = c.value.real;
-                break;
-            default:
-                break;
-        }
+        if (c.code == 72)
+            v.pathHasBulge = c.value.integer != 0;
+        else
+            VertexPart(c, g.vertices);
         return;
     }
     // An edge path.
@@ -353,31 +317,11 @@ void HatchGroup(ParseContext& c) {
     }
     GatheredSpline& s = g.spline;
     const bool spline = v.edgeType == 4;
+    if (spline ? ListPointPart(c, 10, s.control, MaxSplinePoints) ||
+                     ListPointPart(c, 11, s.fit, MaxSplinePoints)
+               : PointPart(c, 10, v.e10) || PointPart(c, 11, v.e11))
+        return;
     switch (c.code) {
-        case 10:
-            if (spline)
-                PushCapped(s.control, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
-            else
-                v.e10.x = c.value.real;
-            break;
-        case 20:
-            if (!spline)
-                v.e10.y = c.value.real;
-            else if (!s.control.empty())
-                s.control.back().y = c.value.real;
-            break;
-        case 11:
-            if (spline)
-                PushCapped(s.fit, RealPoint{c.value.real, 0.0}, MaxSplinePoints);
-            else
-                v.e11.x = c.value.real;
-            break;
-        case 21:
-            if (!spline)
-                v.e11.y = c.value.real;
-            else if (!s.fit.empty())
-                s.fit.back().y = c.value.real;
-            break;
         case 40:
             if (spline)
                 PushCapped(s.knots, c.value.real, MaxSplinePoints);
@@ -541,7 +485,7 @@ void FinishMtext(ParseContext& c) {
     const GatheredValues& v = c.gathered.values;
     std::vector<std::string> lines;
     MtextLines(c.gathered.text, MaxMtextLines, lines);
-    int16_t font = v.font;
+    int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     const double h = v.g40;
     const double spacing = h * 5.0 / 3.0 * (v.g44 > 0 ? v.g44 : 1.0);

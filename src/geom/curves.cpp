@@ -21,8 +21,16 @@ double DeviationFromChord(const RealPoint& p, const RealPoint& a, const RealPoin
 // Parameters of a curve from t0 to t1 refined until the middle of every piece lies within
 // tolerance of its chord, or the cap of pieces is reached; points appended to out.
 template <typename Eval>
-void FlattenCurve(const std::vector<double>& breaks, double tolerance, size_t maxSegments,
-                  Eval eval, std::vector<RealPoint>& out) {
+void FlattenCurve(std::vector<double> breaks, double tolerance, size_t maxSegments, Eval eval,
+                  std::vector<RealPoint>& out) {
+    // Very many spans: every span a segment at most.
+    if (breaks.size() - 1 > maxSegments) {
+        std::vector<double> fewer;
+        for (size_t i = 0; i < maxSegments; ++i)
+            fewer.push_back(breaks[i * (breaks.size() - 1) / maxSegments]);
+        fewer.push_back(breaks.back());
+        breaks.swap(fewer);
+    }
     std::vector<double> params;
     // Every span starts with four pieces, so that a turn inside a span is not missed.
     const size_t spans = breaks.size() - 1;
@@ -170,14 +178,6 @@ bool FlattenBSpline(int degree, const std::vector<double>& knots,
     std::vector<double> breaks;
     for (size_t i = p; i <= n; ++i)
         if (breaks.empty() || knots[i] > breaks.back()) breaks.push_back(knots[i]);
-    // Very many spans: every span a segment at most.
-    if (breaks.size() - 1 > maxSegments) {
-        std::vector<double> fewer;
-        for (size_t i = 0; i < maxSegments; ++i)
-            fewer.push_back(breaks[i * (breaks.size() - 1) / maxSegments]);
-        fewer.push_back(breaks.back());
-        breaks.swap(fewer);
-    }
     FlattenCurve(breaks, tolerance, maxSegments, eval, out);
     return true;
 }
@@ -227,15 +227,7 @@ void FlattenFitPoints(const std::vector<RealPoint>& fit, double tolerance, size_
         return {one(pts[i].x, pts[i + 1].x, mx[i], mx[i + 1]),
                 one(pts[i].y, pts[i + 1].y, my[i], my[i + 1])};
     };
-    std::vector<double> breaks = t;
-    if (breaks.size() - 1 > maxSegments) {
-        std::vector<double> fewer;
-        for (size_t i = 0; i < maxSegments; ++i)
-            fewer.push_back(breaks[i * (breaks.size() - 1) / maxSegments]);
-        fewer.push_back(breaks.back());
-        breaks.swap(fewer);
-    }
-    FlattenCurve(breaks, tolerance, maxSegments, eval, out);
+    FlattenCurve(t, tolerance, maxSegments, eval, out);
 }
 
 double ExtentOf(const std::vector<RealPoint>& points) {

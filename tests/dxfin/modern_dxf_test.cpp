@@ -90,8 +90,8 @@ TEST_F(ModernDxfTest, TheFloorPlanGivesTheSameFilesInEveryVersion) {
 // ---- small files of today
 
 std::string Header(const char* version) {
-    return Section("HEADER", Groups({{9, "$ACADVER"}, {1, version}, {9, "$DWGCODEPAGE"},
-                                     {3, "ANSI_1252"}}));
+    return Section("HEADER",
+                   Groups({{9, "$ACADVER"}, {1, version}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}));
 }
 
 // An entity with the groups that R2000 puts before its own: handle, owner, subclass
@@ -156,23 +156,47 @@ std::vector<MetaItem> ItemsOfKind(const std::vector<MetaItem>& items, MetaItemKi
 TEST_F(ModernDxfTest, SectionsAndGroupsOfTodayAreReadAndSpacesLeftOut) {
     const std::string paperLine =
         Groups({{0, "LINE"}, {67, "1"}, {8, "0"}, {10, "5"}, {20, "5"}, {11, "900"}, {21, "900"}});
-    const std::string paperPolyline =
-        Groups({{0, "POLYLINE"}, {67, "1"}, {8, "0"}, {66, "1"}, {0, "VERTEX"}, {67, "1"},
-                {10, "0"}, {20, "0"}, {0, "VERTEX"}, {10, "800"}, {20, "0"}, {0, "SEQEND"}});
-    const std::string paperInsert =
-        Groups({{0, "INSERT"}, {67, "1"}, {2, "B"}, {10, "700"}, {20, "700"}, {66, "1"},
-                {0, "ATTRIB"}, {10, "1"}, {20, "1"}, {40, "2"}, {1, "PAPIER"}, {0, "SEQEND"}});
+    const std::string paperPolyline = Groups({{0, "POLYLINE"},
+                                              {67, "1"},
+                                              {8, "0"},
+                                              {66, "1"},
+                                              {0, "VERTEX"},
+                                              {67, "1"},
+                                              {10, "0"},
+                                              {20, "0"},
+                                              {0, "VERTEX"},
+                                              {10, "800"},
+                                              {20, "0"},
+                                              {0, "SEQEND"}});
+    const std::string paperInsert = Groups({{0, "INSERT"},
+                                            {67, "1"},
+                                            {2, "B"},
+                                            {10, "700"},
+                                            {20, "700"},
+                                            {66, "1"},
+                                            {0, "ATTRIB"},
+                                            {10, "1"},
+                                            {20, "1"},
+                                            {40, "2"},
+                                            {1, "PAPIER"},
+                                            {0, "SEQEND"}});
     const std::string blocks =
         ModelBlock("*Model_Space", "") +
-        ModelBlock("*Paper_Space", LineEntity(0, 0, 500, 500) +
-                                       Groups({{0, "VIEWPORT"}, {67, "1"}, {10, "1"}})) +
+        ModelBlock("*Paper_Space",
+                   LineEntity(0, 0, 500, 500) + Groups({{0, "VIEWPORT"}, {67, "1"}, {10, "1"}})) +
         ModelBlock("*PAPER_SPACE0", LineEntity(0, 0, 600, 600)) +
         ModelBlock("B", LineEntity(0, 0, 10, 0));
     // Extended data and an application group around groups that would move the line.
     const std::string entities =
         LineEntity(1, 2, 3, 4) +
-        Groups({{102, "{ACAD_XDICTIONARY"}, {10, "999"}, {360, "2B"}, {102, "}"},
-                {1001, "ACAD"}, {1010, "999"}, {1020, "999"}, {1040, "7.5"}}) +
+        Groups({{102, "{ACAD_XDICTIONARY"},
+                {10, "999"},
+                {360, "2B"},
+                {102, "}"},
+                {1001, "ACAD"},
+                {1010, "999"},
+                {1020, "999"},
+                {1040, "7.5"}}) +
         Entity("INSERT", "AcDbBlockReference", {{2, "B"}, {10, "20"}, {20, "30"}}) + paperLine +
         paperPolyline + paperInsert;
     Import(ModernFile(blocks, entities));
@@ -192,15 +216,37 @@ TEST_F(ModernDxfTest, SectionsAndGroupsOfTodayAreReadAndSpacesLeftOut) {
 }
 
 TEST_F(ModernDxfTest, ALwpolylineRectangleOfWidth10IsThePolylineRectangle) {
-    const std::string polyline = Groups({{0, "POLYLINE"}, {8, "0"},  {66, "1"},   {40, "10"},
-                                         {41, "10"},     {70, "1"},  {0, "VERTEX"}, {10, "0"},
-                                         {20, "0"},      {0, "VERTEX"}, {10, "100"}, {20, "0"},
-                                         {0, "VERTEX"},  {10, "100"}, {20, "50"},  {0, "VERTEX"},
-                                         {10, "0"},      {20, "50"}, {0, "SEQEND"}});
-    const std::string lwpolyline =
-        Entity("LWPOLYLINE", "AcDbPolyline",
-               {{90, "4"}, {70, "1"}, {43, "10"}, {10, "0"}, {20, "0"}, {10, "100"}, {20, "0"},
-                {10, "100"}, {20, "50"}, {10, "0"}, {20, "50"}});
+    const std::string polyline = Groups({{0, "POLYLINE"},
+                                         {8, "0"},
+                                         {66, "1"},
+                                         {40, "10"},
+                                         {41, "10"},
+                                         {70, "1"},
+                                         {0, "VERTEX"},
+                                         {10, "0"},
+                                         {20, "0"},
+                                         {0, "VERTEX"},
+                                         {10, "100"},
+                                         {20, "0"},
+                                         {0, "VERTEX"},
+                                         {10, "100"},
+                                         {20, "50"},
+                                         {0, "VERTEX"},
+                                         {10, "0"},
+                                         {20, "50"},
+                                         {0, "SEQEND"}});
+    const std::string lwpolyline = Entity("LWPOLYLINE", "AcDbPolyline",
+                                          {{90, "4"},
+                                           {70, "1"},
+                                           {43, "10"},
+                                           {10, "0"},
+                                           {20, "0"},
+                                           {10, "100"},
+                                           {20, "0"},
+                                           {10, "100"},
+                                           {20, "50"},
+                                           {10, "0"},
+                                           {20, "50"}});
     Import(DxfFile("", polyline));
     ASSERT_TRUE(q.errors.empty());
     const std::vector<DrawingRecord> r12 = ElementRecords(out + "/TEST.BLD");
@@ -262,8 +308,12 @@ TEST_F(ModernDxfTest, EllipsesBecomeArcsWithTwoRadiiAndARotation) {
     // The first one, written: an elliptic Arc turned by 30 degrees.
     Fresh();
     Import(ModernFile("", Entity("ELLIPSE", "AcDbEllipse",
-                                 {{10, "200"}, {20, "300"}, {11, std::to_string(100 * c30)},
-                                  {21, std::to_string(100 * s30)}, {40, "0.5"}, {41, "0"},
+                                 {{10, "200"},
+                                  {20, "300"},
+                                  {11, std::to_string(100 * c30)},
+                                  {21, std::to_string(100 * s30)},
+                                  {40, "0.5"},
+                                  {41, "0"},
                                   {42, std::to_string(pi / 2)}})));
     const std::vector<DrawingRecord> r = ElementRecords(out + "/TEST.BLD");
     ASSERT_EQ(r.size(), 1u);
@@ -309,15 +359,21 @@ TEST_F(ModernDxfTest, MtextLinesArePlacedByTheirAttachmentPoint) {
         const char* name;
         const char* text;
         const char* attachment;
-        double direction;  // degrees, by groups 11/21
+        double direction;                                       // degrees, by groups 11/21
         std::vector<std::pair<std::string, RealPoint>> pieces;  // UTF-8
     };
     const double spacing = 10.0 * 5 / 3;
     const Case cases[] = {
-        {"top left", "Erdgeschoss\\PWohnen {\\H2x;groß}", "1", 0,
+        {"top left",
+         "Erdgeschoss\\PWohnen {\\H2x;groß}",
+         "1",
+         0,
          {{"Erdgeschoss", {100, 190}}, {"Wohnen groß", {100, 190 - spacing}}}},
         {"middle centre", "AB", "5", 0, {{"AB", {95, 195}}}},
-        {"bottom right, two lines", "AB\\PCDEF", "9", 0,
+        {"bottom right, two lines",
+         "AB\\PCDEF",
+         "9",
+         0,
          {{"AB", {90, 200 + spacing}}, {"CDEF", {80, 200}}}},
         {"top left, upwards", "AB\\PC", "1", 90, {{"AB", {110, 200}}, {"C", {110 + spacing, 200}}}},
         {"special characters as in TEXT", "%%c20", "1", 0, {{"%%c20", {100, 190}}}},
@@ -381,7 +437,8 @@ TEST_F(ModernDxfTest, APlaneSeenFromBelowLandsWhereEzdxfSaysItIs) {
     EXPECT_NEAR(at(arc.Real(meta::EndAngle)).x, sx, 1e-6);
     EXPECT_NEAR(at(arc.Real(meta::EndAngle)).y, sy, 1e-6);
 
-    const std::vector<MetaItem> straight = ItemsOfKind(q.drawingItems, MetaItemKind::StraightSegment);
+    const std::vector<MetaItem> straight =
+        ItemsOfKind(q.drawingItems, MetaItemKind::StraightSegment);
     const std::vector<MetaItem> bulged = ItemsOfKind(q.drawingItems, MetaItemKind::ArcSegment);
     ASSERT_EQ(straight.size(), 1u);
     ASSERT_EQ(bulged.size(), 1u);
@@ -395,10 +452,21 @@ TEST_F(ModernDxfTest, APlaneSeenFromBelowLandsWhereEzdxfSaysItIs) {
 TEST_F(ModernDxfTest, TheEndNamesWhatWasNotTakenOver) {
     const std::string blocks =
         ModelBlock("B", Groups({{0, "POINT"}, {10, "1"}, {20, "1"}, {0, "ATTDEF"}, {2, "TAG"}}));
-    const std::string entities = Groups({{0, "IMAGE"},   {10, "1"}, {0, "WIPEOUT"}, {10, "1"},
-                                         {0, "IMAGE"},   {10, "1"}, {0, "POINT"},   {10, "1"},
-                                         {0, "IMAGE"},   {67, "1"}, {0, "IMAGE"},   {10, "1"},
-                                         {0, "LINE"},    {10, "0"}, {11, "5"}});
+    const std::string entities = Groups({{0, "IMAGE"},
+                                         {10, "1"},
+                                         {0, "WIPEOUT"},
+                                         {10, "1"},
+                                         {0, "IMAGE"},
+                                         {10, "1"},
+                                         {0, "POINT"},
+                                         {10, "1"},
+                                         {0, "IMAGE"},
+                                         {67, "1"},
+                                         {0, "IMAGE"},
+                                         {10, "1"},
+                                         {0, "LINE"},
+                                         {10, "0"},
+                                         {11, "5"}});
     Import(ModernFile(blocks, entities));
     ASSERT_TRUE(q.errors.empty());
     EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 3 IMAGE, 2 POINT, 1 WIPEOUT");
@@ -415,10 +483,25 @@ TEST_F(ModernDxfTest, SplinesBecomeLinesWithinTheirTolerance) {
     // A quarter circle of radius 100 as a rational spline of degree 2.
     const std::string weight = std::to_string(std::sqrt(0.5));
     Import(ModernFile("", Entity("SPLINE", "AcDbSpline",
-                                 {{70, "12"}, {71, "2"}, {72, "6"}, {73, "3"}, {40, "0"},
-                                  {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"},
-                                  {41, "1"}, {41, weight}, {41, "1"}, {10, "100"}, {20, "0"},
-                                  {10, "100"}, {20, "100"}, {10, "0"}, {20, "100"}})));
+                                 {{70, "12"},
+                                  {71, "2"},
+                                  {72, "6"},
+                                  {73, "3"},
+                                  {40, "0"},
+                                  {40, "0"},
+                                  {40, "0"},
+                                  {40, "1"},
+                                  {40, "1"},
+                                  {40, "1"},
+                                  {41, "1"},
+                                  {41, weight},
+                                  {41, "1"},
+                                  {10, "100"},
+                                  {20, "0"},
+                                  {10, "100"},
+                                  {20, "100"},
+                                  {10, "0"},
+                                  {20, "100"}})));
     ASSERT_TRUE(q.errors.empty());
     const std::vector<MetaItem>& lines = q.drawingItems;
     ASSERT_GE(lines.size(), 8u);
@@ -437,13 +520,20 @@ TEST_F(ModernDxfTest, SplinesBecomeLinesWithinTheirTolerance) {
     // Fit points only: the curve runs through every one of them.
     Fresh();
     Import(ModernFile("", Entity("SPLINE", "AcDbSpline",
-                                 {{71, "3"}, {74, "4"}, {11, "0"}, {21, "0"}, {11, "100"},
-                                  {21, "80"}, {11, "200"}, {21, "20"}, {11, "300"}, {21, "90"}})));
+                                 {{71, "3"},
+                                  {74, "4"},
+                                  {11, "0"},
+                                  {21, "0"},
+                                  {11, "100"},
+                                  {21, "80"},
+                                  {11, "200"},
+                                  {21, "20"},
+                                  {11, "300"},
+                                  {21, "90"}})));
     ASSERT_TRUE(q.errors.empty());
     for (const RealPoint fit : {RealPoint{0, 0}, RealPoint{100, 80}, RealPoint{200, 20}}) {
         bool met = false;
-        for (const MetaItem& l : q.drawingItems)
-            met = met || PointDistance(l.First(), fit) < 1e-9;
+        for (const MetaItem& l : q.drawingItems) met = met || PointDistance(l.First(), fit) < 1e-9;
         EXPECT_TRUE(met) << fit.x;
     }
 
@@ -462,15 +552,32 @@ TEST_F(ModernDxfTest, SplinesBecomeLinesWithinTheirTolerance) {
 TEST_F(ModernDxfTest, HatchesFillTheirBoundariesOrDrawThem) {
     auto hatch = [](const char* solid, const std::string& paths, const char* count) {
         return Entity("HATCH", "AcDbHatch",
-                      {{10, "0"}, {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"},
-                       {2, "SOLID"}, {70, solid}, {71, "0"}, {91, count}}) +
-               paths +
-               Groups({{75, "1"}, {76, "1"}, {98, "1"}, {10, "5"}, {20, "5"}});
+                      {{10, "0"},
+                       {20, "0"},
+                       {30, "0"},
+                       {210, "0"},
+                       {220, "0"},
+                       {230, "1"},
+                       {2, "SOLID"},
+                       {70, solid},
+                       {71, "0"},
+                       {91, count}}) +
+               paths + Groups({{75, "1"}, {76, "1"}, {98, "1"}, {10, "5"}, {20, "5"}});
     };
     // A rectangle as a polyline path: one solid, the import's filled rectangle.
-    const std::string rectangle =
-        Groups({{92, "7"}, {72, "0"}, {73, "1"}, {93, "4"}, {10, "0"}, {20, "0"}, {10, "100"},
-                {20, "0"}, {10, "100"}, {20, "50"}, {10, "0"}, {20, "50"}, {97, "0"}});
+    const std::string rectangle = Groups({{92, "7"},
+                                          {72, "0"},
+                                          {73, "1"},
+                                          {93, "4"},
+                                          {10, "0"},
+                                          {20, "0"},
+                                          {10, "100"},
+                                          {20, "0"},
+                                          {10, "100"},
+                                          {20, "50"},
+                                          {10, "0"},
+                                          {20, "50"},
+                                          {97, "0"}});
     Import(ModernFile("", hatch("1", rectangle, "1")));
     ASSERT_TRUE(q.errors.empty());
     ASSERT_EQ(q.drawingItems.size(), 1u);
@@ -484,8 +591,11 @@ TEST_F(ModernDxfTest, HatchesFillTheirBoundariesOrDrawThem) {
     std::string edges = Groups({{92, "1"}, {93, "6"}});
     for (int i = 0; i < 6; ++i) {
         const RealPoint a = l[i], b = l[(i + 1) % 6];
-        edges += Groups({{72, "1"}, {10, std::to_string(a.x)}, {20, std::to_string(a.y)},
-                         {11, std::to_string(b.x)}, {21, std::to_string(b.y)}});
+        edges += Groups({{72, "1"},
+                         {10, std::to_string(a.x)},
+                         {20, std::to_string(a.y)},
+                         {11, std::to_string(b.x)},
+                         {21, std::to_string(b.y)}});
     }
     edges += Groups({{97, "0"}});
     Fresh();
@@ -502,9 +612,20 @@ TEST_F(ModernDxfTest, HatchesFillTheirBoundariesOrDrawThem) {
 
     // A pattern: the boundary as lines, here a half circle (an arc edge, clockwise) closed
     // by a line.
-    const std::string half = Groups({{92, "1"}, {93, "2"}, {72, "2"}, {10, "0"}, {20, "0"},
-                                     {40, "50"}, {50, "180"}, {51, "360"}, {73, "0"},
-                                     {72, "1"}, {10, "50"}, {20, "0"}, {11, "-50"}, {21, "0"},
+    const std::string half = Groups({{92, "1"},
+                                     {93, "2"},
+                                     {72, "2"},
+                                     {10, "0"},
+                                     {20, "0"},
+                                     {40, "50"},
+                                     {50, "180"},
+                                     {51, "360"},
+                                     {73, "0"},
+                                     {72, "1"},
+                                     {10, "50"},
+                                     {20, "0"},
+                                     {11, "-50"},
+                                     {21, "0"},
                                      {97, "0"}});
     Fresh();
     Import(ModernFile("", hatch("0", half, "1")));
@@ -521,8 +642,13 @@ TEST_F(ModernDxfTest, HatchesFillTheirBoundariesOrDrawThem) {
     // A hostile hatch of 5000 paths keeps to the cap of paths.
     std::string many;
     for (int i = 0; i < 5000; ++i)
-        many += Groups({{92, "1"}, {93, "1"}, {72, "1"}, {10, "0"}, {20, std::to_string(i)},
-                        {11, "10"}, {21, std::to_string(i)}});
+        many += Groups({{92, "1"},
+                        {93, "1"},
+                        {72, "1"},
+                        {10, "0"},
+                        {20, std::to_string(i)},
+                        {11, "10"},
+                        {21, std::to_string(i)}});
     Fresh();
     Import(ModernFile("", hatch("0", many, "5000")));
     ASSERT_TRUE(q.errors.empty());
@@ -531,12 +657,12 @@ TEST_F(ModernDxfTest, HatchesFillTheirBoundariesOrDrawThem) {
 
 TEST_F(ModernDxfTest, FacesAndOldThreeDLinesGiveTheirVisibleEdges) {
     Import(ModernFile(
-        "", Groups({{0, "3DFACE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "100"},
-                    {21, "0"}, {31, "0"}, {12, "100"}, {22, "100"}, {32, "0"}, {13, "0"},
-                    {23, "100"}, {33, "0"}, {70, "2"},  // the second edge invisible
-                    {0, "3DFACE"}, {10, "0"}, {20, "0"}, {11, "50"}, {21, "0"}, {12, "0"},
-                    {22, "50"}, {13, "0"}, {23, "50"},  // a triangle
-                    {0, "3DLINE"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}})));
+        "", Groups({{0, "3DFACE"}, {8, "0"},  {10, "0"},   {20, "0"},   {30, "0"}, {11, "100"},
+                    {21, "0"},     {31, "0"}, {12, "100"}, {22, "100"}, {32, "0"}, {13, "0"},
+                    {23, "100"},   {33, "0"}, {70, "2"},  // the second edge invisible
+                    {0, "3DFACE"}, {10, "0"}, {20, "0"},   {11, "50"},  {21, "0"}, {12, "0"},
+                    {22, "50"},    {13, "0"}, {23, "50"},  // a triangle
+                    {0, "3DLINE"}, {10, "1"}, {20, "2"},   {11, "3"},   {21, "4"}})));
     ASSERT_TRUE(q.errors.empty());
     EXPECT_EQ(q.drawingItems.size(), 3u + 3u + 1u);
     for (const MetaItem& line : q.drawingItems) {

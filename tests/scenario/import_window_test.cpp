@@ -120,8 +120,8 @@ TEST(ImportWindow, AWholeImportShowsItsStepsAndKeepsMacrosInTheLibraryDirectory)
 TEST(ImportWindow, TheEndMessageNamesWhatWasNotTakenOverAndABinaryFileIsRefused) {
     Scenario sc;
     const std::string line = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n10.0\n 21\n5.0\n";
-    Write(sc.File("IMP/T.DXF"), "  0\nSECTION\n  2\nENTITIES\n  0\nIMAGE\n 10\n1.0\n" + line +
-                                    "  0\nENDSEC\n  0\nEOF\n");
+    Write(sc.File("IMP/T.DXF"),
+          "  0\nSECTION\n  2\nENTITIES\n  0\nIMAGE\n 10\n1.0\n" + line + "  0\nENDSEC\n  0\nEOF\n");
     Write(sc.File("IMP/BIN.DXF"), std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24));
     VirtualConsole& vc = sc.Console();
     ChooseImport(vc, "IMP/T.DXF");
