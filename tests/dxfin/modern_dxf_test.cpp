@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "dxfout/dxf_peer.h"
 #include "geom/geometry.h"
 #include "platform/cp437.h"
+#include "platform/program_end.h"
 #include "scenario/drawing_records.h"
 
 namespace hp::test {
@@ -85,6 +87,34 @@ TEST_F(ModernDxfTest, TheFloorPlanGivesTheSameFilesInEveryVersion) {
                 EXPECT_EQ(records[i].bytes, files[name][i].bytes) << "record " << i;
         }
     }
+}
+
+TEST_F(ModernDxfTest, DamagedFilesOfTodayEndInAResultOrAMessage) {
+    const std::string plan = ReadFile(std::string(HP_SOURCE_DIR) + "/data/GR2018.DXF");
+    // Damage in the entities: the section starts at about a third of the file.
+    const size_t from = plan.find("ENTITIES");
+    ASSERT_NE(from, std::string::npos);
+    std::mt19937 random(20261224);
+    const std::string bytes = "0123456789-.eE \n{}\\;^%PHATCH";
+    int results = 0, messages = 0;
+    for (int run = 0; run < 300; ++run) {
+        std::string dxf = plan;
+        for (int k = 0; k < 20; ++k)
+            dxf[from + random() % (dxf.size() - from)] = bytes[random() % bytes.size()];
+        if (run % 3 == 0) dxf.resize(from + random() % (dxf.size() - from));
+        Fresh();
+        InitDxfImport();
+        try {
+            Import(dxf);
+            (q.errors.empty() ? results : messages) += 1;
+        } catch (const ProgramEnd&) {
+        }
+        RunExitHandlers();
+        ResetProgramEnd();
+        ASSERT_EQ(EntryCount(work), 0u);
+    }
+    EXPECT_GT(results, 0);
+    EXPECT_GT(messages, 0);
 }
 
 // ---- small files of today
@@ -417,11 +447,17 @@ TEST_F(ModernDxfTest, APlaneSeenFromBelowLandsWhereEzdxfSaysItIs) {
     facts >> kind >> cx >> cy >> radius >> sx >> sy >> ex >> ey;
     std::vector<RealPoint> vertices(3);
     for (RealPoint& v : vertices) facts >> kind >> v.x >> v.y;
-    RealPoint bulgeCentre;
-    facts >> kind >> bulgeCentre.x >> bulgeCentre.y;
+    RealPoint bulgeCentre, tilted;
+    facts >> kind >> bulgeCentre.x >> bulgeCentre.y >> kind >> tilted.x >> tilted.y;
 
     Import(ReadFile(dxf));
     ASSERT_TRUE(q.errors.empty());
+    // The tilted circle: its centre projected, and the drawing marked as having 3D.
+    const std::vector<MetaItem> circles = ItemsOfKind(q.drawingItems, MetaItemKind::Circle);
+    ASSERT_EQ(circles.size(), 1u);
+    EXPECT_NEAR(circles[0].First().x, tilted.x, 1e-6);
+    EXPECT_NEAR(circles[0].First().y, tilted.y, 1e-6);
+    EXPECT_TRUE(q.threeD);
     const std::vector<MetaItem> arcs = ItemsOfKind(q.drawingItems, MetaItemKind::Arc);
     ASSERT_EQ(arcs.size(), 1u);
     const MetaItem& arc = arcs[0];

@@ -7,6 +7,8 @@ usage: write_mirrored_dxf.py FILE
   arc CX CY R SX SY EX EY    the arc: centre, radius, start and end point (WCS)
   vertex X Y                 each vertex of the polyline (WCS)
   bulgecentre X Y            the centre of its arc segment (WCS)
+  circle X Y                 the centre of a circle in a tilted plane (0.6, 0, 0.8), seen
+                             from above
 Exit status 77 when ezdxf is not installed.
 """
 import sys
@@ -36,6 +38,9 @@ def main(path):
     centre, _, _, _ = bulge_to_arc((200, 100), (200, 150), 0.5)
     v = pocs.to_wcs((centre.x, centre.y, 0))
     print("bulgecentre %.6f %.6f" % (v.x, v.y))
+    circle = msp.add_circle((40, 30), 10, dxfattribs={"extrusion": (0.6, 0, 0.8)})
+    v = circle.ocs().to_wcs(circle.dxf.center)
+    print("circle %.6f %.6f" % (v.x, v.y))
     doc.saveas(path)
 
 
