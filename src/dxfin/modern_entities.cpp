@@ -17,8 +17,10 @@ namespace {
 // Arcs of hatch boundaries are cut into steps of at most this many degrees.
 constexpr double BoundaryArcStep = 5.0;
 // A filled boundary of more points is thinned to this many before it is cut into
-// triangles (the clipping takes the square of the count).
-constexpr size_t MaxFilledCorners = 500;
+// triangles (the clipping takes up to the cube of the count); beyond the second figure
+// for one HATCH its boundaries are drawn as lines.
+constexpr size_t MaxFilledCorners = 200;
+constexpr size_t MaxFilledCornersOfHatch = 4000;
 // The spline tolerance: this part of the spline's extent.
 constexpr double SplineTolerance = 0.001;
 
@@ -573,6 +575,7 @@ void FinishHatch(ParseContext& c) {
     const bool solidFill = (g.values.g70 & 1) != 0;
     const MetaItem style = c.item;
     std::vector<RealPoint> path;
+    size_t filledCorners = 0;
     for (size_t i = 0; i < g.pathStarts.size(); ++i) {
         const size_t from = g.pathStarts[i];
         const size_t to = i + 1 < g.pathStarts.size() ? g.pathStarts[i + 1] : g.hatchPoints.size();
@@ -580,7 +583,8 @@ void FinishHatch(ParseContext& c) {
         for (size_t k = from; k < to && k < g.hatchPoints.size(); ++k)
             path.push_back(Placed(c, m, g.hatchPoints[k]));
         CleanPath(path);
-        if (solidFill)
+        filledCorners += std::min(path.size(), MaxFilledCorners);
+        if (solidFill && filledCorners <= MaxFilledCornersOfHatch)
             FillPolygon(c, style, path);
         else
             EmitLines(c, style, path.data(), path.size(), true);

@@ -154,8 +154,11 @@ bool FlattenBSpline(int degree, const std::vector<double>& knots,
     // de Boor in homogeneous coordinates.
     std::array<double, 11> wx{}, wy{}, ww{};
     auto eval = [&](double t) -> RealPoint {
-        size_t k = p;
-        while (k + 1 < n && t >= knots[k + 1]) ++k;
+        // The span of t: the last knot k (p <= k < n) with knots[k] <= t.
+        const auto above = std::upper_bound(knots.begin() + static_cast<std::ptrdiff_t>(p),
+                                            knots.begin() + static_cast<std::ptrdiff_t>(n), t);
+        size_t k = static_cast<size_t>(above - knots.begin());
+        k = std::clamp(k, p + 1, n) - 1;
         for (size_t j = 0; j <= p; ++j) {
             const size_t i = k - p + j;
             const double w = rational ? weights[i] : 1.0;
@@ -217,8 +220,10 @@ void FlattenFitPoints(const std::vector<RealPoint>& fit, double tolerance, size_
         }
     }
     auto eval = [&](double s) -> RealPoint {
-        size_t i = 0;
-        while (i + 2 < n && s > t[i + 1]) ++i;
+        // The piece of s: t[i] <= s <= t[i + 1].
+        const auto above = std::lower_bound(t.begin() + 1, t.end(), s);
+        size_t i = static_cast<size_t>(above - t.begin());
+        i = std::clamp<size_t>(i, 1, n - 1) - 1;
         const double h = t[i + 1] - t[i];
         const double a = (t[i + 1] - s) / h, b = (s - t[i]) / h;
         auto one = [&](double p0, double p1, double m0, double m1) {

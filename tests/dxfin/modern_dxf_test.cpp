@@ -449,9 +449,20 @@ TEST_F(ModernDxfTest, APlaneSeenFromBelowLandsWhereEzdxfSaysItIs) {
     for (RealPoint& v : vertices) facts >> kind >> v.x >> v.y;
     RealPoint bulgeCentre, tilted;
     facts >> kind >> bulgeCentre.x >> bulgeCentre.y >> kind >> tilted.x >> tilted.y;
+    std::vector<std::pair<RealPoint, RealPoint>> blockLines(2);
+    for (auto& [a, b] : blockLines) facts >> kind >> a.x >> a.y >> b.x >> b.y;
 
     Import(ReadFile(dxf));
     ASSERT_TRUE(q.errors.empty());
+    // The block's lines, expanded from the reference seen from below.
+    const std::vector<MetaItem> lines = ItemsOfKind(q.drawingItems, MetaItemKind::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(lines[i].First().x, blockLines[i].first.x, 1e-6);
+        EXPECT_NEAR(lines[i].First().y, blockLines[i].first.y, 1e-6);
+        EXPECT_NEAR(lines[i].Point(meta::LineEndX).x, blockLines[i].second.x, 1e-6);
+        EXPECT_NEAR(lines[i].Point(meta::LineEndX).y, blockLines[i].second.y, 1e-6);
+    }
     // The tilted circle: its centre projected, and the drawing marked as having 3D.
     const std::vector<MetaItem> circles = ItemsOfKind(q.drawingItems, MetaItemKind::Circle);
     ASSERT_EQ(circles.size(), 1u);

@@ -9,6 +9,8 @@ usage: write_mirrored_dxf.py FILE
   bulgecentre X Y            the centre of its arc segment (WCS)
   circle X Y                 the centre of a circle in a tilted plane (0.6, 0, 0.8), seen
                              from above
+  line X1 Y1 X2 Y2           each line of a block inserted from below, turned and scaled
+                             unequally (so that the import expands it)
 Exit status 77 when ezdxf is not installed.
 """
 import sys
@@ -41,6 +43,14 @@ def main(path):
     circle = msp.add_circle((40, 30), 10, dxfattribs={"extrusion": (0.6, 0, 0.8)})
     v = circle.ocs().to_wcs(circle.dxf.center)
     print("circle %.6f %.6f" % (v.x, v.y))
+    block = doc.blocks.new("B")
+    block.add_line((0, 0), (10, 0))
+    block.add_line((0, 0), (0, 5))
+    ref = msp.add_blockref("B", (100, 50), dxfattribs={
+        "rotation": 30, "xscale": 1, "yscale": 2, "extrusion": (0, 0, -1)})
+    for e in ref.virtual_entities():
+        print("line %.6f %.6f %.6f %.6f" % (e.dxf.start.x, e.dxf.start.y, e.dxf.end.x,
+                                             e.dxf.end.y))
     doc.saveas(path)
 
 
