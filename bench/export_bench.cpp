@@ -1,6 +1,7 @@
 // Timed command: the DXF export of a generated drawing of 1,000,000 elements of every
-// kind, with 50 library macros, on the virtual console (the layer dialog is left with
-// Esc by script). Prints the time, the DXF throughput and the peak memory.
+// kind, with 50 library macros. The export's questions are answered by a script (the
+// proposed name, replace an old file, no layer edits). Prints the time, the DXF
+// throughput and the peak memory.
 //
 //   export_bench [elements] [path of PROLOG.DXF] [keep]
 // With "keep" the generated directory stays (its path is printed).
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing/drawing_file.h"
@@ -24,7 +26,6 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/virtual_console.h"
-#include "tui/keys.h"
 
 namespace {
 
@@ -190,6 +191,27 @@ void WriteBld(const std::string& path, long count, bool macro) {
     CloseDrawingFile(f);
 }
 
+// The answers of the benchmark: the proposed name, an old file is replaced.
+class ScriptedQuestions final : public ExportQuestions {
+  public:
+    int dots = 0;
+    bool failed = false;
+    void DrawingMissing(const std::string&) override { failed = true; }
+    void HeaderUnreadable() override { failed = true; }
+    bool AskTargetName(std::string&) override { return std::exchange(asked_, true) == false; }
+    void TargetNameRefused() override {}
+    bool ConfirmOverwrite(const std::string&) override { return true; }
+    void TargetNotCreated(const std::string&) override { failed = true; }
+    void EditLayers(const LevelUsage&) override {}
+    void MacroMissing(const std::string&) override { failed = true; }
+    void Progress(ExportStep) override {}
+    void ProgressDot() override { ++dots; }
+    void Finished(bool aborted) override { failed = failed || aborted; }
+
+  private:
+    bool asked_ = false;
+};
+
 long PeakKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -227,19 +249,16 @@ int main(int argc, char** argv) {
     LibraryDir() = "MAKROS";
     InitDxfExport();
 
-    VirtualConsole& vc = UseVirtualConsole();
-    vc.SetPaced(true);
-    vc.Key(key::Enter);  // the proposed file name
-    vc.Key(key::Esc);    // the layer dialog
-    vc.Key(' ');         // the closing message
+    UseVirtualConsole();  // nothing is shown; a stray question would end the run
+    ScriptedQuestions questions;
     const long rssBefore = PeakKb();
 
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     try {
-        ExportDxf();
+        if (RunDxfExport(questions) != ExportResult::Written) status = 1;
     } catch (const ProgramEnd& end) {
-        status = end.status;
+        status = end.status != 0 ? end.status : 1;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -251,6 +270,7 @@ int main(int argc, char** argv) {
     std::printf("elements        %ld (+%d macros)\n", elements, MacroCount);
     std::printf("drawing file    %.1f MB\n", static_cast<double>(elements + 5) * RecordSize / 1e6);
     std::printf("DXF written     %.1f MB%s\n", mb, status != 0 ? " (export failed)" : "");
+    std::printf("progress dots   %d\n", questions.dots);
     std::printf("time            %.3f s\n", seconds);
     std::printf("throughput      %.1f MB/s of DXF\n", seconds > 0 ? mb / seconds : 0.0);
     std::printf("peak memory     %.1f MB (%.1f MB before the export)\n",

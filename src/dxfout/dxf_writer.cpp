@@ -1,5 +1,6 @@
 #include "dxfout/dxf_writer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,12 +10,12 @@
 #include "frame/fonts.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
+#include "platform/system.h"  // FreeMemory
 
 namespace hp {
 
 namespace {
 
-constexpr size_t MaxTextChars = 80;
 constexpr size_t TemplateLineCapacity = 255;
 
 // What a font placeholder writes when the style table has no entry for that font: the
@@ -40,24 +41,13 @@ int FlushBuffer(DxfOutState& out) {
     return code;
 }
 
-// Room for n more bytes in the buffer (flushing first when needed).
-inline char* Reserve(size_t n) {
-    DxfOutState& out = DxfOut();
-    if (!out.open) FailWrite();  // writing without an open file is a write error
-    if (out.used + n > TextBufferSize) {
-        if (FlushBuffer(out) != 0) FailWrite();
-    }
-    return out.buffer + out.used;
-}
+constexpr char Digits2[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-inline void Commit(char* end) {
-    DxfOutState& out = DxfOut();
-    out.used = static_cast<size_t>(end - out.buffer);
-}
-
-inline char* EndLine(char* p) {
-    p[0] = '\r';
-    p[1] = '\n';
+inline char* PutTwoDigits(char* p, uint32_t v) {
+    std::memcpy(p, Digits2 + 2 * v, 2);
     return p + 2;
 }
 
@@ -71,23 +61,64 @@ inline char* PutPadded(char* p, int value, int width) {
     return p + len;
 }
 
-// Digits of n (n < 10^15) written as integer part, ".", 7 decimals, trailing zeros
-// trimmed to one decimal.
+// n / 10^7 written as integer part, ".", 7 decimals with trailing zeros trimmed to one
+// decimal; "-" in front when negative and n is not 0.
 inline char* PutScaled(char* p, uint64_t n, bool negative) {
     const uint64_t whole = n / 10000000u;
-    auto frac = static_cast<uint32_t>(n % 10000000u);
+    const auto frac = static_cast<uint32_t>(n % 10000000u);
     if (negative && n != 0) *p++ = '-';
     p = std::to_chars(p, p + 24, whole).ptr;
     *p++ = '.';
-    char f[7];
-    for (int i = 6; i >= 0; --i) {
-        f[i] = static_cast<char>('0' + frac % 10u);
-        frac /= 10u;
+    if (frac == 0) {
+        *p = '0';
+        return p + 1;
     }
+    const uint32_t high = frac / 10000u, low = frac % 10000u;  // 3 and 4 digits
+    p[0] = static_cast<char>('0' + high / 100u);
+    PutTwoDigits(p + 1, high % 100u);
+    PutTwoDigits(p + 3, low / 100u);
+    PutTwoDigits(p + 5, low % 100u);
     int keep = 7;
-    while (keep > 1 && f[keep - 1] == '0') --keep;
-    std::memcpy(p, f, static_cast<size_t>(keep));
+    while (p[keep - 1] == '0') --keep;  // frac is not 0: a digit other than 0 stays
     return p + keep;
+}
+
+constexpr auto MakeGroupCodeLines() {
+    std::array<std::array<char, 8>, 1000> lines{};
+    for (int code = 0; code < 1000; ++code) {
+        auto& l = lines[static_cast<size_t>(code)];
+        l[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
+        l[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
+        l[2] = static_cast<char>('0' + code % 10);
+        l[3] = '\r';
+        l[4] = '\n';
+    }
+    return lines;
+}
+
+// The 1 MiB block where it leaves as much memory free again; otherwise the text buffer,
+// whose lack is fatal error 6.
+void TakeBuffer(DxfOutState& out) {
+    if (FreeMemory() > static_cast<int64_t>(2 * DxfBlockSize)) {
+        out.block.assign(DxfBlockSize, 0);
+        out.buffer = out.block.data();
+        out.size = DxfBlockSize;
+    } else {
+        out.buffer = AcquireTextBuffer();
+        out.size = TextBufferSize;
+    }
+}
+
+void ReleaseBuffer(DxfOutState& out) {
+    if (out.buffer == nullptr) return;
+    if (out.buffer == out.block.data()) {
+        out.block.clear();
+        out.block.shrink_to_fit();
+    } else {
+        ReleaseTextBuffer();
+    }
+    out.buffer = nullptr;
+    out.size = 0;
 }
 
 }  // namespace
@@ -105,13 +136,12 @@ void ResetDxfOut() {
 int OpenDxfOut(std::string_view path) {
     DxfOutState& out = DxfOut();
     if (out.open) DiscardDxfOut();
-    out.buffer = AcquireTextBuffer();
+    TakeBuffer(out);
     out.used = 0;
     out.capture = nullptr;
     const int code = out.file.Open(path, OpenMode::Replace);
     if (code != 0) {
-        out.buffer = nullptr;
-        ReleaseTextBuffer();
+        ReleaseBuffer(out);
         return code;
     }
     out.open = true;
@@ -121,16 +151,14 @@ int OpenDxfOut(std::string_view path) {
 void CaptureDxfOut(std::string& sink) {
     DxfOutState& out = DxfOut();
     if (out.open) DiscardDxfOut();
-    out.buffer = AcquireTextBuffer();
+    TakeBuffer(out);
     out.used = 0;
     out.capture = &sink;
     out.open = true;
 }
 
 void WriteDxfByte(char c) {
-    char* p = Reserve(1);
-    *p++ = c;
-    Commit(p);
+    DxfGroups(1).Rendered(std::string_view(&c, 1));
 }
 
 void CloseDxfOut() {
@@ -141,8 +169,7 @@ void CloseDxfOut() {
     if (out.capture == nullptr) code = out.file.Close();
     out.open = false;
     out.capture = nullptr;
-    out.buffer = nullptr;
-    ReleaseTextBuffer();
+    ReleaseBuffer(out);
     if (code != 0) {
         out.file.Discard();  // a failed close must not leave the temporary behind
         FatalError(101);
@@ -152,37 +179,57 @@ void CloseDxfOut() {
 void DiscardDxfOut() {
     DxfOutState& out = DxfOut();
     if (out.open || out.file.IsOpen()) out.file.Discard();
-    if (out.buffer != nullptr) {
-        out.buffer = nullptr;
-        ReleaseTextBuffer();
-    }
+    ReleaseBuffer(out);
     out.used = 0;
     out.open = false;
     out.capture = nullptr;
 }
 
+namespace dxf_detail {
+
+constinit const std::array<std::array<char, 8>, 1000> GroupCodeLines = MakeGroupCodeLines();
+
+char* Reserve(DxfOutState& out, size_t n) {
+    if (!out.open) FailWrite();  // writing without an open file is a write error
+    if (out.used + n > out.size) {
+        if (FlushBuffer(out) != 0) FailWrite();
+    }
+    return out.buffer + out.used;
+}
+
+char* PutPaddedCode(char* p, int code) {
+    return PutLineEnd(PutPadded(p, code, 3));
+}
+
+char* PutIntValue(char* p, uint16_t value) {
+    return PutLineEnd(PutPadded(p, value, 6));
+}
+
+char* PutLayerValue(char* p, int level, int lineType) {
+    if (level == BlockLevel) {
+        p[0] = '0';
+        return PutLineEnd(p + 1);
+    }
+    if (lineType < 0 || lineType > 2) lineType = 0;
+    // The name field straight from the table: its length byte, then 15 characters.
+    const uint8_t* field =
+        Levels().bytes.data() + LevelAssignmentTable::Offset(level & 31, lineType);
+    const size_t n = std::min<size_t>(field[0], 15);
+    return PutLineEnd(PutPlainBytes(p, reinterpret_cast<const char*>(field + 1), n));
+}
+
+}  // namespace dxf_detail
+
 void WriteGroupCode(int16_t code) {
-    char* p = Reserve(16);
-    p = PutPadded(p, code, 3);
-    Commit(EndLine(p));
+    DxfGroups(DxfCodeRoom).Code(code);
 }
 
 void WriteText(std::string_view text) {
-    const size_t n = text.size() < MaxTextChars ? text.size() : MaxTextChars;
-    char* p = Reserve(n + 2);
-    std::memcpy(p, text.data(), n);
-    // A value is one line: a CR or LF byte (a damaged drawing text, say) would split the
-    // group and leave a file that no reader can take apart, so it is written as a blank.
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\n') p[i] = ' ';
-    }
-    Commit(EndLine(p + n));
+    DxfGroups(DxfTextRoom).TextValue(text);
 }
 
 void WriteInt(uint16_t value) {
-    char* p = Reserve(16);
-    p = PutPadded(p, value, 6);
-    Commit(EndLine(p));
+    DxfGroups(DxfIntRoom).IntValue(value);
 }
 
 size_t FormatDxfReal(double value, char* out) {
@@ -193,7 +240,7 @@ size_t FormatDxfReal(double value, char* out) {
     }
     const bool negative = std::signbit(value);
     const double a = std::fabs(value);
-    // Fast path: a × 10^7 below 2^40 carries an error far below 10^-3, so the rounding
+    // Fast path: a x 10^7 below 2^40 carries an error far below 10^-3, so the rounding
     // to 7 decimals is the exact one unless the value lies next to a half.
     if (a < 109951.0) {
         const double scaled = a * 1e7;
@@ -227,20 +274,31 @@ std::string DxfRealText(double value) {
     return std::string(buf, FormatDxfReal(value, buf));
 }
 
+DxfUnit MakeDxfUnit(double unitLength) {
+    DxfUnit unit;
+    unit.length = unitLength;
+    // v x length, rounded to 7 decimals, is v x steps / 10^7 when length lies within
+    // 10^-13 of steps / 10^7: for |v| <= 32768 the product then differs from that decimal
+    // by less than 10^-8 (with its own rounding), far from the half of the last decimal
+    // at 5 x 10^-8. Lengths above 1000 mm are not worth the case.
+    if (!(unitLength > 0 && unitLength <= 1000)) return unit;
+    const double steps = std::round(unitLength * 1e7);
+    if (std::fabs(unitLength * 1e7 - steps) <= 1e-6) unit.steps = static_cast<int64_t>(steps);
+    return unit;
+}
+
+size_t FormatDxfCoord(int v, const DxfUnit& unit, char* out) {
+    if (unit.steps == 0 || v < -32768 || v > 32768) return FormatDxfReal(v * unit.length, out);
+    const auto n = static_cast<uint64_t>(v < 0 ? -v : v) * static_cast<uint64_t>(unit.steps);
+    return static_cast<size_t>(PutScaled(out, n, v < 0) - out);
+}
+
 void WriteReal(double value) {
-    char* p = Reserve(DxfRealMaxChars + 2);
-    p += FormatDxfReal(value, p);
-    Commit(EndLine(p));
+    DxfGroups(DxfRealMaxChars + 2).RealValue(value);
 }
 
 void WriteLayer(int level, int lineType) {
-    WriteGroupCode(8);
-    if (level == BlockLevel) {
-        WriteText("0");
-        return;
-    }
-    if (lineType < 0 || lineType > 2) lineType = 0;
-    WriteText(Levels().Name(level & 31, lineType));
+    DxfGroups(DxfLayerRoom).Layer(level, lineType);
 }
 
 void BeginSection(std::string_view name) {
@@ -319,7 +377,7 @@ void WriteFontPlaceholder(int font, StyleField which) {
 }  // namespace
 
 void WriteProlog(const LevelUsage& usage) {
-    LevelAssignmentDialog(usage);
+    MarkLevelsInUse(usage);
 
     TextReader reader;
     if (reader.Open(FindProgramFile("PROLOG.DXF")) != 0) FailTemplate();

@@ -3,22 +3,31 @@
 // The file is written through the 32768-byte text buffer; every group is two lines (the
 // group code, then the value), lines end with CR LF. A failing write ends the program
 // with fatal error 101 after discarding the file (the file it replaces stays as it was).
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dxfout/level_assignment.h"
+#include "drawing/level_assignment.h"
 #include "platform/files.h"
 
 namespace hp {
 
 inline constexpr char DxfEndOfFileMark = 26;  // Ctrl-Z, written after EOF without a line end
 
+// The output buffer: 1 MiB where memory allows (one write per megabyte), otherwise the
+// 32768-byte text buffer.
+inline constexpr size_t DxfBlockSize = size_t{1} << 20;
+
 struct DxfOutState {
     File file;
-    char* buffer = nullptr;          // the text buffer, TextBufferSize bytes
+    std::vector<char> block;         // the 1 MiB buffer, when it is used
+    char* buffer = nullptr;          // block or the text buffer
+    size_t size = 0;                 // bytes of the buffer
     size_t used = 0;                 // bytes waiting in the buffer
     bool open = false;               // between OpenDxfOut/CaptureDxfOut and Close/Discard
     std::string* capture = nullptr;  // tests: output goes here instead of a file
@@ -27,7 +36,8 @@ DxfOutState& DxfOut();
 // Discards an open output (the old file stays) and releases the buffer.
 void ResetDxfOut();
 
-// Takes the text buffer (fatal error 6 when memory is short) and creates the file as a
+// Takes the output buffer (fatal error 6 when not even the text buffer fits in memory) and
+// creates the file as a
 // replacement: the old file is replaced only by CloseDxfOut. Returns the IoCode of the
 // open (0 = success); on failure the buffer is released again.
 int OpenDxfOut(std::string_view path);
@@ -42,25 +52,6 @@ void CloseDxfOut();
 // Errors are ignored.
 void DiscardDxfOut();
 
-// The value writers; each writes one line.
-void WriteGroupCode(int16_t code);      // right-aligned in 3 characters
-void WriteText(std::string_view text);  // cut to 80 characters; CR and LF become blanks
-void WriteInt(uint16_t value);          // right-aligned in 6 characters
-void WriteReal(double value);           // 7 decimals, trailing zeros trimmed to one
-// Code and value, the pairs the entity writers use.
-inline void WriteGroup(int16_t code, std::string_view text) {
-    WriteGroupCode(code);
-    WriteText(text);
-}
-inline void WriteGroupInt(int16_t code, uint16_t value) {
-    WriteGroupCode(code);
-    WriteInt(value);
-}
-inline void WriteGroupReal(int16_t code, double value) {
-    WriteGroupCode(code);
-    WriteReal(value);
-}
-
 // The text of a real as WriteReal writes it: fixed with 7 decimals, trailing zeros
 // removed down to one decimal ("12.0", "-0.25", "0.3333333"). A value that rounds to 0
 // is "0.0" (no sign); a value that is not finite is written as "0.0" too.
@@ -68,6 +59,121 @@ inline void WriteGroupReal(int16_t code, double value) {
 inline constexpr size_t DxfRealMaxChars = 352;
 size_t FormatDxfReal(double value, char* out);
 std::string DxfRealText(double value);
+
+// The unit length of an export (millimetres per coordinate unit) and, where it has one,
+// its integer form: the number of 10^-7 mm steps in a unit. A coordinate v then has the
+// text of v x steps steps, the same text that FormatDxfReal gives for v x length.
+struct DxfUnit {
+    double length = 1.0;
+    int64_t steps = 0;  // 0: no integer form
+};
+DxfUnit MakeDxfUnit(double unitLength);
+// The text of v x unit.length as FormatDxfReal writes it; out as there.
+size_t FormatDxfCoord(int v, const DxfUnit& unit, char* out);
+
+// Room that one group takes at the most in the output: the code line, then the value.
+inline constexpr size_t DxfCodeRoom = 8;  // "-32768" and the line end
+inline constexpr size_t DxfRealRoom = DxfCodeRoom + DxfRealMaxChars + 2;
+inline constexpr size_t DxfIntRoom = DxfCodeRoom + 8;
+inline constexpr size_t DxfTextRoom = DxfCodeRoom + 80 + 2;
+inline constexpr size_t DxfLayerRoom = DxfCodeRoom + 16 + 2;
+
+namespace dxf_detail {
+extern const std::array<std::array<char, 8>, 1000> GroupCodeLines;  // "  0\r\n" ...
+char* Reserve(DxfOutState& out, size_t n);
+char* PutPaddedCode(char* p, int code);
+char* PutIntValue(char* p, uint16_t value);
+
+inline char* PutLineEnd(char* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
+}
+inline char* PutCode(char* p, int16_t code) {
+    if (code < 0 || code > 999) return PutPaddedCode(p, code);
+    std::memcpy(p, GroupCodeLines[static_cast<size_t>(code)].data(), 8);
+    return p + 5;
+}
+// A value is one line of plain text: a CR or LF byte (a damaged drawing text, say) would
+// split the group, and a Ctrl-Z ends the file for every reader of this system, so every
+// byte below 32 is written as a blank.
+inline char* PutPlainBytes(char* p, const char* text, size_t n) {
+    std::memcpy(p, text, n);
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<uint8_t>(p[i]) < 32) p[i] = ' ';
+    }
+    return p + n;
+}
+inline char* PutTextValue(char* p, std::string_view text) {
+    return PutLineEnd(PutPlainBytes(p, text.data(), std::min<size_t>(text.size(), 80)));
+}
+char* PutLayerValue(char* p, int level, int lineType);
+}  // namespace dxf_detail
+
+// A run of groups written straight into the output buffer: the room for all of them is
+// taken at the start (flushing the buffer when needed), so the groups themselves need no
+// test. The room must cover what is written: the sum of the Dxf...Room figures, or the
+// length of a pre-rendered run.
+class DxfGroups {
+  public:
+    explicit DxfGroups(size_t room) : out_(DxfOut()), p_(dxf_detail::Reserve(out_, room)) {}
+    ~DxfGroups() { out_.used = static_cast<size_t>(p_ - out_.buffer); }
+    DxfGroups(const DxfGroups&) = delete;
+    DxfGroups& operator=(const DxfGroups&) = delete;
+
+    // Groups already written out as lines ("  0\r\nVERTEX\r\n").
+    void Rendered(std::string_view lines) {
+        std::memcpy(p_, lines.data(), lines.size());
+        p_ += lines.size();
+    }
+    void Code(int16_t code) { p_ = dxf_detail::PutCode(p_, code); }
+    void TextValue(std::string_view text) { p_ = dxf_detail::PutTextValue(p_, text); }
+    void RealValue(double value) { p_ = dxf_detail::PutLineEnd(p_ + FormatDxfReal(value, p_)); }
+    void IntValue(uint16_t value) { p_ = dxf_detail::PutIntValue(p_, value); }
+
+    void Text(int16_t code, std::string_view text) {
+        Code(code);
+        TextValue(text);
+    }
+    void Real(int16_t code, double value) {
+        Code(code);
+        RealValue(value);
+    }
+    // The coordinate v x unit length.
+    void Coord(int16_t code, int v, const DxfUnit& unit) {
+        Code(code);
+        p_ = dxf_detail::PutLineEnd(p_ + FormatDxfCoord(v, unit, p_));
+    }
+    void Int(int16_t code, uint16_t value) {
+        Code(code);
+        IntValue(value);
+    }
+    // Group 8 and the layer name (WriteLayer).
+    void Layer(int level, int lineType) {
+        std::memcpy(p_, "  8\r\n", 5);
+        p_ = dxf_detail::PutLayerValue(p_ + 5, level, lineType);
+    }
+
+  private:
+    DxfOutState& out_;
+    char* p_;
+};
+
+// The value writers; each writes one line.
+void WriteGroupCode(int16_t code);      // right-aligned in 3 characters
+void WriteText(std::string_view text);  // cut to 80 characters; bytes below 32 become blanks
+void WriteInt(uint16_t value);          // right-aligned in 6 characters
+void WriteReal(double value);           // 7 decimals, trailing zeros trimmed to one
+// Code and value, the pairs the entity writers use.
+inline void WriteGroup(int16_t code, std::string_view text) {
+    DxfGroups(DxfTextRoom).Text(code, text);
+}
+inline void WriteGroupInt(int16_t code, uint16_t value) {
+    DxfGroups(DxfIntRoom).Int(code, value);
+}
+inline void WriteGroupReal(int16_t code, double value) {
+    DxfGroups(DxfRealRoom).Real(code, value);
+}
 
 // Group 8 and the layer name: level 50 is layer "0"; otherwise the name of the level's
 // assignment entry (level modulo 32, a line type above 2 counts as 0).
@@ -81,9 +187,9 @@ void BeginBlocks();
 void BeginEntities();
 void WriteFileEnd();  // ENDSEC, EOF
 
-// Runs the level-to-layer dialog with the usage sets of the export, then copies
-// PROLOG.DXF (found with FindProgramFile) with its placeholder lines replaced: the layer
-// count, the LAYER entries, the style names and font files. Template errors end the
+// Sets the in-use flags of the level assignment from the usage sets of the export, then
+// copies PROLOG.DXF (found with FindProgramFile) with its placeholder lines replaced: the
+// layer count, the LAYER entries, the style names and font files. Template errors end the
 // program with fatal error 100.
 void WriteProlog(const LevelUsage& usage);
 

@@ -36,9 +36,35 @@ inline int Reduce360(int a) {
     return a < 0 ? a + 360 : a;
 }
 
-inline void WriteXY(RealPoint p, int16_t xCode = 10) {
-    WriteGroupReal(xCode, p.x);
-    WriteGroupReal(static_cast<int16_t>(xCode + 10), p.y);
+// Entity heads: the 0 group of each entity type as written.
+constexpr std::string_view PolylineHead = "  0\r\nPOLYLINE\r\n";
+constexpr std::string_view VertexHead = "  0\r\nVERTEX\r\n";
+constexpr std::string_view SeqEndHead = "  0\r\nSEQEND\r\n";
+constexpr std::string_view LineHead = "  0\r\nLINE\r\n";
+constexpr std::string_view CircleHead = "  0\r\nCIRCLE\r\n";
+constexpr std::string_view ArcHead = "  0\r\nARC\r\n";
+constexpr std::string_view SolidHead = "  0\r\nSOLID\r\n";
+constexpr std::string_view InsertHead = "  0\r\nINSERT\r\n";
+constexpr std::string_view TextHead = "  0\r\nTEXT\r\n";
+// Groups 66 and 70 of a polyline.
+constexpr std::string_view OpenPolylineFlags = " 66\r\n     1\r\n 70\r\n     0\r\n";
+constexpr std::string_view ClosedPolylineFlags = " 66\r\n     1\r\n 70\r\n     1\r\n";
+
+// The room of a head, its layer and a number of reals.
+constexpr size_t EntityRoom(std::string_view head, size_t reals) {
+    return head.size() + DxfLayerRoom + reals * DxfRealRoom;
+}
+
+// The integer form of the context's unit length, made anew when the length changes.
+const DxfUnit& UnitOf(const DxfExportContext& c) {
+    DxfUnit& unit = EntityWriters().unit;
+    if (unit.length != c.unitLength) unit = MakeDxfUnit(c.unitLength);
+    return unit;
+}
+
+inline void WriteXY(DxfGroups& g, RealPoint p, int16_t xCode = 10) {
+    g.Real(xCode, p.x);
+    g.Real(static_cast<int16_t>(xCode + 10), p.y);
 }
 
 void WriteVertexAt(RealPoint p, int level, int lineType) {
@@ -152,13 +178,16 @@ void WriteArc(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     if (t != 0) w = 0;
     if (filled) t = 0;
     if (circular && !filled && w < u) {
-        WriteGroup(0, full ? "CIRCLE" : "ARC");
-        WriteLayer(level, t);
-        WriteXY(p);
-        WriteGroupReal(40, r1);
+        const DxfUnit& unit = UnitOf(c);
+        DxfGroups g(EntityRoom(CircleHead, 5));
+        g.Rendered(full ? CircleHead : ArcHead);
+        g.Layer(level, t);
+        g.Coord(10, r.X(), unit);
+        g.Coord(20, r.Y(), unit);
+        g.Coord(40, r.RadiusX(), unit);
         if (!full) {
-            WriteGroupReal(50, a1 + CurrentAngle());
-            WriteGroupReal(51, a2 + CurrentAngle());
+            g.Real(50, a1 + CurrentAngle());
+            g.Real(51, a2 + CurrentAngle());
         }
         return;
     }
@@ -220,33 +249,57 @@ void WriteArc(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     WriteSeqEnd(level, t);
 }
 
+// A line record: its coordinates are written from their integer values.
+void WriteLineRecord(const DrawingRecord& r, const DxfExportContext& c) {
+    const double u = c.unitLength;
+    const double width = r.LinePenWidth() * u;
+    if (width > 0.1 * u) {
+        WriteLineEntity(r.X() * u, r.Y() * u, r.X2() * u, r.Y2() * u, width, r.Level(),
+                        r.LineType(), c);
+        return;
+    }
+    const DxfUnit& unit = UnitOf(c);
+    DxfGroups g(EntityRoom(LineHead, 4));
+    g.Rendered(LineHead);
+    g.Layer(r.Level(), r.LineType());
+    g.Coord(10, r.X(), unit);
+    g.Coord(20, r.Y(), unit);
+    g.Coord(11, r.X2(), unit);
+    g.Coord(21, r.Y2(), unit);
+}
+
 void WriteTextRecord(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     WriteTextEntity(p.x, p.y, r.Text(), c.unitLength * r.TextHeight(), r.TextFlags(), r.Level());
 }
 
 void WriteArrow(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double len = c.unitLength * r.ArrowLength();
-    WriteGroup(0, "SOLID");
-    WriteLayer(r.Level(), 0);
-    WriteXY(Offset(p, len, -ArrowHalfWidth * len), 10);
-    WriteXY(Offset(p, len, ArrowHalfWidth * len), 11);
-    WriteXY(p, 12);
-    WriteXY(p, 13);
+    DxfGroups g(EntityRoom(SolidHead, 8));
+    g.Rendered(SolidHead);
+    g.Layer(r.Level(), 0);
+    WriteXY(g, Offset(p, len, -ArrowHalfWidth * len), 10);
+    WriteXY(g, Offset(p, len, ArrowHalfWidth * len), 11);
+    WriteXY(g, p, 12);
+    WriteXY(g, p, 13);
 }
 
 void WriteMacroRef(const DrawingRecord& r, const DxfExportContext& c) {
     const double u = c.unitLength;
     const int angle = r.Angle();
     const double scale = r.Scale();
-    WriteGroup(0, "INSERT");
-    WriteLayer(BlockLevel, 0);
-    WriteGroup(2, DxfBlockName(r.MacroName()));
-    WriteGroupReal(10, r.X() * u);
-    WriteGroupReal(20, r.Y() * u);
-    if (angle != 0) WriteGroupReal(50, angle);
-    if (std::fabs(scale - 1.0) > 0.0001) {
-        WriteGroupReal(41, scale);
-        WriteGroupReal(42, std::fabs(scale));
+    {
+        const DxfUnit& unit = UnitOf(c);
+        DxfGroups g(EntityRoom(InsertHead, 5) + DxfTextRoom);
+        g.Rendered(InsertHead);
+        g.Layer(BlockLevel, 0);
+        g.Text(2, DxfBlockName(r.MacroName()));
+        g.Coord(10, r.X(), unit);
+        g.Coord(20, r.Y(), unit);
+        if (angle != 0) g.Real(50, angle);
+        if (std::fabs(scale - 1.0) > 0.0001) {
+            g.Real(41, scale);
+            g.Real(42, std::fabs(scale));
+        }
     }
 
     const std::string prefix = r.DesignationPrefix();
@@ -348,17 +401,18 @@ void ResetEntityWriters() {
 }
 
 void WritePolylineStart(int level, int lineType, bool closed) {
-    WriteGroup(0, "POLYLINE");
-    WriteLayer(level, lineType);
-    WriteGroupInt(66, 1);
-    WriteGroupInt(70, closed ? 1 : 0);
+    DxfGroups g(EntityRoom(PolylineHead, 0) + ClosedPolylineFlags.size());
+    g.Rendered(PolylineHead);
+    g.Layer(level, lineType);
+    g.Rendered(closed ? ClosedPolylineFlags : OpenPolylineFlags);
 }
 
 void WriteVertex(double x, double y, int level, int lineType) {
-    WriteGroup(0, "VERTEX");
-    WriteLayer(level, lineType);
-    WriteGroupReal(10, x);
-    WriteGroupReal(20, y);
+    DxfGroups g(EntityRoom(VertexHead, 2));
+    g.Rendered(VertexHead);
+    g.Layer(level, lineType);
+    g.Real(10, x);
+    g.Real(20, y);
 }
 
 void WriteBulge(double bulge) {
@@ -366,13 +420,15 @@ void WriteBulge(double bulge) {
 }
 
 void WriteWidths(double startWidth, double endWidth) {
-    WriteGroupReal(40, startWidth);
-    WriteGroupReal(41, endWidth);
+    DxfGroups g(2 * DxfRealRoom);
+    g.Real(40, startWidth);
+    g.Real(41, endWidth);
 }
 
 void WriteSeqEnd(int level, int lineType) {
-    WriteGroup(0, "SEQEND");
-    WriteLayer(level, lineType);
+    DxfGroups g(EntityRoom(SeqEndHead, 0));
+    g.Rendered(SeqEndHead);
+    g.Layer(level, lineType);
 }
 
 void WriteLineEntity(double x1, double y1, double x2, double y2, double width, int level,
@@ -385,12 +441,13 @@ void WriteLineEntity(double x1, double y1, double x2, double y2, double width, i
         WriteSeqEnd(level, 0);
         return;
     }
-    WriteGroup(0, "LINE");
-    WriteLayer(level, lineType);  // a line type above 2 counts as solid there
-    WriteGroupReal(10, x1);
-    WriteGroupReal(20, y1);
-    WriteGroupReal(11, x2);
-    WriteGroupReal(21, y2);
+    DxfGroups g(EntityRoom(LineHead, 4));
+    g.Rendered(LineHead);
+    g.Layer(level, lineType);  // a line type above 2 counts as solid there
+    g.Real(10, x1);
+    g.Real(20, y1);
+    g.Real(11, x2);
+    g.Real(21, y2);
 }
 
 double TextWidthFactor(uint8_t flags, std::string_view text) {
@@ -418,11 +475,6 @@ void WriteTextEntity(double x, double y, std::string_view text, double height, u
         state.stylesFixed = true;
     }
     if (text.empty()) return;
-    WriteGroup(0, "TEXT");
-    WriteLayer(level, 0);
-    WriteGroupReal(10, x);
-    WriteGroupReal(20, y);
-    WriteGroupReal(40, height);
 
     char value[3 * 256];
     size_t n = 0;
@@ -445,12 +497,18 @@ void WriteTextEntity(double x, double y, std::string_view text, double height, u
         }
         if (n > sizeof value - 3) break;
     }
-    WriteGroup(1, std::string_view(value, n));
-    if (CurrentAngle() != 0) WriteGroupReal(50, CurrentAngle());
-    WriteGroupReal(41, TextWidthFactor(flags, text));
-    WriteGroup(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1);
-    if ((flags & TextFlags::Italic) != 0) WriteGroupReal(51, ItalicObliqueAngle);
-    if ((flags & TextFlags::Mirrored) != 0) WriteGroupInt(71, 2);
+    DxfGroups g(EntityRoom(TextHead, 6) + 2 * DxfTextRoom + DxfIntRoom);
+    g.Rendered(TextHead);
+    g.Layer(level, 0);
+    g.Real(10, x);
+    g.Real(20, y);
+    g.Real(40, height);
+    g.Text(1, std::string_view(value, n));
+    if (CurrentAngle() != 0) g.Real(50, CurrentAngle());
+    g.Real(41, TextWidthFactor(flags, text));
+    g.Text(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1);
+    if ((flags & TextFlags::Italic) != 0) g.Real(51, ItalicObliqueAngle);
+    if ((flags & TextFlags::Mirrored) != 0) g.Int(71, 2);
 }
 
 void WriteElement(const DrawingRecord& record, const DxfExportContext& context) {
@@ -471,10 +529,7 @@ void WriteElement(const DrawingRecord& record, const DxfExportContext& context) 
             break;
         case ElementType::Line:
         case ElementType::DimensionLine:
-            WriteLineEntity(p.x, p.y, record.X2() * context.unitLength,
-                            record.Y2() * context.unitLength,
-                            record.LinePenWidth() * context.unitLength, record.Level(),
-                            record.LineType(), context);
+            WriteLineRecord(record, context);
             break;
         case ElementType::Rectangle:
             SetTextRotation(record.Angle());

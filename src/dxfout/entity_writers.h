@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "drawing/records.h"
+#include "dxfout/dxf_writer.h"  // DxfUnit
 
 namespace hp {
 
@@ -21,11 +22,13 @@ struct DxfExportContext {
 // the drawing's header) and the installation's designation text flags.
 DxfExportContext ExportContextFromInstallInfo();
 
-// The style names of the two fonts, fixed at the first text of the program run.
+// The style names of the two fonts, fixed at the first text of the program run, and the
+// integer form of the unit length last written with.
 struct EntityWriterState {
     bool stylesFixed = false;
     std::string fontStyle1 = "STANDARD";
     std::string fontStyle2 = "STANDARD";
+    DxfUnit unit = MakeDxfUnit(1.0);
 };
 EntityWriterState& EntityWriters();
 void ResetEntityWriters();

@@ -8,54 +8,31 @@
 #include "drawing/records.h"
 #include "dxfout/dxf_writer.h"
 #include "frame/config.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
 #include "platform/system.h"
-#include "tui/keys.h"
-#include "tui/line_input.h"
-#include "tui/menu.h"
+#include "tui/window.h"  // UpperCaseText
 
 namespace hp {
 
 namespace {
 
-// The export window and its text area (the progress output).
-constexpr int WindowX = 5, WindowY = 5, WindowWidth = 70, WindowHeight = 17;
-constexpr ScreenRect TextArea{6, 6, 73, 21};
-
-constexpr int NameFieldLength = 50;
-constexpr int NameFieldColumn = 14;
 constexpr int64_t MacroMemoryReserve = 1000;
 constexpr uint16_t DotEvery = 128;
 
-Screen& Out() {
-    return TheScreen();
-}
-
-// A progress dot, shown at once: the terminal otherwise sees the screen only at the next
-// key wait (its flushes are limited to about 60 a second).
-void ProgressDot() {
-    Out().Write(".");
-    PresentScreen();
-}
-
-std::string DrawingPath() {
-    return JoinPath(DrawingDir(), DrawingName() + ".BLD");
+ExportQuestions& Ask() {
+    return *DxfExport().questions;
 }
 
 void MissingMacro(const std::string& name) {
-    MessageBox("Datei " + name + " nicht gefunden <Esc>",
-               "Fehler:", KeySet{key::Enter, key::Esc, ' '});
+    Ask().MacroMissing(name);
     DxfExport().exportAborted = true;
 }
 
 // Opens the macro file of a reference; false (after the message) when it cannot be.
 bool OpenMacro(DrawingFile& macro, const std::string& name) {
     if (IsPlainMacroName(name)) {
-        OpenDrawingFile(macro, JoinPath(LibraryDir(), name + ".BLD"));
+        OpenFileForReading(macro, JoinPath(LibraryDir(), name + ".BLD"));
         if (IoOk()) return true;
     }
     MissingMacro(name);
@@ -140,7 +117,7 @@ bool BlockAction(const DrawingRecord& r) {
     DrawingFile macro;
     if (!OpenMacro(macro, name)) return false;
     CheckMacroMemory();
-    ProgressDot();
+    Ask().ProgressDot();
     WriteGroup(0, "BLOCK");
     WriteLayer(BlockLevel, 0);
     WriteGroup(2, blockName);
@@ -166,45 +143,31 @@ bool ElementAction(const DrawingRecord& r) {
     DxfExportState& s = DxfExport();
     WriteElement(r, s.context);
     ++s.elementCounter;
-    if (s.elementCounter % DotEvery == 0) ProgressDot();
+    if (s.elementCounter % DotEvery == 0) Ask().ProgressDot();
     return true;
 }
 
 // ---- target file
 
-// Asks for the DXF file and creates it. False when the export is cancelled.
-bool OpenTargetFile() {
-    Screen& out = Out();
+// Asks for the DXF file and creates it.
+ExportResult OpenTargetFile() {
+    ExportQuestions& ask = Ask();
     DxfExport().exportAborted = false;
-    const int r = out.WhereY();
-    out.GotoXY(1, r);
-    out.Write("Ausgabe der Zeichnung als DXF-Datei");
-    out.GotoXY(1, r + 1);
-    out.Write("Dateiname :");
-
     std::string name = JoinPath(DrawingDir(), DrawingName() + ".DXF");
-    const KeySet exitKeys{key::Enter, key::PgDn, key::PgUp, key::Esc};
-    const KeySet chars = FileNameChars() | PathChars();
-    uint8_t last = 0;
     for (;;) {
-        last = EditLine(name, NameFieldLength, NameFieldColumn, r + 1, exitKeys, chars);
+        if (!ask.AskTargetName(name)) return ExportResult::Cancelled;
         name = UpperCaseText(name);
         if (name.find(".BLD") == std::string::npos) break;
-        out.GotoXY(1, r + 3);
-        out.ClearToEol();
-        out.Write(Cp("Unzulässiger Dateiname"));
-        if (last == key::Esc) break;
+        ask.TargetNameRefused();
     }
-    if (last == key::Esc) return false;
 
     // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
     OpenFileForReading(probe, name);
     if (IoOk()) {
-        const uint8_t answer = MessageBox(Cp("Datei schon vorhanden, überschreiben <J/N> ?"),
-                                          "Warnung:", KeySet{'J', 'N'});
+        const bool replace = ask.ConfirmOverwrite(name);
         CloseDrawingFile(probe);
-        if (answer == 'N') return false;
+        if (!replace) return ExportResult::Cancelled;
     }
 
     // The new file replaces an old one only when the export closes it.
@@ -213,43 +176,40 @@ bool OpenTargetFile() {
         IoOk() = IoCode() == 0;
     } while (RetryDecision());
     if (!IoOk()) {
-        MessageBox("Datei kann nicht erzeugt werden   <Esc>-Taste",
-                   "Fehler:", KeySet{key::Esc, ' '});
-        return false;
+        ask.TargetNotCreated(name);
+        return ExportResult::NotCreated;
     }
-    return true;
+    return ExportResult::Written;
 }
 
 // ---- passes
 
-void RunPasses() {
+ExportResult RunPasses() {
     DxfExportState& s = DxfExport();
-    Screen& out = Out();
-    if (!OpenTargetFile()) return;
+    ExportQuestions& ask = Ask();
+    if (const ExportResult opened = OpenTargetFile(); opened != ExportResult::Written)
+        return opened;
 
-    out.WriteLn();
-    out.WriteLn("Bestimmung der Layer-Belegung");
+    ask.Progress(ExportStep::Usage);
     WriteHeaderSection();
     s.usage = LevelUsage{};
     if (!ForEachElement(s.drawing, UsageAction)) s.exportAborted = true;
 
-    out.WriteLn("Ausgabe der Tabellen ...");
+    ask.Progress(ExportStep::Tables);
+    MarkLevelsInUse(s.usage);
+    ask.EditLayers(s.usage);
     WriteProlog(s.usage);
     BeginBlocks();
 
-    out.WriteLn();
-    out.Write("Ausgabe der MACROS ");
+    ask.Progress(ExportStep::Macros);
     if (!s.exportAborted && !ForEachElement(s.drawing, BlockAction)) s.exportAborted = true;
     EndSection();
 
-    out.WriteLn();
-    out.Write("Ausgabe der Einzelelemente .");
+    ask.Progress(ExportStep::Elements);
     BeginEntities();
     s.elementCounter = 0;
     if (!s.exportAborted && !ForEachElement(s.drawing, ElementAction)) s.exportAborted = true;
 
-    out.WriteLn();
-    out.WriteLn();
     if (s.exportAborted) {
         DiscardDxfOut();  // an older file of the name stays as it was
     } else {
@@ -257,34 +217,34 @@ void RunPasses() {
         WriteDxfByte(DxfEndOfFileMark);
         CloseDxfOut();
     }
-    out.Write(s.exportAborted ? "Datei-Lesefehler" : "Konversion beendet");
-    out.WriteLn(Cp(" - Drücke irgendeine Taste"));
-    WaitAnyKey();
+    ask.Finished(s.exportAborted);
+    return s.exportAborted ? ExportResult::Aborted : ExportResult::Written;
 }
 
-void RunExport() {
+ExportResult RunExport() {
     DxfExportState& s = DxfExport();
     ClearMacroList();
-    const std::string path = DrawingPath();
+    const std::string path = ExportedDrawingPath();
     s.exportAborted = false;
-    OpenDrawingFile(s.drawing, path);
+    // The export only reads: a write-protected drawing (or macro) is exported too.
+    OpenFileForReading(s.drawing, path);
     if (!IoOk()) {
-        Out().WriteLn("Keine Bildatei " + DrawingName() + " gefunden");
-        DelayMs(1000);
+        Ask().DrawingMissing(DrawingName());
         FreeMacroList();
-        return;
+        return ExportResult::DrawingMissing;
     }
     s.drawingOpen = true;
+    ExportResult result = ExportResult::HeaderUnreadable;
     if (ReadHeader(s.drawing)) {
         s.context = ExportContextFromInstallInfo();
-        RunPasses();
+        result = RunPasses();
     } else {
-        MessageBox("Datei-Header  konnte nicht gelese werden ! - <Esc>",
-                   "Fehler:", KeySet{key::Esc});
+        Ask().HeaderUnreadable();
     }
     CloseDrawingFile(s.drawing);
     s.drawingOpen = false;
     FreeMacroList();
+    return result;
 }
 
 }  // namespace
@@ -314,37 +274,24 @@ void InitDxfExport() {
     InstallExitHandler(DxfExportExitHandler);
 }
 
-void ExportDxf() {
-    DxfExportState& s = DxfExport();
-    const InstallInfo savedInfo = TheInstallInfo();
-    PushColours();
-    PushCursor();
+std::string ExportedDrawingPath() {
+    return JoinPath(DrawingDir(), DrawingName() + ".BLD");
+}
 
-    const bool colour = ColourDisplay();
-    const uint8_t attr = colour ? 0x71 : 0x70;
-    const uint8_t titleAttr = 0x70;
-    TextWindow& win = s.window;
-    InitWindow(win, WindowX, WindowY, WindowWidth, WindowHeight, attr);
-    DrawWindowFrame(win, attr, 1);
-    PutWindowText(win, 7, 1, titleAttr, " Schreiben von DXF_dateien ");
-    PutWindowText(win, 2, 3, attr, "Zeichnung : " + DrawingPath());
-    PutWindowText(win, 2, 4, attr, "Bibliothek: " + LibraryDir());
-    ShowWindow(win);
-
-    SetTextColours(1, 7, 14, 1);
-    InputExitKeys() = KeySet{key::Enter, key::Esc};
-    Out().SetTextWindow(TextArea);
-    Out().GotoXY(1, 4);
-    Out().WriteLn();
-
-    RunExport();
-
-    InputExitKeys() = DefaultInputExitKeys();
-    HideWindow(win);
-    FreeWindow(win);
-    PopCursor();
-    PopColours();
-    TheInstallInfo() = savedInfo;
+ExportResult RunDxfExport(ExportQuestions& questions) {
+    // The drawing's header is read over the installation record's header copy, which is
+    // put back however the export ends.
+    struct Scope {
+        InstallInfo savedInfo = TheInstallInfo();
+        explicit Scope(ExportQuestions& q) { DxfExport().questions = &q; }
+        ~Scope() {
+            DxfExport().questions = nullptr;
+            TheInstallInfo() = savedInfo;
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(questions);
+    return RunExport();
 }
 
 }  // namespace hp

@@ -3,11 +3,11 @@
 // first. The tests of the whole program reset with ResetAllModules before each run; the
 // tests of a lower level call the groups of their level and of those below it, which are
 // all that they link (the groups are inline so that a test links only what it calls).
+#include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
-#include "dxfout/level_assignment.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
@@ -51,11 +51,11 @@ inline void ResetFrameModules() {
 
 inline void ResetDrawingModules() {
     ResetMacroList();
+    ResetLevelAssignment();
 }
 
 // The jobs, each on its own: a job's tests link no other job.
 inline void ResetDxfExportModules() {
-    ResetLevelAssignment();
     ResetDxfOut();
     ResetEntityWriters();
     ResetDxfExport();

@@ -9,6 +9,8 @@ Prints JSON (or, with --lines, one fact per line for the C++ tests):
   layers, blocks             names in the file (blocks without the layout blocks)
   block_entities             per block, its entity counts by type
   first                      the first N modelspace entities with their main values
+                             (with --lines a TEXT's value follows on a line of its own,
+                             "first_text I VALUE", control characters and "\\" as \\xNN)
 Exit status 0 when the file was read, 1 when ezdxf could not read it, 77 when ezdxf is
 not installed.
 """
@@ -60,6 +62,11 @@ def describe(e):
     return d
 
 
+def line_text(text):
+    """A text value on one line: control characters and the backslash escaped."""
+    return "".join(c if c >= " " and c != "\\" else f"\\x{ord(c):02x}" for c in text)
+
+
 def counts(entities):
     c = {}
     for e in entities:
@@ -105,6 +112,10 @@ def main():
     for i, d in enumerate(report["first"]):
         fields = " ".join(f"{p[0]!r} {p[1]!r}" for p in d.get("points", []))
         out.append(f"first {i} {d['type']} {d['layer']} {len(d.get('points', []))} {fields}")
+        if "text" in d:
+            out.append(f"first_text {i} {line_text(d['text'])}")
+    # Texts go out as UTF-8 whatever the locale, so that the tests see every character.
+    sys.stdout.reconfigure(encoding="utf-8", errors="backslashreplace")
     print("\n".join(out))
     return 0
 

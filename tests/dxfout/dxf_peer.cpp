@@ -65,6 +65,10 @@ void Parse(PeerReport& r) {
                 e.points.emplace_back(x, y);
             }
             r.first.push_back(e);
+        } else if (key == "first_text" && !r.first.empty()) {
+            // "first_text I VALUE": the value is the rest of the line, blanks included.
+            const size_t valueStart = line.find(' ', key.size() + 1);
+            if (valueStart != std::string::npos) r.first.back().text = line.substr(valueStart + 1);
         }
     }
 }

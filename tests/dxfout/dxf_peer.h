@@ -12,6 +12,7 @@ struct PeerEntity {
     std::string type;
     std::string layer;
     std::vector<std::pair<double, double>> points;
+    std::string text;  // a TEXT's value in UTF-8 (control characters and "\\" as \xNN)
 };
 
 struct PeerReport {

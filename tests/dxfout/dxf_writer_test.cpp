@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "drawing/real6.h"  // unit lengths as the drawing header holds them
 #include "dxf_test_util.h"
 #include "platform/files.h"
 #include "platform/virtual_console.h"
@@ -55,6 +56,83 @@ TEST(DxfRealTest, FormatsWithSevenDecimalsTrimmed) {
     for (const auto& c : cases) EXPECT_EQ(DxfRealText(c.value), c.text) << c.value;
 }
 
+// Values next to a half of the last decimal, at the ends of the fast path and of the
+// integer form: the texts as this exporter has always written them.
+TEST(DxfRealTest, PinnedTextsOfTrickyValues) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.00390625, "0.0039062"},  // an exact half: to even
+        {5e-8, "0.0"},
+        {-5e-8, "0.0"},
+        {1.5e-7, "0.0000001"},  // just below the half in binary
+        {1e-7, "0.0000001"},
+        {0.15, "0.15"},
+        {2.675, "2.675"},
+        {0.30000000000000004, "0.3"},
+        {0.99999995, "0.9999999"},
+        {9.99999995, "9.9999999"},
+        {1.00000005, "1.0"},
+        {123.45678905, "123.456789"},
+        {109950.99999995, "109950.9999999"},
+        {109951.0, "109951.0"},
+        {32767 * 0.1, "3276.7"},
+        {-32768 * 0.1, "-3276.8"},
+        {1e15, "1000000000000000.0"},
+        {4503599627370496.5, "4503599627370496.0"},
+        {5e-324, "0.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DxfRealText(c.value), c.text) << c.value;
+}
+
+std::string CoordText(int v, double unitLength) {
+    char buf[DxfRealMaxChars];
+    return std::string(buf, FormatDxfCoord(v, MakeDxfUnit(unitLength), buf));
+}
+
+// A coordinate formatted from its integer value and the unit length has the text of the
+// product, for every coordinate and unit lengths with and without an integer form.
+TEST(DxfRealTest, CoordinatesFromIntegersGiveTheTextOfTheProduct) {
+    const struct {
+        int v;
+        double unit;
+        const char* text;
+    } pinned[] = {
+        {-32768, 0.1, "-3276.8"},    {32767, 0.1, "3276.7"},
+        {1, 0.254, "0.254"},         {3, 1 / 3.0, "1.0"},
+        {-1, 1e-8, "0.0"},           {-6, 1e-8, "-0.0000001"},
+        {7, 5e-8, "0.0000003"},      {-9999, 2.54, "-25397.46"},
+        {32767, 1000, "32767000.0"}, {32767, 1 / 3.0, "10922.3333333"},
+    };
+    for (const auto& c : pinned) EXPECT_EQ(CoordText(c.v, c.unit), c.text) << c.v << " " << c.unit;
+
+    const double units[] = {0.1,
+                            1.0,
+                            0.01,
+                            0.001,
+                            0.254,
+                            2.54,
+                            25.4,
+                            1000,
+                            0.05,
+                            1 / 3.0,
+                            1e-8,
+                            5e-8,
+                            0.0,
+                            -0.1,
+                            1e12,
+                            std::nan(""),
+                            DecodeReal6(EncodeReal6(0.1)),
+                            DecodeReal6(EncodeReal6(0.254))};
+    for (const double u : units) {
+        for (int v = -32768; v <= 32767; ++v)
+            ASSERT_EQ(CoordText(v, u), DxfRealText(v * u)) << v << " x " << u;
+    }
+    EXPECT_GT(MakeDxfUnit(0.1).steps, 0);
+    EXPECT_EQ(MakeDxfUnit(1 / 3.0).steps, 0);
+}
+
 TEST(DxfRealTest, AgreesWithExactRoundingEverywhere) {
     // Random magnitudes over the whole range of drawing coordinates and beyond, and
     // values right next to a half of the last decimal, where a fast path could go wrong.
@@ -88,6 +166,21 @@ TEST(DxfPrimitivesTest, GroupCodesIntegersTextsAndLineEnds) {
     test::FinishCapture(out);
     EXPECT_EQ(out, "  0\r\n 10\r\n999\r\n     0\r\n     1\r\n 65535\r\n" + std::string(80, 'x') +
                        "\r\n\r\na  b c \r\n-3.0\r\n");
+}
+
+// A value is one line of plain text: every byte below 32 is written as a blank (Ctrl-Z
+// above all, which ends a text file for every reader of this system); the others stay.
+TEST(DxfPrimitivesTest, ControlBytesOfATextAreBlanks) {
+    std::string out;
+    test::StartCapture(out);
+    for (int b = 0; b < 32; ++b) WriteText(std::string("a") + static_cast<char>(b) + "b");
+    WriteText("\x1a\x1a");
+    WriteText("\x20\x7f\x81\xed\xff");
+    test::FinishCapture(out);
+    std::string expected;
+    for (int b = 0; b < 32; ++b) expected += "a b\r\n";
+    expected += "  \r\n\x20\x7f\x81\xed\xff\r\n";
+    EXPECT_EQ(out, expected);
 }
 
 TEST(DxfPrimitivesTest, SectionsAndLayers) {
@@ -165,7 +258,9 @@ TEST_F(DxfFileTest, WriteErrorDiscardsTheFileAndEndsWithFatalError101) {
     ASSERT_EQ(OpenDxfOut(path), 0);
     InjectFault(FileOp::Write, "OUT.DXF", 101);
     try {
-        for (int i = 0; i < 5000; ++i) WriteGroup(999, "some text that fills the buffer");
+        // More than the largest buffer holds: the first flush meets the error.
+        for (size_t i = 0; i < DxfBlockSize / 16; ++i)
+            WriteGroup(999, "some text that fills the buffer");
         FAIL() << "the write error was not reported";
     } catch (const ProgramEnd&) {
     }
@@ -185,13 +280,10 @@ TEST_F(DxfFileTest, WriteErrorAtTheCloseIsFatalToo) {
     EXPECT_FALSE(test::Exists(path));
 }
 
-// The prolog: a template with every placeholder, copied after the (scripted) dialog.
+// The prolog: a template with every placeholder, copied with the usage sets of an export.
 class DxfPrologTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        test::StartCapture(out);
-        UseVirtualConsole().Key(27);  // Esc ends the layer dialog
-    }
+    void SetUp() override { test::StartCapture(out); }
     void TearDown() override { ResetDxfOut(); }
     void WriteTemplate(const std::string& text) { dir.Write("PROLOG.DXF", text); }
     Lines RunProlog(const LevelUsage& usage) {

@@ -394,7 +394,6 @@ TEST_F(EntityWriterTest, TypesWithoutDxfFormAndNonElementsWriteNothing) {
 TEST(DxfPeerTest, SmallFileThroughThePrologIsAuditClean) {
     test::TempDir dir;
     test::ResetWriters();
-    UseVirtualConsole().Key(27);
     StyleFontTable()[0] = StyleFontEntry{"ROMANS", "romans", 1};
     StyleCount() = 0;
     const std::string prolog = test::ReadFile(std::string(HP_SOURCE_DIR) + "/data/PROLOG.DXF");

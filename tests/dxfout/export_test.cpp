@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,231 @@ TEST_F(ExportTest, RandomRecordsStillGiveReadableDxf) {
     const test::PeerReport peer = Peer(Dxf());
     HP_SKIP_WITHOUT_DXF_PEER(peer);
     EXPECT_GE(peer.entities.size(), 5u);  // lines, polylines, texts, inserts, solids
+}
+
+}  // namespace
+}  // namespace hp
+
+namespace hp {
+namespace {
+
+DrawingRecord TextAt(int x, int y, std::string_view text, int level) {
+    DrawingRecord r = Element(ElementType::Text, x, y, level);
+    r.SetTextHeight(25.0);
+    r.SetText(text);
+    return r;
+}
+
+// A damaged LAYERS.DEF: entries whose name or colour no DXF layer can hold are replaced by
+// their defaults when the table is loaded, so the file stays readable.
+TEST_F(ExportTest, DamagedLayersDefStillGivesLayersEveryReaderTakes) {
+    const struct {
+        int level;
+        std::string name;
+        uint16_t colour;
+        const char* layer;  // what the LAYER table then holds
+        int layerColour;
+    } cases[] = {
+        {1, "WAND", 300, "1", 2},  {2, "A/B", 7, "2", 3},       {3, "T\x1a", 7, "3", 4},
+        {4, "M\x81LL", 7, "4", 5}, {5, "", 7, "5", 6},          {6, "A,B", 0, "6", 7},
+        {7, "X\"Y", 7, "7", 8},    {8, "DECKE", 9, "DECKE", 9},
+    };
+    std::vector<DrawingRecord> drawing;
+    LevelAssignmentTable saved = Levels();
+    for (const auto& c : cases) {
+        saved.SetName(c.level, 0, c.name);
+        saved.SetColour(c.level, 0, c.colour);
+        drawing.push_back(Line(0, 0, 100, 10 * c.level, c.level));
+    }
+    dir.Write("LAYERS.DEF",
+              std::string(reinterpret_cast<const char*>(saved.bytes.data()), LevelAssignmentSize));
+    InitLevelAssignment();
+    WriteDrawing(drawing);
+    AnswerExport();
+    RunExport();
+
+    std::map<std::string, int> layers;
+    for (const test::DxfEntity& e : test::DxfEntities(test::ReadFile(Dxf())))
+        if (e.type == "LAYER") layers[e.Value(2)] = std::stoi(e.Value(62));
+    std::map<std::string, int> expected{{"0", 7}};  // the template's own layer
+    for (const auto& c : cases) expected[c.layer] = c.layerColour;
+    EXPECT_EQ(layers, expected);
+    const test::PeerReport peer = Peer(Dxf());
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    for (const auto& c : cases) EXPECT_TRUE(HasLayer(peer, c.layer)) << c.layer;
+}
+
+// A text holding control bytes is written with blanks for them: the only Ctrl-Z of the
+// file is its end mark.
+TEST_F(ExportTest, ControlBytesOfATextAreWrittenAsBlanks) {
+    WriteDrawing({TextAt(0, 0,
+                         "EG\x1a"
+                         "K\x01\tX",
+                         1),
+                  Line(0, 0, 10, 10, 1)});
+    AnswerExport();
+    RunExport();
+    const std::string text = test::ReadFile(Dxf());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\x1a'), 1);
+    EXPECT_EQ(text.back(), '\x1a');
+    EXPECT_NE(text.find("\r\nEG K  X\r\n"), std::string::npos);
+    const test::PeerReport peer = Peer(Dxf());
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_EQ(peer.entities.at("LINE"), 1) << "the line after the text is read too";
+    ASSERT_FALSE(peer.first.empty());
+    EXPECT_EQ(peer.first[0].text, "EG K  X");
+}
+
+// Many dots: the progress output scrolls inside the frame, whose lines stay.
+TEST_F(ExportTest, ProgressScrollsInsideTheFrame) {
+    // 45 000 elements: 351 dots after "Ausgabe der Einzelelemente .", on six lines.
+    WriteDrawing(std::vector<DrawingRecord>(45000, Line(0, 0, 100, 100, 1)));
+    AnswerExport();
+    RunExport();
+    const ScreenShot& last = vc->LastShot();
+    std::string frameBottom = "└";
+    for (int i = 0; i < 68; ++i) frameBottom += "─";
+    EXPECT_EQ(Cp437ToUtf8(last.RowText(21).substr(4, 70)), frameBottom + "┘");
+    EXPECT_EQ(Cp437ToUtf8(last.RowText(5).substr(10, 27)), " Schreiben von DXF_dateien ");
+    EXPECT_EQ(AreaText(last, 19), "Konversion beendet - Drücke irgendeine Taste");
+    EXPECT_EQ(AreaText(last, 20), "");
+    EXPECT_EQ(AreaText(last, 12), "Ausgabe der Einzelelemente ." + std::string(40, '.'));
+    for (int row = 13; row <= 16; ++row) EXPECT_EQ(AreaText(last, row), std::string(68, '.'));
+    EXPECT_EQ(AreaText(last, 17), std::string(39, '.'));
+    EXPECT_EQ(Cp437ToUtf8(last.RowText(17).substr(4, 1)), "│");
+}
+
+// The export only reads the drawing and its macros: write-protected files export.
+TEST_F(ExportTest, WriteProtectedDrawingAndMacroExport) {
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
+    WriteDrawing({Ref("M1", 0, 0), Line(0, 0, 10, 10, 1)});
+    ASSERT_EQ(chmod(dir.File("ZEICHNG/HAUS.BLD").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.File("MAKROS/M1.BLD").c_str(), 0444), 0);
+    AnswerExport();
+    RunExport();
+    EXPECT_EQ(AreaText(vc->LastShot(), kClosingRow),
+              "Konversion beendet - Drücke irgendeine Taste");
+    EXPECT_EQ(AreaText(vc->LastShot(), kMacrosRow), "Ausgabe der MACROS .");
+    const test::PeerReport peer = Peer(Dxf());
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_EQ(peer.blocks, (std::vector<std::string>{"M1"}));
+    EXPECT_EQ(peer.entities.at("LINE"), 1);
+}
+
+}  // namespace
+}  // namespace hp
+
+namespace hp {
+namespace {
+
+// The work without the screen: every question and progress report reaches the caller's
+// implementation, in order, and the answers steer the export.
+class RecordedQuestions final : public ExportQuestions {
+  public:
+    std::vector<std::string> names;  // the answers to AskTargetName, in turn
+    bool replace = true;
+    std::vector<std::string> events;
+
+    void DrawingMissing(const std::string& drawingName) override {
+        events.push_back("drawing missing " + drawingName);
+    }
+    void HeaderUnreadable() override { events.push_back("header unreadable"); }
+    bool AskTargetName(std::string& name) override {
+        events.push_back("name? " + name);
+        if (asked_ == names.size()) return false;
+        name = names[asked_++];
+        return true;
+    }
+    void TargetNameRefused() override { events.push_back("refused"); }
+    bool ConfirmOverwrite(const std::string& name) override {
+        events.push_back("replace? " + name);
+        return replace;
+    }
+    void TargetNotCreated(const std::string& name) override {
+        events.push_back("not created " + name);
+    }
+    void EditLayers(const LevelUsage& usage) override {
+        events.push_back("layers " + std::to_string(usage.sets[0]) + " in use " +
+                         (Levels().InUse(2, 0) ? "2" : "-"));
+        Levels().SetName(2, 0, "EDITED");
+    }
+    void MacroMissing(const std::string& macroName) override {
+        events.push_back("macro missing " + macroName);
+    }
+    void Progress(ExportStep step) override {
+        events.push_back("step " + std::to_string(static_cast<int>(step)));
+    }
+    void ProgressDot() override { events.push_back("."); }
+    void Finished(bool aborted) override { events.push_back(aborted ? "aborted" : "done"); }
+
+  private:
+    size_t asked_ = 0;
+};
+
+TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
+    WriteDrawing({Ref("M1", 0, 0), Ref("m1", 5, 5), Line(0, 0, 10, 10, 1)});
+    const std::vector<std::string> screen = [] {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 25; ++row) rows.push_back(TheScreen().RowText(row));
+        return rows;
+    }();
+    RecordedQuestions q;
+    q.names = {"zeichng/haus.bld.dxf", "zeichng/out.dxf"};
+    EXPECT_EQ(RunDxfExport(q), ExportResult::Written);
+    EXPECT_EQ(q.events,
+              (std::vector<std::string>{"name? ZEICHNG/HAUS.DXF", "refused",
+                                        "name? ZEICHNG/HAUS.BLD.DXF", "step 0", "step 1",
+                                        "layers 6 in use 2", "step 2", ".", "step 3", "done"}));
+    const std::vector<test::DxfEntity> dxf =
+        test::DxfEntities(test::ReadFile(dir.File("ZEICHNG/OUT.DXF")));
+    EXPECT_TRUE(std::any_of(dxf.begin(), dxf.end(), [](const test::DxfEntity& e) {
+        return e.type == "LAYER" && e.Value(2) == "EDITED";
+    })) << "the layer edit is written";
+    EXPECT_TRUE(vc->Shots().empty()) << "no key was waited for";
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(TheScreen().RowText(row), screen[static_cast<size_t>(row - 1)]) << row;
+
+    // The answers end the export: no replacing, a missing macro, no drawing.
+    const struct {
+        const char* what;
+        bool replace;
+        std::string macro;  // a reference to it is added
+        bool noDrawing;
+        ExportResult result;
+        std::vector<std::string> lastEvents;
+    } cases[] = {
+        {"not replaced",
+         false,
+         "",
+         false,
+         ExportResult::Cancelled,
+         {"name? ZEICHNG/HAUS.DXF", "replace? ZEICHNG/OUT.DXF"}},
+        {"macro missing",
+         true,
+         "NOPE",
+         false,
+         ExportResult::Aborted,
+         // the usage pass stops at the missing macro: level 1 behind it is not counted
+         {"macro missing NOPE", "step 1", "layers 4 in use 2", "step 2", "step 3", "aborted"}},
+        {"no drawing", true, "", true, ExportResult::DrawingMissing, {"drawing missing HAUS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.macro.empty())
+            WriteDrawing({Ref("M1", 0, 0), Ref(c.macro, 5, 5), Line(0, 0, 1, 1, 1)});
+        if (c.noDrawing) DeleteFile(dir.File("ZEICHNG/HAUS.BLD"));
+        RecordedQuestions again;
+        again.names = {"zeichng/out.dxf"};
+        again.replace = c.replace;
+        EXPECT_EQ(RunDxfExport(again), c.result);
+        ASSERT_GE(again.events.size(), c.lastEvents.size());
+        EXPECT_EQ(std::vector<std::string>(
+                      again.events.end() - static_cast<std::ptrdiff_t>(c.lastEvents.size()),
+                      again.events.end()),
+                  c.lastEvents);
+        EXPECT_EQ(DrawingDirNames().size(), c.noDrawing ? 1u : 2u) << "OUT.DXF stays as it was";
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "dxfout/level_assignment.h"
+#include "dxfout/layer_dialog.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,10 +6,7 @@
 
 #include "drawing/records.h"  // LevelLetter, LevelAtPosition
 #include "frame/config.h"
-#include "platform/byte_fields.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/menu.h"
@@ -21,10 +18,6 @@ namespace hp {
 namespace {
 
 constexpr size_t NameCapacity = 15;
-constexpr size_t ColourOffset = 16;
-constexpr size_t InUseOffset = 18;
-
-constexpr const char* LayersFileName = "LAYERS.DEF";
 
 // The list window of the dialog and its paging.
 constexpr int ListX = 3, ListY = 8, ListWidth = 74, ListHeight = 14;
@@ -36,13 +29,6 @@ constexpr int BarCells = 72;
 // The window of one row's edit.
 constexpr int EditOffset = 5, EditWidth = 40, EditHeight = 4;
 
-uint8_t* Entry(LevelAssignmentTable& t, int level, int lineType) {
-    return t.bytes.data() + LevelAssignmentTable::Offset(level & 31, std::clamp(lineType, 0, 2));
-}
-const uint8_t* Entry(const LevelAssignmentTable& t, int level, int lineType) {
-    return t.bytes.data() + LevelAssignmentTable::Offset(level & 31, std::clamp(lineType, 0, 2));
-}
-
 std::string LineTypeText(int lineType) {
     switch (lineType) {
         case 1:
@@ -52,13 +38,6 @@ std::string LineTypeText(int lineType) {
         default:
             return ", durchgezogen";
     }
-}
-
-std::string DefaultName(int level, int lineType) {
-    std::string name(1, LevelLetter(level));
-    if (lineType == 1) name += "-S";
-    if (lineType == 2) name += "-P";
-    return name;
 }
 
 // One row of the list: a combination of level and line type that the drawing uses.
@@ -159,8 +138,9 @@ bool MoveCurrent(LevelList& list, uint8_t k) {
     return list.first != oldFirst;
 }
 
-// The edit of one row: layer name and colour in a small window over the list.
-void EditRow(const TextWindow& listWin, const ListRow& row) {
+// The edit of one row: layer name and colour in a small window over the list. True when
+// the user changed the name or the colour, even when the edit was left with Esc.
+bool EditRow(const TextWindow& listWin, const ListRow& row) {
     const bool colour = ColourDisplay();
     const uint8_t attr = colour ? 0x71 : 0x70;
     const uint8_t titleAttr = colour ? 0x70 : 0x0F;
@@ -170,7 +150,7 @@ void EditRow(const TextWindow& listWin, const ListRow& row) {
 
     TextWindow win;
     const int x = listWin.x + EditOffset, y = listWin.y + EditOffset;
-    if (InitWindow(win, x, y, EditWidth, EditHeight, attr) != WindowDone) return;
+    if (InitWindow(win, x, y, EditWidth, EditHeight, attr) != WindowDone) return false;
     DrawWindowFrame(win, attr, 1);
     PutWindowText(
         win, 3, 1, titleAttr,
@@ -179,7 +159,7 @@ void EditRow(const TextWindow& listWin, const ListRow& row) {
     PutWindowText(win, 3, 3, attr, "Farbe    :  " + std::to_string(oldColour));
     if (ShowWindow(win) != WindowDone) {
         FreeWindow(win);
-        return;
+        return false;
     }
 
     PushColours();
@@ -211,75 +191,24 @@ void EditRow(const TextWindow& listWin, const ListRow& row) {
     FreeWindow(win);
 
     const auto newColour = static_cast<uint16_t>(value);
-    if (name != oldName || newColour != oldColour) LevelAssignmentModule().assignmentEdited = true;
     if (last != key::Esc) {
         table.SetName(row.level, row.lineType, name);
         table.SetColour(row.level, row.lineType, newColour);
     }
+    return name != oldName || newColour != oldColour;
 }
 
 }  // namespace
 
-std::string LevelAssignmentTable::Name(int level, int lineType) const {
-    return GetPascalString(Entry(*this, level, lineType), NameCapacity);
-}
-
-void LevelAssignmentTable::SetName(int level, int lineType, std::string_view name) {
-    SetPascalString(Entry(*this, level, lineType), NameCapacity, name);
-}
-
-uint16_t LevelAssignmentTable::Colour(int level, int lineType) const {
-    return GetU16(Entry(*this, level, lineType) + ColourOffset);
-}
-
-void LevelAssignmentTable::SetColour(int level, int lineType, uint16_t colour) {
-    PutU16(Entry(*this, level, lineType) + ColourOffset, colour);
-}
-
-bool LevelAssignmentTable::InUse(int level, int lineType) const {
-    return Entry(*this, level, lineType)[InUseOffset] != 0;
-}
-
-void LevelAssignmentTable::SetInUse(int level, int lineType, bool inUse) {
-    Entry(*this, level, lineType)[InUseOffset] = inUse ? 1 : 0;
-}
-
-LevelAssignmentState& LevelAssignmentModule() {
-    static LevelAssignmentState state;
-    return state;
-}
-
-void InitLevelAssignment() {
-    LevelAssignmentState& s = LevelAssignmentModule();
-    s.assignmentEdited = false;
-    const InstallInfo& info = TheInstallInfo();
-    for (int level = 0; level < 32; ++level) {
-        for (int t = 0; t < 3; ++t) {
-            s.table.SetName(level, t, DefaultName(level, t));
-            s.table.SetColour(level, t, info.LevelColour(level));
-            s.table.SetInUse(level, t, false);
-        }
-    }
-    // A saved table replaces the defaults only when a whole record could be read.
-    File file;
-    if (file.Open(FindProgramFile(LayersFileName), OpenMode::ReadWrite) != 0) return;
-    std::array<uint8_t, LevelAssignmentSize> record{};
-    if (file.ReadExact(record.data(), record.size()) == 0) s.table.bytes = record;
-    file.Close();
-}
-
 void LevelAssignmentDialog(const LevelUsage& usage) {
-    LevelAssignmentState& s = LevelAssignmentModule();
+    MarkLevelsInUse(usage);
     LevelList list{ListWindow(), {}};
     for (int position = 1; position <= 32; ++position) {
         const int level = LevelAtPosition(position);
-        for (int t = 0; t < 3; ++t) {
-            const bool used = usage.Has(level, t);
-            s.table.SetInUse(level, t, used);
-            if (used) list.rows.push_back(ListRow{level, t});
-        }
+        for (int t = 0; t < 3; ++t)
+            if (usage.Has(level, t)) list.rows.push_back(ListRow{level, t});
     }
-    s.assignmentEdited = false;
+    bool edited = false;
 
     const ColourScheme& c = Colours();
     TextWindow& win = list.win;
@@ -302,7 +231,7 @@ void LevelAssignmentDialog(const LevelUsage& usage) {
         if (k == key::Esc) break;
         if (list.Count() == 0) continue;
         if (k == key::Enter) {
-            EditRow(win, list.rows[static_cast<size_t>(list.current - 1)]);
+            if (EditRow(win, list.rows[static_cast<size_t>(list.current - 1)])) edited = true;
             ShowList(list);
             continue;
         }
@@ -315,23 +244,16 @@ void LevelAssignmentDialog(const LevelUsage& usage) {
         }
     }
 
-    if (s.assignmentEdited && MessageBox("abspeichern ?  (J/N)", Cp("Layer-Zuordnung geändert:"),
-                                         KeySet{'J', 'N'}) == 'J')
+    if (edited && MessageBox("abspeichern ?  (J/N)", Cp("Layer-Zuordnung geändert:"),
+                             KeySet{'J', 'N'}) == 'J')
         SaveLevelAssignment();
     HideWindow(win);
     FreeWindow(win);
 }
 
 void SaveLevelAssignment() {
-    const LevelAssignmentTable& table = Levels();
-    const std::string_view record(reinterpret_cast<const char*>(table.bytes.data()),
-                                  table.bytes.size());
-    if (WriteWholeFile(LayersFileName, record) != 0)
+    if (WriteLevelAssignment() != 0)
         MessageBox("Layerzuordnung nicht abgespeichert - <Esc>", "Fehler:", KeySet{key::Esc, ' '});
-}
-
-void ResetLevelAssignment() {
-    LevelAssignmentModule() = LevelAssignmentState{};
 }
 
 }  // namespace hp

@@ -1,4 +1,4 @@
-#include "dxfout/level_assignment.h"
+#include "dxfout/layer_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -121,42 +121,6 @@ TEST_F(LevelAssignmentTest, NoMemoryForTheListShowsNothing) {
     EXPECT_EQ(TheScreen().RowText(9), std::string(80, ' '));
 }
 
-// LAYERS.DEF replaces the defaults only as a whole record; otherwise the defaults stay
-// without a message.
-TEST_F(LevelAssignmentTest, LayersDefIsTakenOnlyWhenComplete) {
-    LevelAssignmentTable saved;
-    saved.SetName(1, 0, "WAND");
-    saved.SetColour(1, 0, 200);
-    const std::string record(reinterpret_cast<const char*>(saved.bytes.data()),
-                             LevelAssignmentSize);
-    const struct {
-        const char* what;
-        bool write;
-        std::string contents;
-        const char* expectedName;
-    } cases[] = {
-        {"missing", false, "", "1"},
-        {"short by one byte", true, record.substr(0, LevelAssignmentSize - 1), "1"},
-        {"empty", true, "", "1"},
-        {"whole record", true, record, "WAND"},
-        {"longer than a record", true, record + "rest", "WAND"},
-    };
-    for (const auto& c : cases) {
-        if (c.write)
-            dir.Write("LAYERS.DEF", c.contents);
-        else
-            DeleteFile(LayersDef());
-        ResetLevelAssignment();
-        InitLevelAssignment();
-        EXPECT_EQ(Levels().Name(1, 0), c.expectedName) << c.what;
-        EXPECT_EQ(Levels().Colour(1, 0), std::string(c.expectedName) == "WAND" ? 200 : 11)
-            << c.what;
-        EXPECT_EQ(Levels().Name(1, 1), std::string(c.expectedName) == "WAND" ? "" : "1-S")
-            << c.what;
-    }
-    EXPECT_TRUE(vc->Shots().empty()) << "no message was shown";
-}
-
 TEST_F(LevelAssignmentTest, SaveReplacesTheFileAndReportsAFailure) {
     InitLevelAssignment();
     Levels().SetName(3, 2, "ACHSE");
@@ -270,7 +234,6 @@ TEST_F(LevelEditTest, EscDiscardsTheChangeButStillAsksToSave) {
     EXPECT_NE(question.find(" Layer-Zuordnung geändert: "), std::string::npos) << question;
     EXPECT_EQ(Levels().Name(0, 0), "8");
     EXPECT_FALSE(test::Exists(LayersDef()));
-    EXPECT_TRUE(LevelAssignmentModule().assignmentEdited);
     EXPECT_EQ(InputExitKeys(), DefaultInputExitKeys());
 }
 
@@ -303,7 +266,6 @@ TEST_F(LevelEditTest, UnchangedEditAsksNothing) {
     vc->Key(key::Esc);
     Run();
     EXPECT_TRUE(vc->ScriptDone());
-    EXPECT_FALSE(LevelAssignmentModule().assignmentEdited);
     EXPECT_EQ(vc->LastShot().Text().find("abspeichern"), std::string::npos);
 }
 

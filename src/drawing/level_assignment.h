@@ -1,6 +1,7 @@
 #pragma once
-// The level-to-layer assignment of the DXF export: for 32 levels x 3 line types a layer
-// name, a colour and an in-use flag, kept as the 1824-byte record of LAYERS.DEF.
+// The level-to-layer assignment: for 32 levels x 3 line types a layer name, a colour and
+// an in-use flag, kept as the 1824-byte record of LAYERS.DEF. The export writes drawings
+// through it; the import reads it backwards, from layer to level.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,8 +26,8 @@ struct LevelAssignmentTable {
     void SetInUse(int level, int lineType, bool inUse);
 };
 
-// The usage sets of one export: bit n of sets[t] = level n is used with line type t
-// (0 solid, 1 dashed, 2 dash-dot).
+// Which levels a drawing uses with which line type: bit n of sets[t] = level n is used
+// with line type t (0 solid, 1 dashed, 2 dash-dot).
 struct LevelUsage {
     std::array<uint32_t, 3> sets{};
     void Add(int level, int lineType) {
@@ -39,20 +40,32 @@ struct LevelUsage {
 
 struct LevelAssignmentState {
     LevelAssignmentTable table;
-    bool assignmentEdited = false;
 };
 LevelAssignmentState& LevelAssignmentModule();
 inline LevelAssignmentTable& Levels() {
     return LevelAssignmentModule().table;
 }
 
-// Start-up: defaults from the installation record, then LAYERS.DEF when it is found.
+// Sets the in-use flag of every entry from the usage sets.
+void MarkLevelsInUse(const LevelUsage& usage);
+
+// The layer name an entry has before anything is edited: the level letter, "-S" for
+// dashed and "-P" for dash-dot lines.
+std::string DefaultLevelLayerName(int level, int lineType);
+
+// Whether a DXF layer can hold the name: not empty, no control byte, no byte above 126
+// and none of < > / \ " : ; ? * | = , `. And whether a layer can have the colour: 1-255.
+bool IsDxfLayerName(std::string_view name);
+inline bool IsDxfLayerColour(unsigned colour) {
+    return colour >= 1 && colour <= 255;
+}
+
+// Defaults from the installation record, then LAYERS.DEF when it is found. An entry of
+// the file whose name or colour no DXF layer can hold keeps its default (a damaged file
+// would otherwise give a DXF file that no reader takes).
 void InitLevelAssignment();
-// The " Layer-Belegung " dialog (run by the prolog writer): sets the in-use flags from
-// the usage sets, lets the user edit names and colours, asks whether to save.
-void LevelAssignmentDialog(const LevelUsage& usage);
-// Writes LAYERS.DEF in the current directory; a failure is shown in a message box.
-void SaveLevelAssignment();
+// Writes LAYERS.DEF in the current directory; 0 or the error code of the write.
+int WriteLevelAssignment();
 
 void ResetLevelAssignment();
 

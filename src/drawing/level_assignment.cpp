@@ -1,0 +1,121 @@
+#include "drawing/level_assignment.h"
+
+#include <algorithm>
+
+#include "drawing/records.h"  // LevelLetter
+#include "frame/config.h"
+#include "platform/byte_fields.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace hp {
+
+namespace {
+
+constexpr size_t NameCapacity = 15;
+constexpr size_t ColourOffset = 16;
+constexpr size_t InUseOffset = 18;
+constexpr size_t EntrySize = 19;
+
+constexpr const char* LayersFileName = "LAYERS.DEF";
+
+uint8_t* Entry(LevelAssignmentTable& t, int level, int lineType) {
+    return t.bytes.data() + LevelAssignmentTable::Offset(level & 31, std::clamp(lineType, 0, 2));
+}
+const uint8_t* Entry(const LevelAssignmentTable& t, int level, int lineType) {
+    return t.bytes.data() + LevelAssignmentTable::Offset(level & 31, std::clamp(lineType, 0, 2));
+}
+
+}  // namespace
+
+std::string LevelAssignmentTable::Name(int level, int lineType) const {
+    return GetPascalString(Entry(*this, level, lineType), NameCapacity);
+}
+
+void LevelAssignmentTable::SetName(int level, int lineType, std::string_view name) {
+    SetPascalString(Entry(*this, level, lineType), NameCapacity, name);
+}
+
+uint16_t LevelAssignmentTable::Colour(int level, int lineType) const {
+    return GetU16(Entry(*this, level, lineType) + ColourOffset);
+}
+
+void LevelAssignmentTable::SetColour(int level, int lineType, uint16_t colour) {
+    PutU16(Entry(*this, level, lineType) + ColourOffset, colour);
+}
+
+bool LevelAssignmentTable::InUse(int level, int lineType) const {
+    return Entry(*this, level, lineType)[InUseOffset] != 0;
+}
+
+void LevelAssignmentTable::SetInUse(int level, int lineType, bool inUse) {
+    Entry(*this, level, lineType)[InUseOffset] = inUse ? 1 : 0;
+}
+
+LevelAssignmentState& LevelAssignmentModule() {
+    static LevelAssignmentState state;
+    return state;
+}
+
+void MarkLevelsInUse(const LevelUsage& usage) {
+    LevelAssignmentTable& table = Levels();
+    for (int level = 0; level < 32; ++level)
+        for (int t = 0; t < 3; ++t) table.SetInUse(level, t, usage.Has(level, t));
+}
+
+std::string DefaultLevelLayerName(int level, int lineType) {
+    std::string name(1, LevelLetter(level));
+    if (lineType == 1) name += "-S";
+    if (lineType == 2) name += "-P";
+    return name;
+}
+
+bool IsDxfLayerName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char ch : name) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b < 32 || b > 126) return false;
+    }
+    return name.find_first_of("<>/\\\":;?*|=,`") == std::string_view::npos;
+}
+
+void InitLevelAssignment() {
+    LevelAssignmentTable& table = Levels();
+    const InstallInfo& info = TheInstallInfo();
+    for (int level = 0; level < 32; ++level) {
+        for (int t = 0; t < 3; ++t) {
+            table.SetName(level, t, DefaultLevelLayerName(level, t));
+            table.SetColour(level, t, info.LevelColour(level));
+            table.SetInUse(level, t, false);
+        }
+    }
+    // A saved table replaces the defaults only when a whole record could be read.
+    File file;
+    if (file.Open(FindProgramFile(LayersFileName), OpenMode::ReadWrite) != 0) return;
+    LevelAssignmentTable saved;
+    const bool whole = file.ReadExact(saved.bytes.data(), saved.bytes.size()) == 0;
+    file.Close();
+    if (!whole) return;
+    for (int level = 0; level < 32; ++level) {
+        for (int t = 0; t < 3; ++t) {
+            if (!IsDxfLayerName(saved.Name(level, t)) || !IsDxfLayerColour(saved.Colour(level, t)))
+                continue;
+            const size_t at = LevelAssignmentTable::Offset(level, t);
+            std::copy_n(saved.bytes.begin() + static_cast<std::ptrdiff_t>(at), EntrySize,
+                        table.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+}
+
+int WriteLevelAssignment() {
+    const LevelAssignmentTable& table = Levels();
+    const std::string_view record(reinterpret_cast<const char*>(table.bytes.data()),
+                                  table.bytes.size());
+    return WriteWholeFile(LayersFileName, record);
+}
+
+void ResetLevelAssignment() {
+    LevelAssignmentModule() = LevelAssignmentState{};
+}
+
+}  // namespace hp

@@ -1,0 +1,159 @@
+// The screen dialogs of the export (main menu entry " Schreiben von DXF-Dateien"): the
+// export window, whose text area shows the questions of the target file and the progress
+// lines with their dots, the message boxes, and the layer dialog.
+#include <string>
+
+#include "dxfout/export.h"
+#include "dxfout/layer_dialog.h"
+#include "frame/config.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+#include "tui/keys.h"
+#include "tui/line_input.h"
+#include "tui/menu.h"
+#include "tui/window.h"
+
+namespace hp {
+
+namespace {
+
+// The export window and its text area (the inside of the frame).
+constexpr int WindowX = 5, WindowY = 5, WindowWidth = 70, WindowHeight = 17;
+constexpr ScreenRect TextArea{6, 6, 73, 20};
+
+constexpr int NameFieldLength = 50;
+constexpr int NameFieldColumn = 14;
+
+Screen& Out() {
+    return TheScreen();
+}
+
+class ScreenExportQuestions final : public ExportQuestions {
+  public:
+    void DrawingMissing(const std::string& drawingName) override {
+        Out().WriteLn("Keine Bildatei " + drawingName + " gefunden");
+        DelayMs(1000);
+    }
+
+    void HeaderUnreadable() override {
+        MessageBox("Datei-Header  konnte nicht gelese werden ! - <Esc>",
+                   "Fehler:", KeySet{key::Esc});
+    }
+
+    bool AskTargetName(std::string& name) override {
+        Screen& out = Out();
+        if (nameRow_ == 0) {
+            // The rows of the question are taken where the cursor stands at the first ask.
+            nameRow_ = out.WhereY() + 1;
+            out.GotoXY(1, nameRow_ - 1);
+            out.Write("Ausgabe der Zeichnung als DXF-Datei");
+            out.GotoXY(1, nameRow_);
+            out.Write("Dateiname :");
+        }
+        const KeySet exitKeys{key::Enter, key::PgDn, key::PgUp, key::Esc};
+        const uint8_t last = EditLine(name, NameFieldLength, NameFieldColumn, nameRow_, exitKeys,
+                                      FileNameChars() | PathChars());
+        return last != key::Esc;
+    }
+
+    void TargetNameRefused() override {
+        Screen& out = Out();
+        out.GotoXY(1, nameRow_ + 2);
+        out.ClearToEol();
+        out.Write(Cp("Unzulässiger Dateiname"));
+    }
+
+    bool ConfirmOverwrite(const std::string& /*name*/) override {
+        return MessageBox(Cp("Datei schon vorhanden, überschreiben <J/N> ?"),
+                          "Warnung:", KeySet{'J', 'N'}) != 'N';
+    }
+
+    void TargetNotCreated(const std::string& /*name*/) override {
+        MessageBox("Datei kann nicht erzeugt werden   <Esc>-Taste",
+                   "Fehler:", KeySet{key::Esc, ' '});
+    }
+
+    void EditLayers(const LevelUsage& usage) override { LevelAssignmentDialog(usage); }
+
+    void MacroMissing(const std::string& macroName) override {
+        MessageBox("Datei " + macroName + " nicht gefunden <Esc>",
+                   "Fehler:", KeySet{key::Enter, key::Esc, ' '});
+    }
+
+    void Progress(ExportStep step) override {
+        Screen& out = Out();
+        switch (step) {
+            case ExportStep::Usage:
+                out.WriteLn();
+                out.WriteLn("Bestimmung der Layer-Belegung");
+                break;
+            case ExportStep::Tables:
+                out.WriteLn("Ausgabe der Tabellen ...");
+                break;
+            case ExportStep::Macros:
+                out.WriteLn();
+                out.Write("Ausgabe der MACROS ");
+                break;
+            case ExportStep::Elements:
+                out.WriteLn();
+                out.Write("Ausgabe der Einzelelemente .");
+                break;
+        }
+    }
+
+    // A dot is shown at once: the terminal otherwise sees the screen only at the next key
+    // wait (its flushes are limited to about 60 a second).
+    void ProgressDot() override {
+        Out().Write(".");
+        PresentScreen();
+    }
+
+    void Finished(bool aborted) override {
+        Screen& out = Out();
+        out.WriteLn();
+        out.WriteLn();
+        out.Write(aborted ? "Datei-Lesefehler" : "Konversion beendet");
+        out.WriteLn(Cp(" - Drücke irgendeine Taste"));
+        WaitAnyKey();
+    }
+
+  private:
+    int nameRow_ = 0;  // text area row of "Dateiname :"
+};
+
+}  // namespace
+
+void ExportDxf() {
+    PushColours();
+    PushCursor();
+
+    const bool colour = ColourDisplay();
+    const uint8_t attr = colour ? 0x71 : 0x70;
+    const uint8_t titleAttr = 0x70;
+    TextWindow win;
+    InitWindow(win, WindowX, WindowY, WindowWidth, WindowHeight, attr);
+    DrawWindowFrame(win, attr, 1);
+    PutWindowText(win, 7, 1, titleAttr, " Schreiben von DXF_dateien ");
+    PutWindowText(win, 2, 3, attr, "Zeichnung : " + ExportedDrawingPath());
+    PutWindowText(win, 2, 4, attr, "Bibliothek: " + LibraryDir());
+    ShowWindow(win);
+
+    SetTextColours(1, 7, 14, 1);
+    InputExitKeys() = KeySet{key::Enter, key::Esc};
+    Out().SetTextWindow(TextArea);
+    Out().GotoXY(1, 4);
+    Out().WriteLn();
+
+    ScreenExportQuestions questions;
+    RunDxfExport(questions);
+
+    InputExitKeys() = DefaultInputExitKeys();
+    HideWindow(win);
+    FreeWindow(win);
+    PopCursor();
+    PopColours();
+}
+
+}  // namespace hp
