@@ -85,6 +85,19 @@ inline std::string& LibraryDir() {
     return Config().libraryDir;
 }
 
+// Keeps the whole installation record for the scope: a job that reads a drawing's header
+// over its templates finds the installation's own record back at its end.
+class InstallInfoGuard {
+  public:
+    InstallInfoGuard() : saved_(TheInstallInfo()) {}
+    ~InstallInfoGuard() { TheInstallInfo() = saved_; }
+    InstallInfoGuard(const InstallInfoGuard&) = delete;
+    InstallInfoGuard& operator=(const InstallInfoGuard&) = delete;
+
+  private:
+    InstallInfo saved_;
+};
+
 // TRV.FIL and TRV.INF by their bare names in the current directory, opened read-write
 // (a write-protected file counts as missing): not opened -> fatal 11 / 9; shorter than
 // one record or failing to read or close -> run-time I/O error.

@@ -53,7 +53,7 @@ constexpr MainMenuTable kEntries{{
 // The drawing specification shown in the menu: JoinPath(drawingPath, drawingName).
 std::string DrawingSpecification() {
     const DrawingSelection& sel = TheDrawingSelection();
-    return JoinPath(sel.DrawingPath(), sel.DrawingName());
+    return CutPath(JoinPath(sel.DrawingPath(), sel.DrawingName()));  // as shown
 }
 
 std::string FrameLine(const char* left, const char* fill, const char* right) {
