@@ -72,6 +72,15 @@ std::string RunTimeErrorReport();
 inline constexpr int InternalErrorNumber = 255;
 int RecordInternalError(std::string_view what);
 
+// A run without anyone to ask (batch use): the retry question "  Abbruch (J/N) ?" is
+// answered "J" at once, and a disk error, instead of its full-screen report that waits
+// for a key, is recorded for DiskErrorReport and ends the program with status 1.
+void SetUnattended(bool unattended);
+// The disk error that ended an unattended run as one line (CP437, "Schwerer
+// Disk-IO/Fehler : Dateizugriff verweigert/ Directory voll bei /A/B.DXF"; the file when a
+// guarded open failed); empty when none.
+std::string DiskErrorReport();
+
 // The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).
 inline constexpr size_t TextBufferSize = 32768;
 char* AcquireTextBuffer();

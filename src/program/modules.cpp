@@ -1,5 +1,6 @@
 #include "program/modules.h"
 
+#include "program/command_line.h"
 #include "program/main_menu.h"
 
 namespace hp {
@@ -10,6 +11,7 @@ void ResetAllModules() {
     ResetDxfExportModules();
     // The program.
     ResetMainMenu();
+    ResetCommandLine();
 }
 
 }  // namespace hp
