@@ -109,8 +109,9 @@ void LoadInstallInfo();  // fatal 9
 // Working copies from DrawingSelection (every time the main menu is built).
 void RefreshWorkingCopies();
 
-// The command line: "/FA2", "/FA3", "/M<n>" for the library documentation; the first
-// parameter that does not begin with "/" is the proposed archive target ("" when none).
+// The command line: "/FA2", "/FA3", "/M<n>" for the library documentation. The proposed
+// archive target: the first parameter that does not begin with "/", else the last one
+// (so "/FA2 /tmp/x" proposes /tmp/x); "/" without parameters.
 inline const std::vector<std::string>& CommandLineArgs() {
     return Config().commandLine;
 }

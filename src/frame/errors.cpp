@@ -85,6 +85,9 @@ std::string FatalErrorMessage(int code) {
         case 103:
             text = "Lesefehler/Format-Fehler in Zeichbreiten-Datei";
             break;
+        case 205:
+            text = "Zuviele Macros in der Zeichnung >512";
+            break;
         case 1000:
             return FatalErrorText().substr(0, 255);
         default:

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -35,9 +36,17 @@ struct TempSlot {
 };
 inline constexpr size_t TempSlots = 32;
 
+// The listing of a KnownDirectory: each name by its ASCII lower-case form, the first
+// real name in byte order.
+struct KnownListing {
+    std::string hostDir;
+    std::map<std::string, std::string> byFolded;
+};
+
 struct FilesState {
     std::vector<Fault> faults;
     TempSlot temps[TempSlots];
+    std::vector<KnownListing> known;
 };
 
 // Constant-initialised, so the signal path never meets a first-use initialisation.
@@ -90,8 +99,36 @@ std::string AbsoluteHost(std::string_view host) {
     return JoinHost(CurrentHostDir(), host);
 }
 
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
+}
+
+KnownListing* FindKnown(const std::string& hostDir) {
+    for (KnownListing& k : State().known)
+        if (k.hostDir == hostDir) return &k;
+    return nullptr;
+}
+
+void AddKnownName(KnownListing& k, const std::string& name) {
+    auto [it, added] = k.byFolded.emplace(Folded(name), name);
+    if (!added && name < it->second) it->second = name;
+}
+
+// A file or directory that the program made at hostPath: the listing of its directory
+// follows.
+void NoteCreated(const std::string& hostPath) {
+    if (State().known.empty()) return;
+    if (KnownListing* k = FindKnown(ParentOf(hostPath))) AddKnownName(*k, LastComponent(hostPath));
+}
+
 // The entry of dir equal to name ignoring ASCII case, the first in byte order; "" if none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
+    if (const KnownListing* k = State().known.empty() ? nullptr : FindKnown(dir)) {
+        const auto it = k->byFolded.find(Folded(name));
+        return it == k->byFolded.end() ? std::string() : it->second;
+    }
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return {};
     std::string best;
@@ -288,6 +325,7 @@ void ResetFiles() {
     auto& state = State();
     state.faults.clear();
     for (auto& slot : state.temps) slot.used.store(0);
+    state.known.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -335,7 +373,8 @@ int File::Open(std::string_view path, OpenMode mode) {
     targetPath_.clear();
     mode_ = mode;
     replacesExisting_ = false;
-    const bool creating = mode == OpenMode::Create || mode == OpenMode::Replace;
+    const bool creating =
+        mode == OpenMode::Create || mode == OpenMode::Replace || mode == OpenMode::CreateNew;
     if (const int fault = InjectedFault(creating ? FileOp::Create : FileOp::Open, hostPath_))
         return fault;
 
@@ -361,6 +400,15 @@ int File::Open(std::string_view path, OpenMode mode) {
             // A write-protected file cannot be opened for writing: it counts as missing.
             if (!WritableForUser(st)) return 2;
             fd = ::open(hostPath_.c_str(), O_RDWR | kFlags);
+            break;
+        case OpenMode::CreateNew:
+            if (exists) return 5;
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                // Kept by Close alone, like the temporary of a Replace file.
+                tempPath_ = targetPath_ = hostPath_;
+                RegisterTemporaryFile(tempPath_);
+            }
             break;
         case OpenMode::Create:
             if (exists && !WritableForUser(st)) return 5;
@@ -414,6 +462,7 @@ int File::Open(std::string_view path, OpenMode mode) {
     if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
     position_ = 0;
+    if (mode_ == OpenMode::Create && !exists) NoteCreated(hostPath_);
     return 0;
 }
 
@@ -504,8 +553,10 @@ int File::Close() {
     fd_ = -1;
     position_ = 0;
     if (!tempPath_.empty()) {
-        if (rc == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
+        if (rc == 0 && tempPath_ != targetPath_ &&
+            ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
             rc = IoCodeFromErrno(errno, targetPath_);
+        if (rc == 0 && !replacesExisting_) NoteCreated(targetPath_);
         if (rc != 0) ::unlink(tempPath_.c_str());
         UnregisterTemporaryFile(tempPath_);
         tempPath_.clear();
@@ -792,6 +843,7 @@ int RenameFile(std::string_view from, std::string_view to) {
         const int err = errno;
         return err == EXDEV ? 17 : IoCodeFromErrno(err, target);
     }
+    NoteCreated(target);
     return 0;
 }
 
@@ -800,6 +852,7 @@ int MakeDirectory(std::string_view path) {
     if (const int fault = InjectedFault(FileOp::MakeDir, host)) return fault;
     if (host.empty()) return 3;
     if (::mkdir(host.c_str(), 0777) != 0) return IoCodeFromErrno(errno, host);
+    NoteCreated(host);
     return 0;
 }
 
@@ -910,6 +963,38 @@ int DeviceOf(std::string_view path, uint64_t* device) {
 std::string GetEnvironment(const char* name) {
     const char* value = std::getenv(name);
     return value ? Cp(value) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Known directories
+
+KnownDirectory::KnownDirectory(std::string_view dir) : hostDir_(ResolvePath(dir)) {
+    DIR* d = opendir(hostDir_.empty() ? "." : hostDir_.c_str());
+    if (!d) return;
+    KnownListing listing{hostDir_, {}};
+    while (const dirent* e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") AddKnownName(listing, std::string(name));
+    }
+    closedir(d);
+    State().known.push_back(std::move(listing));
+    listed_ = true;
+}
+
+KnownDirectory::~KnownDirectory() {
+    if (!listed_) return;
+    auto& known = State().known;
+    for (auto it = known.rbegin(); it != known.rend(); ++it) {
+        if (it->hostDir == hostDir_) {
+            known.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+bool KnownDirectory::Holds(std::string_view name) const {
+    const KnownListing* k = listed_ ? FindKnown(hostDir_) : nullptr;
+    return !k || k->byFolded.count(Folded(name)) != 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -66,6 +66,9 @@ enum class OpenMode {
     Replace,    // new file written to a temporary beside it; Close renames it over the
                 // old one (keeping its permission bits), Discard (or destruction without
                 // Close) removes it and leaves the old file as it was
+    CreateNew,  // a file that is not there yet (5 when it is), written under its name and
+                // kept only by Close: Discard, destruction without Close and a signal
+                // remove it
 };
 // Create and Replace refuse an existing file without write permission (5), like a
 // write-protected file; a directory gives 5 in every mode. A FIFO, device or socket
@@ -95,6 +98,18 @@ class File {
     // Closes and removes what was written: a Replace file leaves the old file as it was,
     // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
+
+    // (file_copy.cpp) Opens an existing plain file for reading, never waiting: anything
+    // else where a file is expected (a pipe, a device, a directory) counts as missing (2).
+    // Faults: Open.
+    int OpenPlainForReading(std::string_view path);
+    // (file_copy.cpp) Copies the rest of source, from its position, to this file at its
+    // position: the kernel copies between the two files where it can, else the bytes go
+    // through buffer. *bytes receives the count. Faults: Read on source, Write on this file.
+    int CopyFrom(File& source, char* buffer, size_t bufferSize, uint64_t* bytes);
+    // (file_copy.cpp) Gives this file the modification time and the permission bits of
+    // source (both open). Faults: SetTime on this file.
+    int TakeTimeAndModeOf(const File& source);
 
   private:
     void Release();  // closes; a Replace temporary is removed
@@ -186,6 +201,25 @@ std::string FullPath(std::string_view path);
 int FreeSpace(std::string_view path, uint64_t* freeBytes, uint32_t* unitBytes);
 // The device of the file system holding path ("the drive").
 int DeviceOf(std::string_view path, uint64_t* device);
+
+// A directory that, for a while, only this program changes (the target of many new
+// files): while the object lives, a name in it that is not there exactly is looked for in
+// a listing read when the object was made, instead of in the directory itself. The
+// listing follows what the program creates there through these functions.
+class KnownDirectory {
+  public:
+    explicit KnownDirectory(std::string_view dir);
+    ~KnownDirectory();
+    KnownDirectory(const KnownDirectory&) = delete;
+    KnownDirectory& operator=(const KnownDirectory&) = delete;
+    // Whether an entry equal to name ignoring ASCII case may be there (true when the
+    // directory could not be listed).
+    bool Holds(std::string_view name) const;
+
+  private:
+    std::string hostDir_;
+    bool listed_ = false;
+};
 
 // Environment variable as CP437 text ("" when unset).
 std::string GetEnvironment(const char* name);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
 #include "platform/cp437.h"
@@ -20,6 +21,11 @@ constexpr int kMenuX = 5, kMenuY = 8, kMenuHeight = 15, kMenuMinWidth = 32;
 
 // An entry whose job is not built yet: back to the menu at once.
 void JobNotBuilt() {}
+
+// The archive's entry point among its overloads.
+void RunArchiveJob() {
+    ArchiveDrawing();
+}
 
 void RunSelectDrawing() {
     DrawingSelection& sel = TheDrawingSelection();
@@ -42,7 +48,7 @@ void RunSelectPath() {
 
 // A job adds itself here: its menu entry names its entry point and its start-up.
 constexpr MainMenuTable kEntries{{
-    {" Archivierung von Zeichnungen", 85, JobNotBuilt, nullptr},
+    {" Archivierung von Zeichnungen", 85, RunArchiveJob, nullptr},
     {" Bibliotheksdokumentation", 86, JobNotBuilt, nullptr},
     {" Einlesen  von DXF-Dateien", 89, JobNotBuilt, nullptr},
     {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},

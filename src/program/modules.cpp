@@ -8,6 +8,7 @@ namespace hp {
 void ResetAllModules() {
     ResetThroughDrawing();
     // The jobs: one line each.
+    ResetArchiveModules();
     ResetDxfExportModules();
     // The program.
     ResetMainMenu();
