@@ -1,11 +1,14 @@
 #!/bin/sh
 # Installs with apt-get the Debian packages that the build, the checks (the include
-# levels: python3) and the tests need, when any of them is missing.
-# Usage: install_deps.sh [build|test]
+# levels: python3), the tests and the fuzz targets need, when any of them is missing.
+# Usage: install_deps.sh [build|test|fuzz]
 set -eu
 packages="build-essential cmake g++ libgtest-dev libgmock-dev python3"
 if [ "${1:-test}" = "test" ]; then
     packages="$packages libbenchmark-dev python3-ezdxf tmux"
+fi
+if [ "${1:-test}" = "fuzz" ]; then
+    packages="$packages clang libclang-rt-14-dev"
 fi
 missing=""
 for p in $packages; do

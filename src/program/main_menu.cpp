@@ -7,6 +7,8 @@
 #include "archive/archive.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
+#include "libdoc/catalogue.h"
+#include "libdoc/catalogue_screen.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -49,7 +51,7 @@ void RunSelectPath() {
 // A job adds itself here: its menu entry names its entry point and its start-up.
 constexpr MainMenuTable kEntries{{
     {" Archivierung von Zeichnungen", 85, RunArchiveJob, nullptr},
-    {" Bibliotheksdokumentation", 86, JobNotBuilt, nullptr},
+    {" Bibliotheksdokumentation", 86, LibraryCatalogue, InitLibraryDocumentation},
     {" Einlesen  von DXF-Dateien", 89, JobNotBuilt, nullptr},
     {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},
     {" Name der Zeichnung", 3, RunSelectDrawing, nullptr},

@@ -10,6 +10,7 @@ void ResetAllModules() {
     // The jobs: one line each.
     ResetArchiveModules();
     ResetDxfExportModules();
+    ResetLibraryDocumentationModules();
     // The program.
     ResetMainMenu();
     ResetCommandLine();

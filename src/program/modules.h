@@ -13,6 +13,7 @@
 #include "frame/errors.h"
 #include "frame/fonts.h"
 #include "geom/geometry.h"
+#include "libdoc/catalogue.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -63,6 +64,10 @@ inline void ResetDxfExportModules() {
     ResetDxfOut();
     ResetEntityWriters();
     ResetDxfExport();
+}
+
+inline void ResetLibraryDocumentationModules() {
+    ResetLibraryDocumentation();
 }
 
 // A level and every level below it.
