@@ -376,9 +376,7 @@ void WriteFontPlaceholder(int font, StyleField which) {
 
 }  // namespace
 
-void WriteProlog(const LevelUsage& usage) {
-    MarkLevelsInUse(usage);
-
+void WriteProlog() {
     TextReader reader;
     if (reader.Open(FindProgramFile("PROLOG.DXF")) != 0) FailTemplate();
     std::string line;

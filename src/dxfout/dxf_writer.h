@@ -1,7 +1,7 @@
 #pragma once
 // DXF output primitives: every line of an exported DXF file goes through these writers.
-// The file is written through the 32768-byte text buffer; every group is two lines (the
-// group code, then the value), lines end with CR LF. A failing write ends the program
+// The file is written through one output buffer; every group is two lines (the group
+// code, then the value), lines end with CR LF. A failing write ends the program
 // with fatal error 101 after discarding the file (the file it replaces stays as it was).
 #include <algorithm>
 #include <array>
@@ -36,10 +36,9 @@ DxfOutState& DxfOut();
 // Discards an open output (the old file stays) and releases the buffer.
 void ResetDxfOut();
 
-// Takes the output buffer (fatal error 6 when not even the text buffer fits in memory) and
-// creates the file as a
-// replacement: the old file is replaced only by CloseDxfOut. Returns the IoCode of the
-// open (0 = success); on failure the buffer is released again.
+// Takes the output buffer (fatal error 6 when not even the text buffer fits in memory)
+// and creates the file as a replacement: the old file is replaced only by CloseDxfOut.
+// Returns the IoCode of the open (0 = success); on failure the buffer is released again.
 int OpenDxfOut(std::string_view path);
 // Tests: the same output into a string (appended to at each flush and at the close).
 void CaptureDxfOut(std::string& sink);
@@ -187,11 +186,10 @@ void BeginBlocks();
 void BeginEntities();
 void WriteFileEnd();  // ENDSEC, EOF
 
-// Sets the in-use flags of the level assignment from the usage sets of the export, then
-// copies PROLOG.DXF (found with FindProgramFile) with its placeholder lines replaced: the
-// layer count, the LAYER entries, the style names and font files. Template errors end the
-// program with fatal error 100.
-void WriteProlog(const LevelUsage& usage);
+// Copies PROLOG.DXF (found with FindProgramFile) with its placeholder lines replaced: the
+// layer count and the LAYER entries of the in-use assignment entries, the style names and
+// font files. Template errors end the program with fatal error 100.
+void WriteProlog();
 
 // One distinct layer of the LAYER table.
 struct LayerListEntry {

@@ -149,7 +149,8 @@ bool ElementAction(const DrawingRecord& r) {
 
 // ---- target file
 
-// Asks for the DXF file and creates it.
+// Asks for the DXF file and creates it: Written when it is open, otherwise how the export
+// ends.
 ExportResult OpenTargetFile() {
     ExportQuestions& ask = Ask();
     DxfExport().exportAborted = false;
@@ -198,7 +199,7 @@ ExportResult RunPasses() {
     ask.Progress(ExportStep::Tables);
     MarkLevelsInUse(s.usage);
     ask.EditLayers(s.usage);
-    WriteProlog(s.usage);
+    WriteProlog();
     BeginBlocks();
 
     ask.Progress(ExportStep::Macros);

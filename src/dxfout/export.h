@@ -33,8 +33,13 @@ enum class ExportResult {
     Aborted,           // a macro is missing or the drawing has a read error; no file left
 };
 
-// The questions of an export and its progress. Each member is called at most where the
-// comment says; none may end the export itself (the answers do).
+// The questions of an export and its progress, called only while RunDxfExport runs: the
+// drawing (DrawingMissing, HeaderUnreadable end it there), the target file (AskTargetName,
+// again after TargetNameRefused; ConfirmOverwrite; TargetNotCreated ends it), then the
+// four steps in order with EditLayers within Tables, dots within Macros and Elements and
+// MacroMissing within Usage or Macros, and last Finished. The export goes on or ends by
+// the answers; an implementation says what it has to say in its own way (the screen in
+// the export window and in message boxes).
 class ExportQuestions {
   public:
     virtual ~ExportQuestions() = default;
@@ -56,8 +61,9 @@ class ExportQuestions {
     // The layer names and colours of the levels in use (the in-use flags of Levels() are
     // set). Edits of Levels() go into the file.
     virtual void EditLayers(const LevelUsage& usage) = 0;
-    // A macro file cannot be opened (the name as the reference holds it); the export
-    // goes on to its end and then throws the file away.
+    // A macro file cannot be opened (the name as the reference holds it): the macro and
+    // element passes are skipped (their steps are still reported) and the file is thrown
+    // away.
     virtual void MacroMissing(const std::string& macroName) = 0;
     virtual void Progress(ExportStep step) = 0;
     virtual void ProgressDot() = 0;

@@ -93,10 +93,7 @@ inline std::vector<DxfEntity> DxfEntities(std::string_view text) {
 inline void SetDefaultLayerNames() {
     for (int level = 0; level < 32; ++level) {
         for (int t = 0; t < 3; ++t) {
-            std::string name(1, LevelLetter(level));
-            if (t == 1) name += "-S";
-            if (t == 2) name += "-P";
-            Levels().SetName(level, t, name);
+            Levels().SetName(level, t, DefaultLevelLayerName(level, t));
             Levels().SetColour(level, t, static_cast<uint16_t>(level + 1));
             Levels().SetInUse(level, t, false);
         }

@@ -288,7 +288,8 @@ class DxfPrologTest : public ::testing::Test {
     void WriteTemplate(const std::string& text) { dir.Write("PROLOG.DXF", text); }
     Lines RunProlog(const LevelUsage& usage) {
         test::ScopedCwd cwd(dir.Path());
-        WriteProlog(usage);
+        MarkLevelsInUse(usage);
+        WriteProlog();
         test::FinishCapture(out);
         return DxfLines(out);
     }

@@ -412,7 +412,8 @@ TEST(DxfPeerTest, SmallFileThroughThePrologIsAuditClean) {
     const std::string path = dir.File("TEST.DXF");
     ASSERT_EQ(OpenDxfOut(path), 0);
     WriteHeaderSection();
-    WriteProlog(usage);
+    MarkLevelsInUse(usage);
+    WriteProlog();
     BeginBlocks();
     WriteGroup(0, "BLOCK");
     WriteLayer(BlockLevel, 0);
