@@ -9,6 +9,7 @@ void ResetAllModules() {
     ResetThroughDrawing();
     // The jobs: one line each.
     ResetArchiveModules();
+    ResetDxfImportModules();
     ResetDxfExportModules();
     ResetLibraryDocumentationModules();
     // The program.

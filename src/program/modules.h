@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
+#include "dxfin/import_job.h"
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
@@ -59,6 +60,9 @@ inline void ResetDrawingModules() {
 // The jobs, each on its own: a job's tests link no other job.
 inline void ResetArchiveModules() {
     ResetArchive();
+}
+inline void ResetDxfImportModules() {
+    ResetDxfImportJob();
 }
 inline void ResetDxfExportModules() {
     ResetDxfOut();
