@@ -160,9 +160,13 @@ void GenerateDrawing() {
     DeleteMetaFile();
 }
 
+std::string ProposedDrawingFileName() {
+    return JoinPath(DxfImport().dxfDir, DxfImport().dxfBaseName + ".BLD");
+}
+
 bool AskDrawingFileName(OutputFile& out) {
     ImportQuestions& ask = CurrentImportQuestions();
-    std::string name = JoinPath(DxfImport().dxfDir, DxfImport().dxfBaseName + ".BLD");
+    std::string name = ProposedDrawingFileName();
     if (!ask.AskDrawingFileName(name)) return false;
     OpenOutputFile(out, name);
     if (out.open) {

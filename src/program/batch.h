@@ -69,6 +69,7 @@ void PrintUtf8Line(std::string_view utf8Text);
 
 // The subcommands.
 int RunExport(const std::vector<std::string>& args);
+int RunImport(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 
 }  // namespace hp::batch

@@ -48,6 +48,16 @@ const Subcommand kSubcommands[] = {
      "als ZEICHNUNG.DXF daneben. Die Layer-Belegung ist die aus TRV.INF und LAYERS.DEF.\n"
      "  --library DIR       die Macros aus DIR statt aus dem Bibliothekspfad\n"
      "  --force             eine vorhandene Ausgabedatei ersetzen\n"},
+    {"import", batch::RunImport,
+     "Aufruf: hilfsprogramme import EINGABE.DXF [ZEICHNUNG] [Optionen]\n"
+     "Liest die DXF-Datei als Zeichnung ein (ohne Angabe: EINGABE.BLD daneben); die\n"
+     "Macros kommen in das Verzeichnis EINGABE neben der DXF-Datei.\n"
+     "  --layer NAME=EBENE  den Layer NAME auf die Ebene legen (1-7, 8, A-X; 0 läßt ihn\n"
+     "                      weg; mehrfach)\n"
+     "  --explode           BLOCKS zu Gruppen zerlegen\n"
+     "  --unit U            die Basis-Einheit (ohne Angabe: der Vorschlag)\n"
+     "  --normalise         die Aufhängepunkte der Macros normieren\n"
+     "  --force             vorhandene Zeichnung und Macros ersetzen\n"},
     {"info", batch::RunInfo,
      "Aufruf: hilfsprogramme info DATEI.BLD [--json]\n"
      "Zeigt die Kopfdaten und jedes Element der Zeichnungs- oder Macrodatei, eine\n"
