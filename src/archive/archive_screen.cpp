@@ -69,7 +69,9 @@ uint8_t ArchiveTargets(int row, ArchiveTargetPaths& targets, bool withLibrary) {
     }
 }
 
-const char* NoteText(CopyNote note) {
+}  // namespace
+
+const char* CopyNoteText(CopyNote note) {
     switch (note) {
         case CopyNote::AccessDenied:
             return "Dateizugriff verweigert";
@@ -86,8 +88,6 @@ const char* NoteText(CopyNote note) {
     }
     return "";
 }
-
-}  // namespace
 
 void ArchiveDrawing() {
     ArchiveScreen screen;
@@ -181,8 +181,7 @@ void ArchiveScreen::FileStarted(const std::string& source, const std::string& ta
 }
 
 OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
-    switch (MessageBox("Zieldatei schon vorhanden! Ersetze :A=Alle,K=Keine,J=Ja,N=Nein ?",
-                       "Warnung:", KeySet{'A', 'J', 'K', 'N'})) {
+    switch (MessageBox(ArchiveOverwriteQuestion, "Warnung:", KeySet{'A', 'J', 'K', 'N'})) {
         case 'A':
             return OverwriteAnswer::All;
         case 'K':
@@ -195,7 +194,7 @@ OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
 }
 
 void ArchiveScreen::FileNote(CopyNote note) {
-    Out().Write(Cp(NoteText(note)));
+    Out().Write(Cp(CopyNoteText(note)));
 }
 
 void ArchiveScreen::Finished(int copied) {

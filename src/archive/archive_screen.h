@@ -5,6 +5,11 @@
 
 namespace hp {
 
+inline constexpr const char* ArchiveOverwriteQuestion =
+    "Zieldatei schon vorhanden! Ersetze :A=Alle,K=Keine,J=Ja,N=Nein ?";
+// What the status line of a file says for a note (UTF-8).
+const char* CopyNoteText(CopyNote note);
+
 class ArchiveScreen final : public ArchiveDialogs {
   public:
     void NotEnoughMemory() override;

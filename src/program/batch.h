@@ -70,6 +70,8 @@ void PrintUtf8Line(std::string_view utf8Text);
 // The subcommands.
 int RunExport(const std::vector<std::string>& args);
 int RunImport(const std::vector<std::string>& args);
+int RunArchive(const std::vector<std::string>& args);
+int RunCatalogue(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 
 }  // namespace hp::batch

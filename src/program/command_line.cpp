@@ -58,6 +58,22 @@ const Subcommand kSubcommands[] = {
      "  --unit U            die Basis-Einheit (ohne Angabe: der Vorschlag)\n"
      "  --normalise         die Aufhängepunkte der Macros normieren\n"
      "  --force             vorhandene Zeichnung und Macros ersetzen\n"},
+    {"archive", batch::RunArchive,
+     "Aufruf: hilfsprogramme archive ZEICHNUNG ZIEL [MACRO-ZIEL] [Optionen]\n"
+     "Kopiert alle Dateien der Zeichnung nach ZIEL und ihre Macros nach MACRO-ZIEL\n"
+     "(ohne Angabe: das Unterverzeichnis ZIEL/ZEICHNUNG).\n"
+     "  --replace=ask|all|none  vorhandene Zieldateien: fragen (nur am Terminal), alle\n"
+     "                      ersetzen, keine ersetzen; ohne Angabe beendet eine\n"
+     "                      vorhandene Zieldatei den Auftrag vor dem Kopieren\n"
+     "  --force             wie --replace=all\n"
+     "  --library DIR       die Macros aus DIR statt aus dem Bibliothekspfad\n"},
+    {"catalogue", batch::RunCatalogue,
+     "Aufruf: hilfsprogramme catalogue [BIBLIOTHEK] [Optionen]\n"
+     "Schreibt die Katalogblätter LIBDOC01 ... der Macros der Bibliothek (ohne Angabe:\n"
+     "der Bibliothekspfad) in den Zeichnungspfad.\n"
+     "  --format A4|A3|A2   das Blattformat (ohne Angabe: A4)\n"
+     "  --scale M           die größte Vergrößerung (mindestens 0.5, ohne Angabe: 8)\n"
+     "  --force             vorhandene Blätter ersetzen\n"},
     {"info", batch::RunInfo,
      "Aufruf: hilfsprogramme info DATEI.BLD [--json]\n"
      "Zeigt die Kopfdaten und jedes Element der Zeichnungs- oder Macrodatei, eine\n"
