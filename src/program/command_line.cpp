@@ -342,7 +342,10 @@ void StartInstallation(const Arguments& args) {
 }
 
 std::string OutputExists(const std::string& cp437Path) {
-    return Cp("Datei schon vorhanden (--force ersetzt sie): ") + cp437Path;
+    // The file by its real names (a job may have upper-cased the name it was given).
+    std::string real;
+    if (!HostToProgramPath(ResolvePath(cp437Path), real)) real = cp437Path;
+    return Cp("Datei schon vorhanden (--force ersetzt sie): ") + real;
 }
 
 // ---- progress
