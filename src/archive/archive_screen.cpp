@@ -1,8 +1,10 @@
 #include "archive/archive_screen.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -180,17 +182,24 @@ void ArchiveScreen::FileStarted(const std::string& source, const std::string& ta
     Out().ClearToEol();
 }
 
-OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
-    switch (MessageBox(ArchiveOverwriteQuestion, "Warnung:", KeySet{'A', 'J', 'K', 'N'})) {
+std::optional<OverwriteAnswer> OverwriteAnswerOf(char key) {
+    switch (AsciiUpper(key)) {
         case 'A':
             return OverwriteAnswer::All;
         case 'K':
             return OverwriteAnswer::None;
         case 'J':
             return OverwriteAnswer::Yes;
-        default:
+        case 'N':
             return OverwriteAnswer::No;
+        default:
+            return std::nullopt;
     }
+}
+
+OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
+    const uint8_t k = MessageBox(ArchiveOverwriteQuestion, "Warnung:", KeySet{'A', 'J', 'K', 'N'});
+    return OverwriteAnswerOf(static_cast<char>(k)).value_or(OverwriteAnswer::No);
 }
 
 void ArchiveScreen::FileNote(CopyNote note) {

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "archive/archive.h"
 #include "archive/archive_screen.h"
 #include "frame/config.h"
-#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -46,18 +46,7 @@ OverwriteAnswer AskOnTerminal(const std::string& target) {
         std::fflush(stderr);
         char line[64];
         if (std::fgets(line, sizeof line, stdin) == nullptr) return OverwriteAnswer::None;
-        switch (AsciiUpper(line[0])) {
-            case 'A':
-                return OverwriteAnswer::All;
-            case 'K':
-                return OverwriteAnswer::None;
-            case 'J':
-                return OverwriteAnswer::Yes;
-            case 'N':
-                return OverwriteAnswer::No;
-            default:
-                break;
-        }
+        if (const std::optional<OverwriteAnswer> a = OverwriteAnswerOf(line[0])) return *a;
     }
 }
 
