@@ -18,6 +18,7 @@
 #include "drawing/records.h"
 #include "dxfin/import_job.h"
 #include "dxfin/meta_items.h"
+#include "dxfin/proposal_answers.h"
 #include "frame/config.h"
 #include "frame/fonts.h"
 #include "platform/cp437.h"
@@ -198,28 +199,14 @@ void Generate(const char* path, long entities) {
 }
 
 // The answers of the benchmark: every proposal taken, blocks kept as macros.
-class ScriptedAnswers final : public ImportQuestions {
+class ScriptedAnswers final : public ProposalAnswers {
   public:
-    bool AskDxfFileName(std::string&) override { return true; }
-    bool AskExplodeBlocks() override { return false; }
-    void MapLayers(int) override {}
-    double AskBaseUnit(double proposal, double, double, double) override { return proposal; }
-    bool AskNormaliseMacroOrigins() override { return false; }
-    bool AskDrawingFileName(std::string&) override { return true; }
-    bool AskOverwriteDrawing() override { return true; }
-    bool AskOverwriteLibraryDir(std::string_view) override { return true; }
     void ReportLibraryDirFailed(std::string_view) override { failed = true; }
-    bool AskAbortAfterOpenError(int) override { return true; }
     void ReportDrawingNotCreated() override { failed = true; }
-    void Progress(std::string_view) override {}
-    void ShowFreeMemory(int64_t) override {}
-    void BeginLimits() override {}
-    void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
     void LineError(std::string_view message) override {
         std::fprintf(stderr, "%s\n", Cp437ToUtf8(message).c_str());
         failed = true;
     }
-    void ImportFinished() override {}
     void ImportCancelled() override { failed = true; }
     bool failed = false;
 };

@@ -3,13 +3,21 @@
 
 The files are committed; setting up the demo needs no ezdxf. Run again after a change:
 
-    /usr/bin/python3 tools/make_sample_dxf.py data
+    /usr/bin/python3 tools/make_sample_dxf.py data [GRUNDRIS.DXF] [FORMEN.DXF]
+
+(without file names both are written).
 
 GRUNDRIS.DXF is the floor plan of a small house in millimetres, DXF R12: walls,
 windows and doors as blocks (kept as macros when imported with "N" to the explode
 question), a table with chairs as a 3 x 2 array, texts in two styles and several
 alignments, dimensions (their drawing is an anonymous block of each dimension), a
 dashed layer, blocks with attributes, polylines with widths and bulges, and solids.
+
+FORMEN.DXF holds, in millimetres, the polyline shapes and solids that the import turns
+into the drawing's own elements: rectangles of three widths, a square ring, a filled
+square, an arrow head, a round ring, a wide circle, an octagon ring, an oblong, an arc and
+a segment that widen, and solids that are rectangles, an arrow head, a triangle and a
+trapezoid. A frame from (0, 0) marks the lower left corner of the drawing.
 """
 import math
 import os
@@ -170,10 +178,84 @@ def floor_plan(path):
     doc.saveas(path, encoding="cp1252")
 
 
+def octagon(centre, across):
+    """The vertices of a regular octagon with flats across the given width."""
+    r = across / 2 / math.cos(math.radians(22.5))
+    return [(centre[0] + r * math.cos(math.radians(22.5 + 45 * k)),
+             centre[1] + r * math.sin(math.radians(22.5 + 45 * k))) for k in range(8)]
+
+
+def shape_polylines(msp):
+    def closed(points, width, layer="FORMEN"):
+        pl = msp.add_polyline2d(points, dxfattribs={"layer": layer, "default_start_width": width,
+                                                    "default_end_width": width})
+        pl.close(True)
+
+    # Rectangles: width 0 on a dashed layer, width 10 drawn clockwise, width 50 (filled).
+    closed([(50, 50), (250, 50), (250, 150), (50, 150)], 0, layer="STRICH")
+    closed([(300, 50), (300, 150), (500, 150), (500, 50)], 10)
+    closed([(550, 50), (750, 50), (750, 100), (550, 100)], 50)
+    # A square ring and a filled square (one segment as long as it is wide).
+    closed([(800, 50), (840, 50), (840, 90), (800, 90)], 4)
+    msp.add_polyline2d([(900, 60), (920, 60)], dxfattribs={
+        "layer": "FORMEN", "default_start_width": 20, "default_end_width": 20})
+    # A line ending in an arrow head that widens from 0 to 8 over 30.
+    msp.add_polyline2d([(50, 250, 0, 0, 0), (100, 250, 0, 8, 0), (130, 250, 0, 0, 0)],
+                       format="xyseb", dxfattribs={"layer": "FORMEN"})
+    # A round ring of two half circles, and a wide circle.
+    ring = msp.add_polyline2d([(190, 250, 4, 4, 1), (210, 250, 4, 4, 1)], format="xyseb",
+                              dxfattribs={"layer": "FORMEN"})
+    ring.close(True)
+    circle = msp.add_polyline2d([(300, 350, 2, 2, 1), (500, 350, 2, 2, 1)], format="xyseb",
+                                dxfattribs={"layer": "FORMEN"})
+    circle.close(True)
+    closed(octagon((650, 300), 80), 4)
+    # An oblong: two half circles of radius 15 joined by straight sides of 60.
+    oblong = msp.add_polyline2d([(800, 315, 4, 4, 1), (800, 285, 4, 4, 0), (860, 285, 4, 4, 1),
+                                 (860, 315, 4, 4, 0)], format="xyseb",
+                                dxfattribs={"layer": "FORMEN"})
+    oblong.close(True)
+    # A quarter arc widening from 0 to 10, and a straight segment from 2 to 10.
+    msp.add_polyline2d([(50, 400, 0, 10, math.tan(math.radians(90) / 4)), (100, 450, 0, 0, 0)],
+                       format="xyseb", dxfattribs={"layer": "FORMEN"})
+    msp.add_polyline2d([(150, 400, 2, 10, 0), (300, 400, 0, 0, 0)], format="xyseb",
+                       dxfattribs={"layer": "FORMEN"})
+
+
+def shape_solids(msp):
+    attribs = {"layer": "FLAECHEN"}
+    # One rectangle with its corners in either order.
+    msp.add_solid([(350, 500), (450, 500), (350, 550), (450, 550)], dxfattribs=attribs)
+    msp.add_solid([(600, 500), (500, 500), (600, 550), (500, 550)], dxfattribs=attribs)
+    # A slender triangle (base 8, sides 30) is an arrow head; a wide one is hatched.
+    msp.add_solid([(650, 500), (658, 500), (654, 500 + math.sqrt(30 ** 2 - 4 ** 2))],
+                  dxfattribs=attribs)
+    msp.add_solid([(700, 500), (740, 500), (720, 500 + math.sqrt(60 ** 2 - 20 ** 2))],
+                  dxfattribs=attribs)
+    # A trapezoid, hatched along its base.
+    msp.add_solid([(800, 500), (900, 500), (820, 560), (880, 560)], dxfattribs=attribs)
+
+
+def shapes(path):
+    doc = ezdxf.new("R12", setup=True)
+    for name, colour, linetype in [("FORMEN", 3, "CONTINUOUS"), ("STRICH", 1, "DASHED"),
+                                   ("FLAECHEN", 5, "CONTINUOUS"), ("RAHMEN", 7, "CONTINUOUS")]:
+        doc.layers.add(name, color=colour, linetype=linetype)
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (1000, 0), dxfattribs={"layer": "RAHMEN"})
+    msp.add_line((0, 0), (0, 600), dxfattribs={"layer": "RAHMEN"})
+    shape_polylines(msp)
+    shape_solids(msp)
+    doc.saveas(path, encoding="cp1252")
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "data")
-    floor_plan(os.path.join(out, "GRUNDRIS.DXF"))
+    if len(sys.argv) < 3 or "GRUNDRIS.DXF" in sys.argv[2:]:
+        floor_plan(os.path.join(out, "GRUNDRIS.DXF"))
+    if len(sys.argv) < 3 or "FORMEN.DXF" in sys.argv[2:]:
+        shapes(os.path.join(out, "FORMEN.DXF"))
 
 
 if __name__ == "__main__":

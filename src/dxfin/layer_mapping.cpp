@@ -109,7 +109,11 @@ void ReadTablesSection() {
             default:
                 if (code == 0) {
                     if (keyword == KwLayer) {
-                        if (map.count < MaxLayers) ++map.count;
+                        // A layer beyond the 75th takes the last entry, whole.
+                        if (map.count < MaxLayers)
+                            ++map.count;
+                        else
+                            map.Entry(MaxLayers) = LayerEntry{};
                     } else {
                         state = 0;
                     }

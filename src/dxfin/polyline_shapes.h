@@ -23,8 +23,9 @@ namespace hp {
 void ConvertStraightSegment(const MetaItem& item);
 void ConvertArcSegment(const MetaItem& item);
 
-// The recognisers: true when they handled the segment (and took the merged followers
-// from the queue). w is the mean width of a first segment in drawing units.
+// The recognisers, inside the running conversion: true when they handled the segment
+// (and took the merged followers from its queue). w is the mean width of a first segment
+// in drawing units.
 bool MatchArrow(const MetaItem& item);
 bool MatchSquareOrRectangle(const MetaItem& item, int w);
 bool MatchOctagon(const MetaItem& item, int w);

@@ -13,6 +13,7 @@
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
 #include "dxfin/meta_items.h"
+#include "dxfin/proposal_answers.h"
 #include "frame/ends.h"
 #include "frame/errors.h"
 #include "platform/cp437.h"
@@ -27,13 +28,9 @@ namespace hp {
 namespace {
 
 // Every proposal taken; the answers to the open error and the folder as set.
-class Answers final : public ImportQuestions {
+class Answers final : public ProposalAnswers {
   public:
-    bool AskDxfFileName(std::string&) override { return true; }
-    bool AskExplodeBlocks() override { return false; }
-    void MapLayers(int) override {}
-    double AskBaseUnit(double proposal, double, double, double) override { return proposal; }
-    bool AskNormaliseMacroOrigins() override { return false; }
+    bool AskNormaliseMacroOrigins() override { return normalise; }
     bool AskDrawingFileName(std::string& name) override {
         proposedName = name;
         if (!drawingName.empty()) name = drawingName;
@@ -43,7 +40,6 @@ class Answers final : public ImportQuestions {
         ++overwriteQuestions;
         return true;
     }
-    bool AskOverwriteLibraryDir(std::string_view) override { return true; }
     void ReportLibraryDirFailed(std::string_view dir) override { failedDir = std::string(dir); }
     bool AskAbortAfterOpenError(int code) override {
         openErrors.push_back(code);
@@ -51,15 +47,11 @@ class Answers final : public ImportQuestions {
     }
     void ReportDrawingNotCreated() override { notCreated = true; }
     void Progress(std::string_view line) override { lines.emplace_back(line); }
-    void ShowFreeMemory(int64_t) override {}
-    void BeginLimits() override {}
-    void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
     void LineError(std::string_view message) override { lines.emplace_back(message); }
     void ImportFinished() override { finished = true; }
-    void ImportCancelled() override {}
 
     std::string drawingName, proposedName, failedDir;
-    bool abortOnOpenError = false, notCreated = false, finished = false;
+    bool abortOnOpenError = false, notCreated = false, finished = false, normalise = false;
     int overwriteQuestions = 0;
     std::vector<int> openErrors;
     std::vector<std::string> lines;
@@ -121,6 +113,31 @@ TEST_F(GenerationTest, DrawingBesideTheDxfFileAndTheMacroInItsFolder) {
     EXPECT_TRUE(Said("Erzeugung der Bibliothek: x/HAUS"));
     EXPECT_EQ(answers.overwriteQuestions, 0);
     EXPECT_EQ(Generation().outputRecordCount, 2);
+}
+
+TEST_F(GenerationTest, NormalisedMacroIsWrittenFromItsCornerAndTheReferenceMovedThere) {
+    // The block's line lies at (100, 50)-(200, 50) of its own coordinates.
+    std::ofstream(dir.File("x/HAUS.DXF"), std::ios::binary)
+        << "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nTUER\n70\n0\n10\n0\n20\n0\n"
+           "0\nLINE\n8\n0\n10\n100\n20\n50\n11\n200\n21\n50\n0\nENDBLK\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1000\n21\n0\n"
+           "0\nINSERT\n8\n0\n2\nTUER\n10\n500\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    answers.normalise = true;
+    Import();
+    const std::string macro = test::ReadFile(dir.File("x/HAUS/TUER.BLD"));
+    ASSERT_EQ(macro.size(), 6 * RecordSize);
+    DrawingRecord line;
+    std::copy_n(macro.begin() + 5 * RecordSize, RecordSize, line.bytes.begin());
+    EXPECT_EQ(line.X(), 0);  // scale 4: (100, 50) - (200, 50) from the corner (100, 50)
+    EXPECT_EQ(line.Y(), 0);
+    EXPECT_EQ(line.X2(), 400);
+    const std::string drawing = test::ReadFile(dir.File("x/HAUS.BLD"));
+    ASSERT_EQ(drawing.size(), 7 * RecordSize);
+    DrawingRecord ref;
+    std::copy_n(drawing.begin() + 6 * RecordSize, RecordSize, ref.bytes.begin());
+    EXPECT_EQ(ref.ElementType(), ElementType::MacroRef);
+    EXPECT_EQ(ref.X(), 4 * 600);
+    EXPECT_EQ(ref.Y(), 4 * 50);
 }
 
 TEST_F(GenerationTest, RemediableOpenErrorIsRetriedAndTheOldFileReplacedWhole) {

@@ -5,8 +5,8 @@
 
 #include "demo.h"
 #include "frame/config.h"
-#include "program/run_program.h"
 #include "platform/screen.h"
+#include "program/run_program.h"
 
 namespace hp::test {
 

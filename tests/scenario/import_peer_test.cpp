@@ -10,6 +10,7 @@
 #include "drawing/records.h"
 #include "dxfin/item_queue.h"
 #include "dxfout/dxf_peer.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -48,17 +49,6 @@ std::vector<Fact> ParseFacts(const std::string& output) {
     return facts;
 }
 
-std::vector<DrawingRecord> ElementsOfFile(const std::string& path) {
-    const std::string bytes = ReadFile(path);
-    std::vector<DrawingRecord> out;
-    for (size_t at = 5 * RecordSize; at + RecordSize <= bytes.size(); at += RecordSize) {
-        DrawingRecord r;
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), RecordSize, r.bytes.begin());
-        out.push_back(r);
-    }
-    return out;
-}
-
 TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
     Scenario sc;
     const std::string dxf = sc.File("PEER.DXF");
@@ -87,7 +77,7 @@ TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
 
     const double s = CoordinateScale();  // 1 / (unit x factor), as the dialog set it
     const auto at = [s](double v) { return static_cast<int>(std::lround(v * s)); };
-    const std::vector<DrawingRecord> all = ElementsOfFile(sc.File("PEER.BLD"));
+    const std::vector<DrawingRecord> all = ElementRecords(sc.File("PEER.BLD"));
     std::vector<const DrawingRecord*> byLevel[8], refs, texts, lineRecords;
     for (const DrawingRecord& e : all) {
         if (e.ElementType() == ElementType::MacroRef) {
@@ -177,7 +167,7 @@ TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
     }
     EXPECT_GE(dimensionParts, 4);
     // The macro: the block's two lines (the attribute definition is left out).
-    EXPECT_EQ(ElementsOfFile(sc.File("PEER/SCHILD.BLD")).size(), 2u);
+    EXPECT_EQ(ElementRecords(sc.File("PEER/SCHILD.BLD")).size(), 2u);
 }
 
 }  // namespace

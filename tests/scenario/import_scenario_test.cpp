@@ -2,6 +2,7 @@
 // drawing file and of the macro files, field by field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "drawing/records.h"
+#include "dxfout/dxf_peer.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 #include "tui/window.h"
@@ -58,26 +61,6 @@ class Dxf {
   private:
     std::string text_;
 };
-
-std::vector<DrawingRecord> Records(const std::string& path) {
-    const std::string bytes = ReadFile(path);
-    std::vector<DrawingRecord> out;
-    for (size_t at = 0; at + RecordSize <= bytes.size(); at += RecordSize) {
-        DrawingRecord r;
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), RecordSize, r.bytes.begin());
-        out.push_back(r);
-    }
-    EXPECT_EQ(bytes.size() % RecordSize, 0u) << path;
-    return out;
-}
-
-// The elements after the five prologue records.
-std::vector<DrawingRecord> Elements(const std::string& path) {
-    std::vector<DrawingRecord> all = Records(path);
-    EXPECT_GE(all.size(), 5u) << path;
-    if (all.size() < 5) return {};
-    return {all.begin() + 5, all.end()};
-}
 
 void WriteText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -156,7 +139,7 @@ TEST(ImportScenario, LayersGiveLevelsAndLineTypesAndTheUnitScalesTheLines) {
     const ScreenShot* unit = ShotShowing(r, "Basis-Einheit ( *  1.00000)        : 0.25");
     EXPECT_NE(unit, nullptr);
 
-    const std::vector<DrawingRecord> all = Records(sc.File("DXF/LAYER.BLD"));
+    const std::vector<DrawingRecord> all = ReadDrawingRecords(sc.File("DXF/LAYER.BLD"));
     ASSERT_EQ(all.size(), 5u + 8u);
     const DrawingHeader header(const_cast<DrawingRecord&>(all[0]));
     EXPECT_DOUBLE_EQ(header.UnitLength(), 0.25);
@@ -204,7 +187,7 @@ TEST(ImportScenario, TheProposedUnitFollowsTheExtent) {
         ASSERT_FALSE(r.scriptExhausted);
         EXPECT_NE(ShotShowing(r, std::string("Basis-Einheit ( *  1.00000)        ") + c.field),
                   nullptr);
-        const std::vector<DrawingRecord> all = Records(sc.File("DXF/U.BLD"));
+        const std::vector<DrawingRecord> all = ReadDrawingRecords(sc.File("DXF/U.BLD"));
         ASSERT_EQ(all.size(), 6u);
         EXPECT_NEAR(DrawingHeader(const_cast<DrawingRecord&>(all[0])).UnitLength(), c.unit, 1e-9);
         EXPECT_EQ(all[5].X2(), static_cast<int>(std::lround(c.extent / c.unit)));
@@ -235,7 +218,7 @@ TEST(ImportScenario, LayerSetToLevelZeroLeavesItsEntitiesOut) {
     ASSERT_NE(edit, nullptr);
     EXPECT_NE(edit->Text().find("Ebene    :  W    (0..8,A..X)"), std::string::npos);
     EXPECT_NE(ShotShowing(r, "Layer WEG             : Ebene 0       Linientyp 1 = voll"), nullptr);
-    EXPECT_EQ(Records(sc.File("DXF/LEER.BLD")).size(), 5u);  // the prologue alone
+    EXPECT_EQ(ReadDrawingRecords(sc.File("DXF/LEER.BLD")).size(), 5u);  // the prologue alone
 }
 
 TEST(ImportScenario, EscInTheEditKeepsTheLayerAsItWas) {
@@ -258,10 +241,28 @@ TEST(ImportScenario, EscInTheEditKeepsTheLayerAsItWas) {
     AcceptTheRest(vc);
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
-    const std::vector<DrawingRecord> e = Elements(sc.File("DXF/ESC.BLD"));
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/ESC.BLD"));
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].Level(), 30);
     EXPECT_EQ(e[0].LineType(), 0);
+}
+
+TEST(ImportScenario, TablesWithoutLayersShowAnEmptyList) {
+    Scenario sc;
+    WriteText(sc.File("DXF/KEINE.DXF"),
+              Dxf().Layers({}).Section("ENTITIES").Line("WAND", 0, 0, 1000, 0).EndSec().End());
+    VirtualConsole& vc = sc.Console();
+    StartImport(vc, "DXF/KEINE.DXF");
+    vc.Key(13);  // nothing to edit
+    vc.Key(27);
+    AcceptTheRest(vc);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_NE(ShotShowing(r, "Keine Einträge gefunden"), nullptr);
+    EXPECT_EQ(ShotShowing(r, "Ändern Layer"), nullptr);
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/KEINE.BLD"));
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].Level(), 0);  // a layer missing from the table
 }
 
 TEST(ImportScenario, PagingOfTwentyFiveLayers) {
@@ -301,6 +302,78 @@ TEST(ImportScenario, PagingOfTwentyFiveLayers) {
     EXPECT_EQ(barRow(r.shots[at + 2], "L25"), bar);
     EXPECT_EQ(barRow(r.shots[at + 3], "L24"), bar);
     EXPECT_EQ(RowShowing(r.shots[at + 3], "Layer L16"), 9);  // Up: the page stays
+}
+
+TEST(ImportScenario, EscAtTheDrawingNameOrNoToOverwritingWritesNothing) {
+    Scenario sc;
+    WriteText(sc.File("EIN/N.DXF"),
+              Dxf().Section("ENTITIES").Line("0", 0, 0, 1000, 0).EndSec().End());
+    WriteText(sc.File("EIN/N.BLD"), "OLD");
+    VirtualConsole& vc = sc.Console();
+    StartImport(vc, "EIN/N.DXF");
+    vc.Key(13);  // base unit
+    vc.Key(13);  // normalise
+    vc.Key(27);  // the drawing name
+    StartImport(vc, "EIN/N.DXF");
+    vc.Key(13);
+    vc.Key(13);
+    vc.Key(13);   // the proposed name exists ...
+    vc.Key('N');  // ... and stays
+    vc.Key(27);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_NE(ShotShowing(r, "Datei existiert schon, überschreiben <J/N> ?"), nullptr);
+    EXPECT_EQ(ShotShowing(r, "Konversion beendet"), nullptr);
+    EXPECT_EQ(ReadFile(sc.File("EIN/N.BLD")), "OLD");
+    EXPECT_EQ(EntryCount(sc.File("EIN")), 2u);  // no temporary left
+}
+
+TEST(ImportScenario, TextPiecesLineBreaksAndPolylineSegments) {
+    Scenario sc;
+    const std::string long65 = std::string(30, 'A') + std::string(30, 'B') + "CCCCC";
+    Dxf d;
+    d.Section("ENTITIES").Line("0", 0, 0, 1000, 0);
+    d.Text("0", 0, 500, 10, long65).Text("0", 0, 300, 10, "oben^M^Junten");
+    // One vertex: nothing. Bulge 0.005: straight. Bulge -1: a clockwise half circle.
+    d.G(0, "POLYLINE").G(8, "0").G(66, "1").G(0, "VERTEX").G(8, "0").R(10, 5).R(20, 5);
+    d.G(0, "SEQEND");
+    d.G(0, "POLYLINE").G(8, "0").G(66, "1");
+    d.G(0, "VERTEX").G(8, "0").R(10, 0).R(20, 100).R(42, 0.005);
+    d.G(0, "VERTEX").G(8, "0").R(10, 200).R(20, 100).G(0, "SEQEND");
+    d.G(0, "POLYLINE").G(8, "0").G(66, "1");
+    d.G(0, "VERTEX").G(8, "0").R(10, 0).R(20, 200).R(42, -1);
+    d.G(0, "VERTEX").G(8, "0").R(10, 200).R(20, 200).G(0, "SEQEND");
+    WriteText(sc.File("DXF/T.DXF"), d.EndSec().End());
+    StartImport(sc.Console(), "DXF/T.DXF");
+    AcceptTheRest(sc.Console());
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/T.BLD"));
+    ASSERT_EQ(e.size(), 1u + 5u + 2u + 1u + 1u);
+    // 30 + 30 + 5 characters, each item in records of 15: placed end to end.
+    const char* pieces[] = {"AAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBB",
+                            "BBBBBBBBBBBBBBB", "CCCCC"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(e[1 + i].Text(), pieces[i]) << i;
+        EXPECT_EQ(e[1 + i].Y(), 2000) << i;
+        if (i > 0) {
+            EXPECT_GT(e[1 + i].X(), e[i].X() + 20) << i;
+        }
+    }
+    // The caret codes M and J: one line break, the second line lower.
+    EXPECT_EQ(e[6].Text(), "oben");
+    EXPECT_EQ(e[7].Text(), "unten");
+    EXPECT_EQ(e[7].X(), e[6].X());
+    EXPECT_LT(e[7].Y(), e[6].Y());
+    EXPECT_EQ(e[8].ElementType(), ElementType::Line);
+    EXPECT_EQ(e[8].Y(), 400);
+    EXPECT_EQ(e[8].X2(), 800);
+    EXPECT_EQ(e[9].ElementType(), ElementType::Arc);
+    EXPECT_EQ(e[9].X(), 400);
+    EXPECT_EQ(e[9].Y(), 800);
+    EXPECT_EQ(e[9].RadiusX(), 400);
+    EXPECT_EQ(e[9].StartAngle(), 0);
+    EXPECT_EQ(e[9].EndAngle(), 180);
 }
 
 // A block TUER kept as a macro: the drawing beside the DXF file, the macro in the
@@ -348,7 +421,7 @@ TEST(ImportScenario, KeptBlockBecomesAMacroBesideTheDrawing) {
     RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
 
-    const std::vector<DrawingRecord> macro = Elements(dir + "/HAUS/TUER.BLD");
+    const std::vector<DrawingRecord> macro = ElementRecords(dir + "/HAUS/TUER.BLD");
     ASSERT_EQ(macro.size(), 2u);
     // Relative to the block's base point, at scale 4 (unit 0.25).
     EXPECT_EQ(macro[0].ElementType(), ElementType::Line);
@@ -357,7 +430,7 @@ TEST(ImportScenario, KeptBlockBecomesAMacroBesideTheDrawing) {
     EXPECT_EQ(macro[1].Y2(), 400);
     EXPECT_EQ(macro[0].Level(), 0);  // the layer WAND is unknown without a table
 
-    const std::vector<DrawingRecord> e = Elements(dir + "/HAUS.BLD");
+    const std::vector<DrawingRecord> e = ElementRecords(dir + "/HAUS.BLD");
     ASSERT_EQ(e.size(), 1u + 1u + 1u + 2u + 6u);
     EXPECT_EQ(e[1].ElementType(), ElementType::MacroRef);
     EXPECT_EQ(e[1].MacroName(), "TUER");
@@ -422,9 +495,54 @@ TEST(ImportScenario, WithoutKeptBlocksNoFolderIsMadeAndNothingAsked) {
     EXPECT_EQ(ShotShowing(r, "Erzeugung der Bibliothek"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir + "/HAUS"));
     // Every reference became the block's lines: 1 + 3 x 2.
-    const std::vector<DrawingRecord> e = Elements(dir + "/HAUS.BLD");
+    const std::vector<DrawingRecord> e = ElementRecords(dir + "/HAUS.BLD");
     ASSERT_EQ(e.size(), 7u);
     for (const DrawingRecord& line : e) EXPECT_EQ(line.ElementType(), ElementType::Line);
+}
+
+}  // namespace
+}  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+// The sample floor plan of the demo: imported, made the current drawing with its macro
+// folder as the library, and exported again, it is a DXF file that the peer reads and
+// audits clean, with every kept block and reference.
+TEST(ImportScenario, SampleFloorPlanImportsAndExportsAgain) {
+    Scenario sc;
+    VirtualConsole& vc = sc.Console();
+    StartImport(vc, "DXF/GRUNDRIS.DXF");
+    vc.Key(27);  // the layers as proposed
+    vc.Key(13);  // explode blocks: N
+    AcceptTheRest(vc);
+    RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/GRUNDRIS.BLD"));
+    int references = 0;
+    for (const DrawingRecord& rec : e) references += rec.ElementType() == ElementType::MacroRef;
+    // 4 windows, 3 doors, the table, 3 x 2 chairs, 3 room labels; the chair with
+    // unequal scales became lines.
+    EXPECT_EQ(references, 17);
+
+    sc.WriteSelection("GRUNDRIS", "DXF", "DXF/GRUNDRIS");
+    for (int i = 0; i < 3; ++i) vc.Extended(kScanDown);  // entry 4
+    vc.Key(13);
+    vc.Key(13);   // DXF/GRUNDRIS.DXF ...
+    vc.Key('J');  // ... replaced
+    vc.Key(27);   // the layer assignment
+    vc.Key(' ');
+    vc.Key(27);
+    r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const PeerReport peer = CheckDxfWithPeer(sc.File("DXF/GRUNDRIS.DXF"), 1);
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    ASSERT_TRUE(peer.readable) << peer.output;
+    EXPECT_EQ(peer.auditErrors, 0) << peer.output;
+    EXPECT_EQ(peer.entities.at("INSERT"), 17);
+    for (const char* block : {"FENSTER", "TUER", "TISCH", "STUHL", "RAUMNAME"})
+        EXPECT_NE(std::find(peer.blocks.begin(), peer.blocks.end(), block), peer.blocks.end())
+            << block;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dxfin/block_expansion.h"
 #include "dxfin/item_queue.h"
 #include "sample_drawings.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 #include "tui/window.h"
@@ -21,17 +22,6 @@ namespace hp::test {
 namespace {
 
 constexpr uint8_t kScanDown = 0x50;
-
-std::vector<DrawingRecord> ElementsOfFile(const std::string& path) {
-    const std::string bytes = ReadFile(path);
-    std::vector<DrawingRecord> out;
-    for (size_t at = 5 * RecordSize; at + RecordSize <= bytes.size(); at += RecordSize) {
-        DrawingRecord r;
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), RecordSize, r.bytes.begin());
-        out.push_back(r);
-    }
-    return out;
-}
 
 // The elements whose position a DXF file carries as it is: plain lines, circular arcs
 // and circles without pen width, texts, macro references.
@@ -42,8 +32,8 @@ bool CarriedAsItIs(const DrawingRecord& e) {
         case ElementType::Arc:
             return e.ArcPenWidth() == 0 && e.ArcFilled() == 0 && e.RadiusX() == e.RadiusY();
         case ElementType::Text: {
-            // Not yet: the reader takes the texts of a DXF file as code page 437 whatever
-            // its $DWGCODEPAGE says, so a text beyond ASCII comes back changed.
+            // Left out: texts beyond ASCII. The reader takes character 129 for the
+            // diameter sign, so an ü (129 in code page 437) comes back as φ.
             const std::string t = e.Text();
             return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; });
         }
@@ -118,7 +108,7 @@ TEST(RoundTrip, SampleDrawingsComeBackFromTheirDxfFiles) {
         const Placement after{1 / CoordinateScale(), DrawingMin()};
         const double tol = before.unit / 2 + after.unit / 2 + 1e-6;
         const std::vector<DrawingRecord> imported =
-            ElementsOfFile(sc.File("ZEICHNG/" + sample.name + ".BLD"));
+            ElementRecords(sc.File("ZEICHNG/" + sample.name + ".BLD"));
         std::vector<bool> used(imported.size(), false);
         int carried = 0;
         for (const DrawingRecord& e : demo::ElementsOf(sample)) {

@@ -9,9 +9,9 @@
 
 #include "drawing/real6.h"
 #include "frame/config.h"
-#include "program/run_program.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "program/run_program.h"
 #include "scenario/harness.h"
 #include "tui/window.h"
 

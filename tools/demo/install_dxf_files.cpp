@@ -11,7 +11,7 @@ void InstallDxfFiles(const std::string& installDir) {
     CopyDataFiles(installDir, {"PROLOG.DXF"});
     const std::string samples = installDir + "/DXF";
     std::filesystem::create_directories(samples);
-    CopyDataFiles(samples, {"GRUNDRIS.DXF"});
+    CopyDataFiles(samples, {"GRUNDRIS.DXF", "FORMEN.DXF"});
 }
 
 const Step dxfFilesStep("dxf files", 30, InstallDxfFiles);
