@@ -192,13 +192,12 @@ void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit) {
             t.scaleX = ref.Real(meta::ScaleX);
             t.scaleY = ref.Real(meta::ScaleY);
             ForEachBlockItem(*block, [&](MetaItem e) {
-                if (e.Kind() == MetaItemKind::Insert) return;
+                // References left in a block name a block that is missing: nothing to copy.
+                if (e.Kind() == MetaItemKind::Insert || e.Kind() == MetaItemKind::Dimension) return;
                 if (dimension) {
                     e.SetLevel(item.Level());
                     e.SetLineType(item.LineType());
-                    const bool isText =
-                        e.Kind() == MetaItemKind::Text || e.Kind() == MetaItemKind::Attrib;
-                    if (isText && !dimensionText.empty()) {
+                    if (e.Kind() == MetaItemKind::Text && !dimensionText.empty()) {
                         std::string text = dimensionText;
                         if (const size_t p = text.find("<>"); p != std::string::npos) {
                             text.replace(p, 2, e.Text(meta::TextPiece, meta::TextPieceCapacity));
@@ -355,8 +354,11 @@ void ItemExtents(const MetaItem& e, Extents& box) {
             const double sx = e.Real(meta::ScaleX), sy = e.Real(meta::ScaleY);
             const int columns = e.I16(meta::ColumnsMinus1) + 1;
             const int rows = e.I16(meta::RowsMinus1) + 1;
-            for (int i = 0; i < columns; ++i) {
-                for (int j = 0; j < rows; ++j) {
+            // The cell origins lie on a parallelogram: its corner cells give the box of
+            // them all, however large the array.
+            for (int i : {0, columns - 1}) {
+                for (int j : {0, rows - 1}) {
+                    if (i < 0 || j < 0) continue;
                     const RealPoint origin = CellOrigin(e, i, j);
                     SetRotation(e.Real(meta::InsertRotation));
                     for (const RealPoint& corner :

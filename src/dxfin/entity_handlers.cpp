@@ -409,7 +409,7 @@ void EmitParsedEntity(ParseContext& c) {
         c.itemSink(c.item);
         return;
     }
-    DecodeDxfText(c.text);
+    DecodeDxfText(c.text, DxfReader().encoding == DxfTextEncoding::Cp437);
     int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     c.item.SetI16(meta::FontNumber, font);
@@ -460,10 +460,11 @@ void StoreEntityItem(const MetaItem& item) {
     const bool unequalScales =
         insert && std::fabs(std::fabs(item.Real(meta::ScaleX)) -
                             std::fabs(item.Real(meta::ScaleY))) > GeometryEpsilon;
-    const bool singleCopy =
-        !insert || (item.I16(meta::RowsMinus1) == 0 && item.I16(meta::ColumnsMinus1) == 0);
-    if (unequalScales || (block->flags & 1) != 0 || name.find('*') != std::string::npos ||
-        (DxfImport().explodeSimpleInserts && singleCopy)) {
+    const bool singleCopy = item.I16(meta::RowsMinus1) == 0 && item.I16(meta::ColumnsMinus1) == 0;
+    // A DIMENSION is always expanded: kept, it would reach the conversion, which has no
+    // element for it (its block is anonymous in every DXF file, but need not be).
+    if (!insert || unequalScales || (block->flags & 1) != 0 ||
+        name.find('*') != std::string::npos || (DxfImport().explodeSimpleInserts && singleCopy)) {
         MetaItem reference = item;
         ExpandBlockReference(reference, WriteMetaItem);
         return;

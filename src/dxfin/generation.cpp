@@ -256,7 +256,7 @@ bool ScreenImportQuestions::AskDrawingFileName(std::string& name) {
     const uint8_t k =
         EditLine(name, NameFieldLength, NameFieldColumn, row + 1,
                  KeySet{key::Enter, key::PgDn, key::PgUp, key::Esc}, FileNameChars() | PathChars());
-    s.GotoXY(1, row + 2);
+    s.GotoXY(1, row + 1);  // on the field's row, as the input leaves it
     return k != key::Esc;
 }
 

@@ -1,5 +1,6 @@
 #include "dxfin/group_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -9,6 +10,13 @@
 #include "platform/program_end.h"
 
 namespace hp {
+
+namespace {
+
+constexpr char DiameterSign = static_cast<char>(237);  // the CAD character set's sign
+constexpr char DegreeSign = static_cast<char>(248);
+
+}  // namespace
 
 // ---- byte sources
 
@@ -124,6 +132,7 @@ void ResetDxfReader() {
     s.file.Close();
     s.lineNumber = 0;
     s.importAborted = false;
+    s.encoding = DxfTextEncoding::Cp437;
 }
 
 // ---- values
@@ -203,7 +212,9 @@ ValueClass ReadValueLine(GroupValue& value) {
         std::memmove(value.chars.data(), value.chars.data() + blanks, value.length - blanks);
         value.length = static_cast<uint8_t>(value.length - blanks);
     }
-    return ClassifyValue(value.Text(), value);
+    const ValueClass cls = ClassifyValue(value.Text(), value);
+    if (cls == ValueClass::Text) ConvertValueText(value, s.encoding);
+    return cls;
 }
 
 ValueClass ReadGroup(GroupValue& value, int16_t& code) {
@@ -215,6 +226,79 @@ ValueClass ReadGroup(GroupValue& value, int16_t& code) {
     }
     code = value.integer;
     return ReadValueLine(value);
+}
+
+// ---- text encodings
+
+DxfTextEncoding EncodingOfHeader(std::string_view acadver, std::string_view codepage) {
+    // AC1021 and later versions: UTF-8, whatever the code page says.
+    if (acadver.size() == 6 && acadver.substr(0, 2) == "AC" && acadver >= "AC1021")
+        return DxfTextEncoding::Utf8;
+    std::string page(codepage);
+    for (char& c : page)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (page == "ANSI_1252" || page == "ISO8859-1" || page == "ISO-8859-1")
+        return DxfTextEncoding::Windows1252;
+    return DxfTextEncoding::Cp437;
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "\U+XXXX" at text[i]: the character, or -1.
+long UnicodeEscape(std::string_view text, size_t i) {
+    if (i + 7 > text.size() || text[i] != '\\' || (text[i + 1] != 'U' && text[i + 1] != 'u') ||
+        text[i + 2] != '+')
+        return -1;
+    long ch = 0;
+    for (size_t k = i + 3; k < i + 7; ++k) {
+        const int d = HexDigit(text[k]);
+        if (d < 0) return -1;
+        ch = ch * 16 + d;
+    }
+    return ch;
+}
+
+char Cp437Of(char32_t ch) {
+    const int b = UnicodeToCp437(ch);
+    return b < 32 || b == 127 ? '?' : static_cast<char>(b);
+}
+
+}  // namespace
+
+void ConvertValueText(GroupValue& value, DxfTextEncoding encoding) {
+    const std::string_view text = value.Text();
+    bool work = std::memchr(text.data(), '\\', text.size()) != nullptr;
+    if (!work && encoding != DxfTextEncoding::Cp437)
+        for (char c : text) work = work || static_cast<uint8_t>(c) >= 0x80;
+    if (!work) return;
+    std::array<char, MaxValueLength> out{};
+    size_t n = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<uint8_t>(text[i]);
+        if (const long escaped = UnicodeEscape(text, i); escaped >= 0) {
+            out[n++] = Cp437Of(static_cast<char32_t>(escaped));
+            i += 7;
+        } else if (byte < 0x80 || encoding == DxfTextEncoding::Cp437) {
+            out[n++] = text[i++];
+        } else if (encoding == DxfTextEncoding::Windows1252) {
+            // 0x81, undefined in the code page, is the diameter sign of the texts.
+            const char32_t ch = Windows1252ToUnicode(byte);
+            out[n++] = byte == 0x81 ? DiameterSign : ch == 0 ? '?' : Cp437Of(ch);
+            ++i;
+        } else {
+            char32_t ch = 0;
+            out[n++] = DecodeUtf8(text, i, ch) ? Cp437Of(ch) : '?';
+        }
+    }
+    std::memcpy(value.chars.data(), out.data(), n);
+    value.length = static_cast<uint8_t>(n);
 }
 
 // ---- errors
@@ -282,9 +366,6 @@ uint8_t LineTypeOfName(std::string_view name) {
 
 namespace {
 
-constexpr char DiameterSign = static_cast<char>(237);
-constexpr char DegreeSign = static_cast<char>(248);
-
 void DecodePercentCodes(std::string& text) {
     while (text.size() >= 5) {
         const size_t p = text.find("%%");
@@ -309,7 +390,7 @@ void DecodePercentCodes(std::string& text) {
     }
 }
 
-void DecodeCaretCodes(std::string& text) {
+void DecodeCaretCodes(std::string& text, bool byte129IsDiameter) {
     std::string out;
     out.reserve(text.size());
     const size_t n = text.size();
@@ -328,7 +409,7 @@ void DecodeCaretCodes(std::string& text) {
             }
         } else if (c < 32) {
             // control characters are dropped
-        } else if (c == 129) {
+        } else if (c == 129 && byte129IsDiameter) {
             out += DiameterSign;
         } else {
             out += static_cast<char>(c);
@@ -340,9 +421,9 @@ void DecodeCaretCodes(std::string& text) {
 
 }  // namespace
 
-void DecodeDxfText(std::string& text) {
+void DecodeDxfText(std::string& text, bool byte129IsDiameter) {
     DecodePercentCodes(text);
-    DecodeCaretCodes(text);
+    DecodeCaretCodes(text, byte129IsDiameter);
 }
 
 }  // namespace hp

@@ -222,10 +222,10 @@ void ConvertBlockReference(const MetaItem& item) {
     const double rowSpacing = item.Real(meta::RowSpacing);
     r.SetSerialNumber(item.SerialNumber());
     if (!(std::fabs(scale) > MinMacroScale)) return;
+    SetRotation(item.Real(meta::InsertRotation));  // the cells' offsets turn with the reference
     for (int i = 0; i < columns; ++i) {
         for (int j = 0; j < rows; ++j) {
             double ox = i * columnSpacing, oy = j * rowSpacing;
-            SetRotation(item.Real(meta::InsertRotation));
             ApplyRotation(ox, oy);
             SetPoint(r, DrawingPointOf(RealPoint{insertion.x + ox, insertion.y + oy}));
             EmitRecord(r);

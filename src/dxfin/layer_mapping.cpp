@@ -7,6 +7,7 @@
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
 #include "dxfin/section_parser.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "tui/keys.h"

@@ -71,6 +71,30 @@ void FinishPending(ParseContext& c) {
     if (!c.skip && MakePolylineSegment(c)) c.emitter(c);
 }
 
+constexpr int Handled = -2;
+
+// A code-0 group while no entity is open: an entity of a starting kind begins (the
+// state becomes openState); a VERTEX and a name that is no text are refused. Gives the
+// keyword for the section's own cases, or Handled.
+int OpenEntity(ParseContext& c, int16_t openState) {
+    if (c.valueClass != ValueClass::Text) {
+        ReportLineError("FELD-Bezeichner erwartet");
+        return Handled;
+    }
+    const int k = KeywordIndex(c.value.Text());
+    c.kind = k;
+    if (IsStartingKind(k)) {
+        c.state = openState;
+        BeginEntity(c, k);
+        return Handled;
+    }
+    if (k == KwVertex) {
+        ReportLineError("POLYLINE vor VERTEX erwartet");
+        return Handled;
+    }
+    return k;
+}
+
 }  // namespace
 
 void ShowFreeMemory() {
@@ -94,9 +118,19 @@ int ReadSectionStart() {
 void SkipHeaderSection() {
     Ask().Progress(Cp("HEADER wird übergangen"));
     ParseContext& c = DxfImport().context;
+    // Passed over, but for the two variables that say how the file's texts are written.
+    std::string variable, acadver, codepage;
     do {
         if (!NextGroup(c)) return;
+        if (c.code == 9) {
+            variable.assign(c.value.Text());
+        } else if (c.code == 1 && variable == "$ACADVER") {
+            acadver.assign(c.value.Text());
+        } else if (c.code == 3 && variable == "$DWGCODEPAGE") {
+            codepage.assign(c.value.Text());
+        }
     } while (!IsKeyword(c, KwEndsec));
+    DxfReader().encoding = EncodingOfHeader(acadver, codepage);
     DxfImport().headerRead = true;
     RemoveSection(KwHeader);
 }
@@ -226,24 +260,18 @@ void ReadBlocksSection() {
                 if (IsKeyword(c, KwBlock)) {
                     c.state = 1;
                     c.skip = false;
+                    // Until its name comes, the new block has no list: its entities and
+                    // flags never go to the block before it.
+                    MetaItems().currentBlock = nullptr;
+                    blockName.clear();
                 }
                 break;
             case 1:
                 if (c.code == 0) {
-                    if (c.valueClass != ValueClass::Text) {
-                        ReportLineError("FELD-Bezeichner erwartet");
-                        break;
-                    }
-                    const int k = KeywordIndex(c.value.Text());
-                    c.kind = k;
-                    if (IsStartingKind(k)) {
-                        c.state = 2;
-                        BeginEntity(c, k);
-                    } else if (k == KwVertex) {
-                        ReportLineError("POLYLINE vor VERTEX erwartet");
-                    } else if (k == KwEndblk) {
+                    const int k = OpenEntity(c, 2);
+                    if (k == KwEndblk) {
                         c.state = 0;
-                    } else {
+                    } else if (k != Handled) {
                         c.skip = true;
                     }
                 } else if (c.code == 2 && !c.skip) {
@@ -300,20 +328,10 @@ void ReadEntitiesSection() {
         if (!NextGroup(c)) return;
         if (c.state == 0) {
             if (c.code != 0) continue;
-            if (c.valueClass != ValueClass::Text) {
-                ReportLineError("FELD-Bezeichner erwartet");
-                break;
-            }
-            const int k = KeywordIndex(c.value.Text());
-            c.kind = k;
-            if (IsStartingKind(k)) {
-                c.state = 1;
-                BeginEntity(c, k);
-            } else if (k == KwBlock || k == KwEndblk) {
+            const int k = OpenEntity(c, 1);
+            if (k == KwBlock || k == KwEndblk) {
                 ReportLineError("BLOCK-Sektion bereits abgeschlossen");
-            } else if (k == KwVertex) {
-                ReportLineError("POLYLINE vor VERTEX erwartet");
-            } else {
+            } else if (k != Handled) {
                 c.skip = true;
             }
         } else {

@@ -403,9 +403,7 @@ int File::Open(std::string_view path, OpenMode mode) {
             break;
         case OpenMode::CreateNew:
             if (exists) return 5;
-            // Never through a link; private until its owner sets the mode it wants.
-            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
             if (fd >= 0) {
                 // Kept by Close alone, like the temporary of a Replace file.
                 tempPath_ = targetPath_ = hostPath_;

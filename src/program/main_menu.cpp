@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kMenuX = 5, kMenuY = 8, kMenuHeight = 15, kMenuMinWidth = 32;
 
-// The archive's entry point among its overloads.
-void RunArchiveJob() {
-    ArchiveDrawing();
-}
-
 void RunSelectDrawing() {
     DrawingSelection& sel = TheDrawingSelection();
     std::string name = sel.DrawingName();
@@ -49,7 +44,7 @@ void RunSelectPath() {
 
 // A job adds itself here: its menu entry names its entry point and its start-up.
 constexpr MainMenuTable kEntries{{
-    {" Archivierung von Zeichnungen", 85, RunArchiveJob, nullptr},
+    {" Archivierung von Zeichnungen", 85, ArchiveDrawing, nullptr},
     {" Bibliotheksdokumentation", 86, LibraryCatalogue, InitLibraryDocumentation},
     {" Einlesen  von DXF-Dateien", 89, RunDxfImport, InitDxfImport},
     {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},
@@ -57,10 +52,11 @@ constexpr MainMenuTable kEntries{{
     {" Pfad für Bibliothek", 3, RunSelectPath, nullptr},
 }};
 
-// The drawing specification shown in the menu: JoinPath(drawingPath, drawingName).
+// The drawing specification shown in the menu: JoinPath(drawingPath, drawingName), cut to
+// what the menu shows.
 std::string DrawingSpecification() {
     const DrawingSelection& sel = TheDrawingSelection();
-    return CutPath(JoinPath(sel.DrawingPath(), sel.DrawingName()));  // as shown
+    return CutPath(JoinPath(sel.DrawingPath(), sel.DrawingName()));
 }
 
 std::string FrameLine(const char* left, const char* fill, const char* right) {

@@ -58,12 +58,6 @@ inline void ResetDrawingModules() {
 }
 
 // The jobs, each on its own: a job's tests link no other job.
-inline void ResetArchiveModules() {
-    ResetArchive();
-}
-inline void ResetDxfImportModules() {
-    ResetDxfImportJob();
-}
 inline void ResetDxfExportModules() {
     ResetDxfOut();
     ResetEntityWriters();
@@ -72,6 +66,14 @@ inline void ResetDxfExportModules() {
 
 inline void ResetLibraryDocumentationModules() {
     ResetLibraryDocumentation();
+}
+
+inline void ResetDxfImportModules() {
+    ResetDxfImportJob();
+}
+
+inline void ResetArchiveModules() {
+    ResetArchive();
 }
 
 // A level and every level below it.

@@ -196,3 +196,33 @@ TEST(TransformItem, VertexAndDimensionItemsCannotBeTransformed) {
 
 }  // namespace
 }  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+// A block's references to missing blocks stay in its list; copying the block passes
+// them over (a DIMENSION among them no longer ends the program).
+TEST_F(BlockExpansionTest, ReferencesToMissingBlocksAreNotCopied) {
+    q.explode = true;
+    Import(DxfFile(Block("B", Groups({{0, "DIMENSION"}, {2, "*D9"}, {0, "LINE"}, {11, "1"}}) +
+                                  Insert("GONE", 0, 0, 1, 1)),
+                   Insert("B", 5, 5, 1, 1)));
+    EXPECT_TRUE(q.errors.empty());
+    ASSERT_EQ(q.Block("B")->items.size(), 3u);
+    ASSERT_EQ(q.drawingItems.size(), 1u);
+    EXPECT_EQ(q.drawingItems[0].Kind(), MetaItemKind::Line);
+}
+
+// A BLOCK without a name takes nothing from the block before it.
+TEST_F(BlockExpansionTest, ANamelessBlockLeavesThePreviousOneAlone) {
+    Import(DxfFile(Block("A", Groups({{0, "LINE"}, {11, "1"}})) +
+                       Groups({{0, "BLOCK"}, {70, "1"}, {0, "LINE"}, {11, "2"}, {0, "ENDBLK"}}),
+                   ""));
+    const RecordedBlock* a = q.Block("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->items.size(), 1u);
+    EXPECT_EQ(a->descriptor.flags, 0);
+}
+
+}  // namespace
+}  // namespace hp::test

@@ -244,3 +244,71 @@ TEST_F(GroupReaderTest, TwoImportsCountLinesFromOneAgain) {
 
 }  // namespace
 }  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+TEST(TextEncodings, ValuesBecomeCodePage437) {
+    struct Case {
+        DxfTextEncoding encoding;
+        std::string in;
+        std::string out;  // UTF-8, compared after Cp()
+    };
+    const Case cases[] = {
+        {DxfTextEncoding::Windows1252,
+         "K\xFC"
+         "che 12 m\xB2",
+         "Küche 12 m²"},
+        {DxfTextEncoding::Windows1252,
+         "Ma\xDF"
+         "stab \x80",
+         "Maßstab ?"},                                     // no euro sign
+        {DxfTextEncoding::Windows1252, "\x81\x8D", "φ?"},  // undefined bytes
+        {DxfTextEncoding::Utf8,
+         "K\xC3\xBC"
+         "che \xE2\x82\xAC",
+         "Küche ?"},
+        {DxfTextEncoding::Utf8, "bad \xC3", "bad ?"},
+        {DxfTextEncoding::Utf8, "\xE2\x80\xA2", "?"},  // only a control glyph in 437
+        {DxfTextEncoding::Cp437, "\x81", "ü"},         // already code page 437
+        {DxfTextEncoding::Cp437, "T\\U+00FCr \\U+20AC \\U+00", "Tür ? \\U+00"},
+        {DxfTextEncoding::Windows1252, "\\U+00e4\xE4", "ää"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        GroupValue v;
+        std::copy(c.in.begin(), c.in.end(), v.chars.begin());
+        v.length = static_cast<uint8_t>(c.in.size());
+        ConvertValueText(v, c.encoding);
+        EXPECT_EQ(std::string(v.Text()), Cp(c.out));
+    }
+    EXPECT_EQ(EncodingOfHeader("AC1009", "ANSI_1252"), DxfTextEncoding::Windows1252);
+    EXPECT_EQ(EncodingOfHeader("AC1021", "ANSI_1252"), DxfTextEncoding::Utf8);
+    EXPECT_EQ(EncodingOfHeader("AC1032", ""), DxfTextEncoding::Utf8);
+    EXPECT_EQ(EncodingOfHeader("AC1015", "dos437"), DxfTextEncoding::Cp437);
+    EXPECT_EQ(EncodingOfHeader("", ""), DxfTextEncoding::Cp437);
+}
+
+TEST_F(GroupReaderTest, TheHeaderDecidesHowTextsAndNamesAreRead) {
+    const std::string entities =
+        Section("ENTITIES",
+                Groups({{0, "TEXT"}, {40, "1"}, {1, "T\xFCr \x81"}, {0, "INSERT"}, {2, "t\xFCr"}}));
+    const std::string blocks = Section(
+        "BLOCKS", Groups({{0, "BLOCK"}, {2, "T\xFCR"}, {0, "LINE"}, {11, "1"}, {0, "ENDBLK"}}));
+    Import(
+        Section("HEADER",
+                Groups({{9, "$ACADVER"}, {1, "AC1009"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}})) +
+        blocks + entities + EndOfFile());
+    ASSERT_EQ(q.drawingItems.size(), 2u);
+    EXPECT_EQ(q.drawingItems[0].Text(meta::TextPiece, meta::TextPieceCapacity), Cp("Tür φ"));
+    EXPECT_EQ(q.blocks.at(0).descriptor.name, Cp("TüR"));
+    // Without a header the same bytes are code page 437 already (and 129 the diameter).
+    q = RecordingQuestions();
+    ResetDxfImportJob();
+    SetImportQuestions(&q);
+    Import(entities + EndOfFile());
+    EXPECT_EQ(q.drawingItems.at(0).Text(meta::TextPiece, meta::TextPieceCapacity), "T\xFCr \xED");
+}
+
+}  // namespace
+}  // namespace hp::test

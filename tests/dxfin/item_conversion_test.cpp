@@ -336,6 +336,24 @@ TEST_F(ConversionTest, MacroReferenceScaleMirrorAndArrayColumnByColumn) {
     }
 }
 
+TEST_F(ConversionTest, ArrayCellsTurnWithTheReference) {
+    AddBlock("TUER");
+    MetaItem array = InsertItem("TUER", 1, 1, 90);
+    array.SetI16(meta::ColumnsMinus1, 1);
+    array.SetI16(meta::RowsMinus1, 1);
+    array.SetReal(meta::ColumnSpacing, 100);
+    array.SetReal(meta::RowSpacing, 50);
+    const auto out = Convert({array});
+    ASSERT_EQ(out.size(), 4u);
+    // (i * 100, j * 50) turned by 90 degrees: (-j * 50, i * 100).
+    const int expected[4][2] = {{10, 20}, {-40, 20}, {10, 120}, {-40, 120}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(out[k].X(), expected[k][0]) << k;
+        EXPECT_EQ(out[k].Y(), expected[k][1]) << k;
+        EXPECT_EQ(out[k].Angle(), 90);
+    }
+}
+
 TEST_F(ConversionTest, NormalisedOriginMovesTheReferenceToTheBlocksCorner) {
     AddBlock("STUHL")->extentsMin = {5, 10};
     NormaliseMacroOrigins() = true;

@@ -161,3 +161,78 @@ TEST_F(SectionParserTest, ZCoordinatesAreNotedAndDropped) {
 
 }  // namespace
 }  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+// The same file read with plenty of memory and with so little that every block node goes
+// to $$DXF$$.BLK: the same items, in the same order, in the drawing and in the blocks.
+TEST_F(SectionParserTest, BlockNodesInTheBlockFileGiveTheSameImport) {
+    std::string blocks;
+    for (int b = 0; b < 3; ++b) {
+        blocks += Groups({{0, "BLOCK"}, {2, "B" + std::to_string(b)}, {10, "1"}, {20, "2"}});
+        for (int i = 0; i < 20; ++i) blocks += Line(i, b, i + 1, b + 1);
+        if (b > 0) blocks += Groups({{0, "INSERT"}, {2, "B" + std::to_string(b - 1)}, {41, "2"}});
+        blocks += Groups({{0, "ENDBLK"}});
+    }
+    const std::string entities = Groups({{0, "INSERT"}, {2, "B2"}, {41, "1"}, {42, "3"}}) +
+                                 Groups({{0, "INSERT"}, {2, "B1"}, {10, "50"}});
+    const std::string dxf = DxfFile(blocks, entities);
+    Import(dxf);
+    const RecordingQuestions inMemory = q;
+    EXPECT_FALSE(inMemory.drawingItems.empty());
+
+    q = RecordingQuestions();
+    ResetDxfImportJob();
+    SetImportQuestions(&q);
+    SetMemoryBudget(NodeMemoryNeed);
+    Import(dxf);
+    EXPECT_TRUE(q.errors.empty());
+    ASSERT_EQ(q.drawingItems.size(), inMemory.drawingItems.size());
+    for (size_t i = 0; i < q.drawingItems.size(); ++i)
+        EXPECT_EQ(q.drawingItems[i].bytes, inMemory.drawingItems[i].bytes) << i;
+    ASSERT_EQ(q.blocks.size(), 3u);
+    for (size_t b = 0; b < 3; ++b) {
+        EXPECT_EQ(q.blocks[b].descriptor.firstItem.place, ItemLink::InBlockFile);
+        ASSERT_EQ(q.blocks[b].items.size(), inMemory.blocks[b].items.size());
+        for (size_t i = 0; i < q.blocks[b].items.size(); ++i)
+            EXPECT_EQ(q.blocks[b].items[i].bytes, inMemory.blocks[b].items[i].bytes);
+    }
+    EXPECT_EQ(EntryCount(work), 0u);
+}
+
+// Copies of an exploded INSERT keep their own level; those of a DIMENSION take its level.
+// A DIMENSION is expanded also when its block is a named one: the drawing cannot keep it.
+TEST_F(SectionParserTest, LevelsOfExpandedReferences) {
+    const std::string tables = Section("TABLES", Groups({{0, "TABLE"},
+                                                         {2, "LAYER"},
+                                                         {0, "LAYER"},
+                                                         {2, "0"},
+                                                         {0, "LAYER"},
+                                                         {2, "3"},
+                                                         {0, "LAYER"},
+                                                         {2, "C"},
+                                                         {6, "DASHED"},
+                                                         {0, "ENDTAB"}}));
+    const std::string blocks =
+        Section("BLOCKS",
+                Groups({{0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {8, "3"}, {11, "1"}, {0, "ENDBLK"}}));
+    Import(tables + blocks +
+           Section("ENTITIES", Groups({{0, "INSERT"},
+                                       {8, "C"},
+                                       {2, "B"},
+                                       {41, "1"},
+                                       {42, "2"},
+                                       {0, "DIMENSION"},
+                                       {8, "C"},
+                                       {2, "B"}})) +
+           EndOfFile());
+    ASSERT_EQ(q.drawingItems.size(), 2u);
+    EXPECT_EQ(q.drawingItems[0].Level(), 3);
+    EXPECT_EQ(q.drawingItems[0].LineType(), 0);
+    EXPECT_EQ(q.drawingItems[1].Level(), 10);  // layer C: level of the letter C
+    EXPECT_EQ(q.drawingItems[1].LineType(), 1);
+}
+
+}  // namespace
+}  // namespace hp::test

@@ -247,6 +247,24 @@ TEST(ImportScenario, EscInTheEditKeepsTheLayerAsItWas) {
     EXPECT_EQ(e[0].LineType(), 0);
 }
 
+TEST(ImportScenario, TablesWithoutLayersShowAnEmptyList) {
+    Scenario sc;
+    WriteText(sc.File("DXF/KEINE.DXF"),
+              Dxf().Layers({}).Section("ENTITIES").Line("WAND", 0, 0, 1000, 0).EndSec().End());
+    VirtualConsole& vc = sc.Console();
+    StartImport(vc, "DXF/KEINE.DXF");
+    vc.Key(13);  // nothing to edit
+    vc.Key(27);
+    AcceptTheRest(vc);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_NE(ShotShowing(r, "Keine Einträge gefunden"), nullptr);
+    EXPECT_EQ(ShotShowing(r, "Ändern Layer"), nullptr);
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/KEINE.BLD"));
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].Level(), 0);  // a layer missing from the table
+}
+
 TEST(ImportScenario, PagingOfTwentyFiveLayers) {
     Scenario sc;
     std::vector<std::pair<std::string, std::string>> layers;

@@ -32,8 +32,10 @@ bool CarriedAsItIs(const DrawingRecord& e) {
         case ElementType::Arc:
             return e.ArcPenWidth() == 0 && e.ArcFilled() == 0 && e.RadiusX() == e.RadiusY();
         case ElementType::Text: {
-            // Not yet: the reader takes the texts of a DXF file as code page 437 whatever
-            // its $DWGCODEPAGE says, so a text beyond ASCII comes back changed.
+            // Left out: texts beyond ASCII. An export that declares no code page
+            // writes code page 437, where the reader takes character 129 for the
+            // diameter sign: an ü comes back as φ. (An export in Windows-1252 that says
+            // so keeps it.)
             const std::string t = e.Text();
             return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; });
         }

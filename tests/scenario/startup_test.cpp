@@ -14,7 +14,6 @@
 #include "platform/screen.h"
 #include "program/main_menu.h"
 #include "program/modules.h"
-#include "program/run_program.h"
 #include "scenario/harness.h"
 #include "tui/keys.h"
 #include "tui/window.h"
