@@ -66,9 +66,9 @@ enum class OpenMode {
     Replace,    // new file written to a temporary beside it; Close renames it over the
                 // old one (keeping its permission bits), Discard (or destruction without
                 // Close) removes it and leaves the old file as it was
-    CreateNew,  // a file that is not there yet (5 when it is, a symbolic link too: never
-                // followed), mode 0600, written under its name and kept only by Close:
-                // Discard, destruction without Close and a signal remove it
+    CreateNew,  // a file that is not there yet (5 when it is), written under its name and
+                // kept only by Close: Discard, destruction without Close and a signal
+                // remove it
 };
 // Create and Replace refuse an existing file without write permission (5), like a
 // write-protected file; a directory gives 5 in every mode. A FIFO, device or socket
