@@ -55,6 +55,9 @@ SplitName SplitFileName(const std::string& programPath, std::string_view ext);
 // RunCommandLine).
 void StartInstallation(const Arguments& args);
 
+// A path for a message: the parts that exist by their real names (a job may have
+// upper-cased the name it was given).
+std::string RealName(const std::string& cp437Path);
 // The message of an existing output file that --force was not given for (a usage error).
 std::string OutputExists(const std::string& cp437Path);
 

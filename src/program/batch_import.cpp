@@ -119,7 +119,7 @@ class CommandLineImportQuestions final : public ImportQuestions {
         return true;
     }
     void ReportDrawingNotCreated() override {
-        failure = "Datei kann nicht erzeugt werden: " + target_;
+        failure = "Datei kann nicht erzeugt werden: " + RealName(target_);
     }
     void Progress(std::string_view line) override {
         if (!line.empty()) lastLine = std::string(line);

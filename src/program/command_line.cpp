@@ -341,11 +341,14 @@ void StartInstallation(const Arguments& args) {
     StartJobs();
 }
 
-std::string OutputExists(const std::string& cp437Path) {
-    // The file by its real names (a job may have upper-cased the name it was given).
+std::string RealName(const std::string& cp437Path) {
     std::string real;
     if (!HostToProgramPath(ResolvePath(cp437Path), real)) real = cp437Path;
-    return Cp("Datei schon vorhanden (--force ersetzt sie): ") + real;
+    return real;
+}
+
+std::string OutputExists(const std::string& cp437Path) {
+    return Cp("Datei schon vorhanden (--force ersetzt sie): ") + RealName(cp437Path);
 }
 
 // ---- progress

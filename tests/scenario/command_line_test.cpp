@@ -4,6 +4,7 @@
 // one after another; info lists what the records hold.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,17 @@ TEST(CommandLine, ExportWritesTheDialogsDxf) {
         EXPECT_TRUE(ReadFile(sc.File("OUT.DXF")) == expected);
         EXPECT_NE(cli.err.find("Ausgabe der MACROS "), std::string::npos) << cli.err;
         EXPECT_NE(cli.err.find("Konversion beendet\n"), std::string::npos) << cli.err;
+
+        // From another directory: paths are the caller's, the installation is named.
+        TempDir elsewhere;
+        fs::create_directory(elsewhere.File("zeichng"));
+        fs::copy_file(sc.File(std::string("ZEICHNG/") + drawing + ".BLD"),
+                      elsewhere.File(std::string("zeichng/") + drawing + ".bld"));
+        cli = RunCli(elsewhere.Path(), {"export", "--installation", sc.InstallDir(),
+                                        std::string("zeichng/") + drawing, "aus.dxf"});
+        EXPECT_EQ(cli.status, 0) << cli.err;
+        EXPECT_TRUE(ReadFile(elsewhere.File("AUS.DXF")) == expected)
+            << "the name upper-cased as the dialog does";
     }
 }
 
@@ -338,6 +350,10 @@ TEST(CommandLine, FailuresEndWithOneLineAndTheirStatus) {
          {"archive", "A", "B", "--installation", "/nix/da"},
          1,
          "hilfsprogramme archive: Installation nicht gefunden: /nix/da\n"},
+        {"target folder missing",
+         {"export", "ZEICHNG/HAUS", "FEHLT/HAUS.DXF"},
+         1,
+         "hilfsprogramme export: Datei kann nicht erzeugt werden: " + inst + "/FEHLT/HAUS.DXF\n"},
         {"existing output",
          {"export", "ZEICHNG/HAUS"},
          2,
@@ -447,6 +463,41 @@ TEST(CommandLine, EightImportsSideBySideGiveTheFilesOfOneAfterAnother) {
     EXPECT_NE(one.at("PLAN1.BLD"), one.at("PLAN3.BLD")) << "the files differ";
     // No temporary file is left in the installation, the imports' working directory.
     EXPECT_EQ(EntryCount(inst), entriesBefore);
+}
+
+TEST(CommandLine, AnImportEndedBySigtermLeavesNoTemporaryFile) {
+    Scenario sc;
+    const std::string inst = sc.InstallDir();
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 300000; ++i)
+        dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(i % 1000) + "\n20\n0\n11\n5\n21\n" +
+               std::to_string(i % 777) + "\n";
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    WriteFileAt(sc.File("DXF/GROSS.DXF"), dxf);
+    const size_t before = EntryCount(inst);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(inst.c_str()) != 0) _exit(126);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(kProgram.c_str(), kProgram.c_str(), "import", "DXF/GROSS.DXF", nullptr);
+        _exit(127);
+    }
+    // Stopped while its temporary item file is there.
+    bool seen = false;
+    for (int i = 0; i < 5000 && !seen; ++i) {
+        seen = EntryCount(inst) > before;
+        if (!seen) usleep(200);
+    }
+    kill(pid, SIGTERM);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (!seen || !WIFSIGNALED(wstatus)) GTEST_SKIP() << "the import ended before it was stopped";
+    EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
+    EXPECT_EQ(EntryCount(inst), before);
+    EXPECT_FALSE(Exists(sc.File("DXF/GROSS.BLD")));
 }
 
 // ---- info
