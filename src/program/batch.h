@@ -18,7 +18,7 @@ struct Failure {
 [[noreturn]] void UsageError(std::string_view cp437Message);
 
 // An option of a subcommand: "--name", "--name VALUE" or "--name=VALUE".
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // with the leading "--"
     bool takesValue = false;
 };
@@ -35,7 +35,7 @@ struct Arguments {
 // Parses args against the subcommand's options and the shared ones (--installation DIR,
 // --force, --progress, --help); between min and max positional arguments. A usage error
 // otherwise.
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& own,
+Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& own,
                          size_t minPositional, size_t maxPositional);
 
 // A path of the command line (UTF-8) as the program names files (CP437), absolute, so

@@ -262,12 +262,12 @@ std::vector<std::string> Arguments::Values(std::string_view name) const {
     return values;
 }
 
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& own,
+Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& own,
                          size_t minPositional, size_t maxPositional) {
-    std::vector<OptionSpec> specs = own;
-    specs.push_back({"--installation", true});
-    specs.push_back({"--force", false});
-    specs.push_back({"--progress", false});
+    std::vector<OptionRule> rules = own;
+    rules.push_back({"--installation", true});
+    rules.push_back({"--force", false});
+    rules.push_back({"--progress", false});
     Arguments parsed;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -282,11 +282,11 @@ Arguments ParseArguments(const std::vector<std::string>& args, const std::vector
         }
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&](const OptionSpec& s) { return s.name == name; });
-        if (spec == specs.end()) UsageError(Cp("unbekannte Option: ") + Cp(name));
+        const auto rule = std::find_if(rules.begin(), rules.end(),
+                                       [&](const OptionRule& s) { return s.name == name; });
+        if (rule == rules.end()) UsageError(Cp("unbekannte Option: ") + Cp(name));
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (eq != std::string::npos) {
                 value = a.substr(eq + 1);
             } else if (i + 1 < args.size()) {
