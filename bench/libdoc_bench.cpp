@@ -78,7 +78,7 @@ int Make(const std::string& dir) {
         char name[16];
         std::snprintf(name, sizeof name, "MAK%03d.BLD", m);
         DrawingFile file;
-        if (file.file.Open(JoinPathWhole(lib, name), OpenMode::Replace) != 0) return 1;
+        if (file.file.Open(JoinPath(lib, name), OpenMode::Replace) != 0) return 1;
         WriteDrawingPrologue(file);
         for (int i = 0; i < ElementsPerMacro; ++i) WriteRecord(file, Element(m, i));
         if (!IoOk() || file.file.Close() != 0) return 1;

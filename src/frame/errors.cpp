@@ -1,5 +1,6 @@
 #include "frame/errors.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -18,6 +19,10 @@ struct ErrorState {
     int runTimeError = 0;          // the error number of a run-time I/O error, 0: none
     std::string runTimeWhere;      // the file it happened on (CP437), may be empty
     std::string internalError;     // what a fault of the program itself said, or empty
+    bool unattended = false;       // no one to ask: see SetUnattended
+    std::string guardedName;       // the file of the guarded open under way (CP437)
+    int diskError = 0;             // the disk error that ended an unattended run, 0: none
+    std::string diskErrorWhere;    // its file, may be empty
 };
 
 ErrorState& State() {
@@ -33,10 +38,9 @@ void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode) {
     // Binding the name cannot fail here; the check only sets IoOk.
     IoCode() = 0;
     CheckDiskError(kNoObject);
-    do {
-        IoCode() = f.file.Open(name, mode);
-        IoOk() = IoCode() == 0;
-    } while (RetryDecision());
+    State().guardedName = std::string(name);
+    RetryFileOperation([&] { return f.file.Open(name, mode); });
+    State().guardedName.clear();
 }
 
 }  // namespace
@@ -80,6 +84,9 @@ std::string FatalErrorMessage(int code) {
             break;
         case 103:
             text = "Lesefehler/Format-Fehler in Zeichbreiten-Datei";
+            break;
+        case 205:
+            text = "Zuviele Macros in der Zeichnung >512";
             break;
         case 1000:
             return FatalErrorText().substr(0, 255);
@@ -194,6 +201,11 @@ void WriteDosErrorText(int code) {
 void CheckDiskError(uint16_t objectNumber) {
     IoOk() = IoCode() == 0;
     if (IoOk()) return;
+    if (State().unattended) {
+        State().diskError = IoCode();
+        State().diskErrorWhere = State().guardedName;
+        EndProgram(1);
+    }
     Screen& s = TheScreen();
     s.ClearWindow();
     s.GotoXY(1, 1);
@@ -224,6 +236,13 @@ void CloseDrawingFile(DrawingFile& f) {
     CheckDiskError(kCloseObject);
 }
 
+void RetryFileOperation(const std::function<int()>& operation) {
+    do {
+        IoCode() = operation();
+        IoOk() = IoCode() == 0;
+    } while (RetryDecision());
+}
+
 bool RetryDecision() {
     if (IoOk()) return false;
     switch (IoCode()) {
@@ -248,20 +267,21 @@ void ClearStatusLine() {
 }
 
 void AskRetry() {
+    if (State().unattended) CheckDiskError(kNoObject);  // answered "J": ends the program
     Screen& s = TheScreen();
-    // The status line is row 25 of the screen; a job with a smaller text window gets
-    // its window back afterwards.
-    const ScreenRect window = s.TextWindow();
-    const int oldX = s.WhereX(), oldY = s.WhereY();
-    const bool narrowed = window != ScreenRect{};
-    if (narrowed) s.SetTextWindow(ScreenRect{});
-    ClearStatusLine();
-    s.GotoXY(1, ScreenRows);
-    WriteDosErrorText(IoCode());
-    const uint8_t answer = AskKey(Cp("  Abbruch (J/N) ?"), KeySet{key::Esc, 'J', 'N'});
-    if (narrowed) {
-        s.SetTextWindow(window);
-        s.GotoXY(oldX, oldY);
+    uint8_t answer = 0;
+    {
+        // The status line is row 25 of the screen; a job with a smaller text window gets
+        // its window and cursor back afterwards.
+        std::optional<CursorGuard> jobWindow;
+        if (s.TextWindow() != ScreenRect{}) {
+            jobWindow.emplace();
+            s.SetTextWindow(ScreenRect{});
+        }
+        ClearStatusLine();
+        s.GotoXY(1, ScreenRows);
+        WriteDosErrorText(IoCode());
+        answer = AskKey(Cp("  Abbruch (J/N) ?"), KeySet{key::Esc, 'J', 'N'});
     }
     if (answer == 'J') CheckDiskError(kNoObject);
 }
@@ -270,6 +290,18 @@ void RunTimeIoError(int code, std::string_view where) {
     State().runTimeError = code;
     State().runTimeWhere = std::string(where);
     EndProgram(ExitStatusOf(code));
+}
+
+void SetUnattended(bool unattended) {
+    State().unattended = unattended;
+}
+
+std::string DiskErrorReport() {
+    const ErrorState& st = State();
+    if (st.diskError == 0) return {};
+    std::string line = Cp("Schwerer Disk-IO/Fehler : ") + DosErrorText(st.diskError);
+    if (!st.diskErrorWhere.empty()) line += " bei " + st.diskErrorWhere;
+    return line;
 }
 
 int RunTimeErrorCode() {

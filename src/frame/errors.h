@@ -2,6 +2,7 @@
 // Error reporting and guarded file access: fatal errors, the disk error report, the
 // guarded open/create/close of drawing files with the retry prompt.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,13 @@ void CreateDrawingFile(DrawingFile& f, std::string_view name);
 // Existing file, read only, with the same retry prompt (a write-protected file opens).
 void OpenFileForReading(DrawingFile& f, std::string_view name);
 void CloseDrawingFile(DrawingFile& f);
+// The retry loop of the guarded operations around any file operation that returns an
+// IoCode (an open, a create): it runs again after access denied, write protection or a
+// drive not ready when the user answers "N" to "  Abbruch (J/N) ?" ("J" ends the program
+// through CheckDiskError); it ends on success or a missing file or path; any other error
+// shows the disk error report and ends the program. IoCode and IoOk hold the result.
+void RetryFileOperation(const std::function<int()>& operation);
+// After an attempt: false when the loop ends; asks first when it is to run again.
 bool RetryDecision();
 void AskRetry();
 void ClearStatusLine();
@@ -63,6 +71,15 @@ std::string RunTimeErrorReport();
 // Returns the exit status.
 inline constexpr int InternalErrorNumber = 255;
 int RecordInternalError(std::string_view what);
+
+// A run without anyone to ask (batch use): the retry question "  Abbruch (J/N) ?" is
+// answered "J" at once, and a disk error, instead of its full-screen report that waits
+// for a key, is recorded for DiskErrorReport and ends the program with status 1.
+void SetUnattended(bool unattended);
+// The disk error that ended an unattended run as one line (CP437, "Schwerer
+// Disk-IO/Fehler : Dateizugriff verweigert/ Directory voll bei /A/B.DXF"; the file when a
+// guarded open failed); empty when none.
+std::string DiskErrorReport();
 
 // The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).
 inline constexpr size_t TextBufferSize = 32768;

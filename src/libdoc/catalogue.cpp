@@ -10,7 +10,6 @@
 #include "drawing/records.h"
 #include "frame/config.h"
 #include "frame/errors.h"
-#include "frame/install_info_guard.h"
 #include "geom/geometry.h"
 #include "platform/files.h"
 
@@ -267,7 +266,7 @@ SheetResult WriteCatalogueSheet(const CatalogueDialog& dialog, int first) {
     const SheetFormat& fmt = FormatOf(s.currentFormat);
     const SheetLayout& l = s.layout;
     const std::string sheetFile = DrawingName() + ".BLD";
-    const std::string path = JoinPathWhole(DrawingDir(), sheetFile);
+    const std::string path = JoinPath(DrawingDir(), sheetFile);
     dialog.sheetStarted(path);
 
     // Opened for reading only, so that a write-protected sheet is asked about too.

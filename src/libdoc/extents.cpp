@@ -202,7 +202,7 @@ void ExtendByElement(ExtentsBox& box, const DrawingRecord& r, int standardTextHe
 bool MacroExtents(std::string_view fileName, double& unitLength, ExtentsBox& box) {
     box = ExtentsBox{};
     unitLength = 0;
-    const std::string path = JoinPathWhole(LibraryDir(), fileName);
+    const std::string path = JoinPath(LibraryDir(), fileName);
     // Only a plain file is opened: a pipe or device would block or never end.
     if (!FileExistsAt(path)) return false;
     DrawingFile file;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
 #include "libdoc/catalogue.h"
@@ -22,6 +23,11 @@ constexpr int kMenuX = 5, kMenuY = 8, kMenuHeight = 15, kMenuMinWidth = 32;
 
 // An entry whose job is not built yet: back to the menu at once.
 void JobNotBuilt() {}
+
+// The archive's entry point among its overloads.
+void RunArchiveJob() {
+    ArchiveDrawing();
+}
 
 void RunSelectDrawing() {
     DrawingSelection& sel = TheDrawingSelection();
@@ -44,7 +50,7 @@ void RunSelectPath() {
 
 // A job adds itself here: its menu entry names its entry point and its start-up.
 constexpr MainMenuTable kEntries{{
-    {" Archivierung von Zeichnungen", 85, JobNotBuilt, nullptr},
+    {" Archivierung von Zeichnungen", 85, RunArchiveJob, nullptr},
     {" Bibliotheksdokumentation", 86, LibraryCatalogue, InitLibraryDocumentation},
     {" Einlesen  von DXF-Dateien", 89, JobNotBuilt, nullptr},
     {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},
@@ -55,7 +61,7 @@ constexpr MainMenuTable kEntries{{
 // The drawing specification shown in the menu: JoinPath(drawingPath, drawingName).
 std::string DrawingSpecification() {
     const DrawingSelection& sel = TheDrawingSelection();
-    return JoinPath(sel.DrawingPath(), sel.DrawingName());
+    return CutPath(JoinPath(sel.DrawingPath(), sel.DrawingName()));  // as shown
 }
 
 std::string FrameLine(const char* left, const char* fill, const char* right) {

@@ -1,5 +1,6 @@
 #include "program/modules.h"
 
+#include "program/command_line.h"
 #include "program/main_menu.h"
 
 namespace hp {
@@ -7,10 +8,12 @@ namespace hp {
 void ResetAllModules() {
     ResetThroughDrawing();
     // The jobs: one line each.
+    ResetArchiveModules();
     ResetDxfExportModules();
     ResetLibraryDocumentationModules();
     // The program.
     ResetMainMenu();
+    ResetCommandLine();
 }
 
 }  // namespace hp

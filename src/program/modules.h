@@ -3,6 +3,7 @@
 // first. The tests of the whole program reset with ResetAllModules before each run; the
 // tests of a lower level call the groups of their level and of those below it, which are
 // all that they link (the groups are inline so that a test links only what it calls).
+#include "archive/archive.h"
 #include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
 #include "dxfout/dxf_writer.h"
@@ -56,6 +57,9 @@ inline void ResetDrawingModules() {
 }
 
 // The jobs, each on its own: a job's tests link no other job.
+inline void ResetArchiveModules() {
+    ResetArchive();
+}
 inline void ResetDxfExportModules() {
     ResetDxfOut();
     ResetEntityWriters();
