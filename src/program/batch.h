@@ -70,5 +70,6 @@ void PrintUtf8Line(std::string_view utf8Text);
 // The subcommands.
 int RunExport(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunSvg(const std::vector<std::string>& args);
 
 }  // namespace hp::batch
