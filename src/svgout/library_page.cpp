@@ -141,7 +141,8 @@ LibraryPageReport WriteLibraryPage(std::string_view outDir, const std::function<
         entry.name = file.substr(0, file.size() - 4);  // without ".BLD"
         entry.picture = PictureFileName(entry.name);
         const std::string picturePath = JoinPath(outDir, entry.picture);
-        const SvgReport drawn = DrawingToSvg(JoinPath(LibraryDir(), file), picturePath, entry.name);
+        const SvgReport drawn =
+            DrawingToSvg(JoinPath(LibraryDir(), file), picturePath, entry.name, ThumbnailHairline);
         int code = drawn.ioCode;
         if (drawn.outcome != SvgOutcome::Written && drawn.outcome != SvgOutcome::NotWritten) {
             entry.problem = ProblemOf(drawn.outcome);

@@ -64,9 +64,6 @@ constexpr std::string_view DashedPattern = "6.35 3.175";
 constexpr std::string_view DashDotPattern = "12.7 6.35 0 6.35";
 // A margin around the extents: this part of the larger side, at least 1 mm.
 constexpr double MarginPart = 0.02;
-// Lines without a width are drawn this part of the larger side of the picture wide, so a
-// picture 1000 pixels wide shows them one pixel wide.
-constexpr double HairlinePart = 0.001;
 constexpr double Pi = 3.14159265358979323846;
 
 // ---- numbers: millimetres with three decimals at most
@@ -77,7 +74,8 @@ char* PutNumber(char* p, double v) {
         *p = '0';
         return p + 1;
     }
-    int64_t n = std::llround(scaled);
+    // Halves away from 0, as llround, without its call.
+    auto n = static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
     if (n < 0) {
         *p++ = '-';
         n = -n;
@@ -254,27 +252,93 @@ std::string XmlEscapeCp437(std::string_view cp437) {
 
 // ---- the picture
 
-SvgPicture::SvgPicture() = default;
+int SvgPicture::Open(std::string_view path, std::string_view title, double hairline) {
+    title_ = XmlEscapeCp437(title);
+    hairline_ = hairline;
+    headerSize_ = HeaderRoom + title_.size();
+    buffer_.assign(OutputBlock, '\0');
+    used_ = 0;
+    ioCode_ = file_.Open(path, OpenMode::Replace);
+    if (ioCode_ == 0) Put(std::string(headerSize_, ' '));
+    return ioCode_;
+}
 
-std::string& SvgPicture::Bucket(int level, int lineType) {
-    if (level == BlockLevel) return Current().buckets[ReferenceBucket];
-    return Current().buckets[static_cast<size_t>((level & 31) * 3 + SolidOr(lineType))];
+void SvgPicture::Discard() {
+    file_.Discard();
+    buffer_.clear();
+}
+
+void SvgPicture::Flush() {
+    if (used_ != 0 && ioCode_ == 0) ioCode_ = file_.Write(buffer_.data(), used_);
+    used_ = 0;
+}
+
+void SvgPicture::Put(std::string_view text) {
+    if (used_ + text.size() > buffer_.size()) {
+        Flush();
+        if (text.size() > buffer_.size()) {
+            if (ioCode_ == 0) ioCode_ = file_.Write(text.data(), text.size());
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void SvgPicture::CloseGroup() {
+    if (openGroup_ >= 0) Put("</g>\n");
+    openGroup_ = -1;
+}
+
+void SvgPicture::Emit(int level, int lineType, const char* begin, const char* end) {
+    const size_t key = level == BlockLevel
+                           ? ReferenceKey
+                           : static_cast<size_t>((level & 31) * 3 + SolidOr(lineType));
+    int group = groupOf_[key];
+    if (group < 0) {
+        // The first element of a level and line type: its layer, in the colour and line
+        // type of the first level that was met with that layer name.
+        const bool reference = key == ReferenceKey;
+        const std::string name = reference ? "0" : Levels().Name(level & 31, SolidOr(lineType));
+        const auto known = std::find(groupNames_.begin(), groupNames_.end(), name);
+        group = static_cast<int>(known - groupNames_.begin());
+        if (known == groupNames_.end()) {
+            const int t = reference ? 0 : SolidOr(lineType);
+            const int colour = reference ? ReferenceColour : Levels().Colour(level & 31, t);
+            std::string tag = "<g data-layer=\"" + XmlEscapeCp437(name) + "\" color=\"" +
+                              ColourText(PaletteColour(colour)) + "\"";
+            if (t == 1) tag += " stroke-dasharray=\"" + std::string(DashedPattern) + "\"";
+            if (t == 2)
+                tag += " stroke-dasharray=\"" + std::string(DashDotPattern) +
+                       "\" stroke-linecap=\"round\"";
+            groupNames_.push_back(name);
+            groupTags_.push_back(tag + ">\n");
+        }
+        groupOf_[key] = group;
+    }
+    if (group != openGroup_) {
+        CloseGroup();
+        Put(groupTags_[static_cast<size_t>(group)]);
+        openGroup_ = group;
+    }
+    Put(std::string_view(begin, static_cast<size_t>(end - begin)));
 }
 
 void SvgPicture::BeginSymbol(std::string_view blockName) {
-    symbol_ = Layered{};
+    CloseGroup();
+    symbolBox_ = SvgBox{};
     symbolName_ = std::string(blockName);
     inSymbol_ = true;
+    Put("<defs><symbol id=\"" + SymbolId(symbolName_) + "\" overflow=\"visible\">\n");
 }
 
 void SvgPicture::EndSymbol() {
+    CloseGroup();
+    Put("</symbol></defs>\n");
     inSymbol_ = false;
-    Symbol s{SymbolId(symbolName_), symbol_.box};
-    defs_ += "<symbol id=\"" + s.id + "\" overflow=\"visible\">";
-    WriteGroups(symbol_, defs_, false);
-    defs_ += "</symbol>\n";
-    symbols_[symbolName_] = std::move(s);
-    symbol_ = Layered{};
+    const std::string id = SymbolId(symbolName_);
+    symbols_[symbolName_] = Symbol{
+        "<use href=\"#" + id + "\" xlink:href=\"#" + id + "\" transform=\"translate(", symbolBox_};
 }
 
 void SvgPicture::PolylineStart(int level, int lineType, bool closed) {
@@ -301,13 +365,13 @@ void SvgPicture::Widths(double startWidth, double endWidth) {
 void SvgPicture::SeqEnd(int, int) {
     const auto& pts = polyline_.points;
     if (pts.empty()) return;
-    SvgBox& box = Current().box;
+    SvgBox& box = Box();
     const double half = 0.5 * polyline_.width;
-    std::string& out = Bucket(polyline_.level, polyline_.lineType);
+    const int level = polyline_.level, lineType = polyline_.lineType;
     char buf[160];
     char* p = PutText(buf, "<path d=\"M");
     p = PutPoint(p, pts[0].x, pts[0].y);
-    out.append(buf, p);
+    Emit(level, lineType, buf, p);
     for (const auto& v : pts) {
         box.Add(v.x - half, v.y - half);
         box.Add(v.x + half, v.y + half);
@@ -341,7 +405,7 @@ void SvgPicture::SeqEnd(int, int) {
             p = PutText(p, a.bulge > 0 ? "0 " : "1 ");
         }
         p = PutPoint(p, b.x, b.y);
-        out.append(buf, p);
+        Emit(level, lineType, buf, p);
     }
     p = buf;
     if (polyline_.closed) p = PutText(p, "Z");
@@ -352,7 +416,7 @@ void SvgPicture::SeqEnd(int, int) {
         p = PutText(p, "\"");
     }
     p = PutText(p, "/>\n");
-    out.append(buf, p);
+    Emit(level, lineType, buf, p);
 }
 
 void SvgPicture::Line(RealPoint from, RealPoint to, int level, int lineType) {
@@ -362,8 +426,8 @@ void SvgPicture::Line(RealPoint from, RealPoint to, int level, int lineType) {
     p = PutText(p, "L");
     p = PutPoint(p, to.x, to.y);
     p = PutText(p, "\"/>\n");
-    Bucket(level, lineType).append(buf, p);
-    SvgBox& box = Current().box;
+    Emit(level, lineType, buf, p);
+    SvgBox& box = Box();
     box.Add(from.x, from.y);
     box.Add(to.x, to.y);
 }
@@ -377,8 +441,8 @@ void SvgPicture::Circle(RealPoint centre, double radius, int level, int lineType
     p = PutText(p, "\" r=\"");
     p = PutNumber(p, std::fabs(radius));
     p = PutText(p, "\"/>\n");
-    Bucket(level, lineType).append(buf, p);
-    SvgBox& box = Current().box;
+    Emit(level, lineType, buf, p);
+    SvgBox& box = Box();
     box.Add(centre.x - radius, centre.y - radius);
     box.Add(centre.x + radius, centre.y + radius);
 }
@@ -402,8 +466,8 @@ void SvgPicture::Arc(RealPoint centre, double radius, double startAngle, double 
     p = PutText(p, span > 180.0 ? " 0 1 0 " : " 0 0 0 ");
     p = PutPoint(p, e.x, e.y);
     p = PutText(p, "\"/>\n");
-    Bucket(level, lineType).append(buf, p);
-    SvgBox& box = Current().box;
+    Emit(level, lineType, buf, p);
+    SvgBox& box = Box();
     box.Add(s.x, s.y);
     box.Add(e.x, e.y);
     // The ends of the axes that the arc passes.
@@ -424,10 +488,10 @@ void SvgPicture::Solid(const std::array<RealPoint, 4>& c, int level) {
     for (const size_t i : {size_t{0}, size_t{1}, size_t{3}, size_t{2}}) {
         if (i != 0) *p++ = 'L';
         p = PutPoint(p, c[i].x, c[i].y);
-        Current().box.Add(c[i].x, c[i].y);
+        Box().Add(c[i].x, c[i].y);
     }
     p = PutText(p, "Z\"/>\n");
-    Bucket(level, 0).append(buf, p);
+    Emit(level, 0, buf, p);
 }
 
 void SvgPicture::Text(const TextPrimitive& t) {
@@ -458,12 +522,12 @@ void SvgPicture::Text(const TextPrimitive& t) {
     p = PutText(p, "\">");
     p = PutCp437(p, t.text.substr(0, 255));
     p = PutText(p, "</text>\n");
-    Bucket(t.level, 0).append(buf, p);
+    Emit(t.level, 0, buf, p);
 
     // The box of the text as long as the CAD font makes it.
     const double length = t.height * TextWidth(t.flags, t.text);
     const double a = t.rotation * Pi / 180.0, c = std::cos(a), s = std::sin(a);
-    SvgBox& box = Current().box;
+    SvgBox& box = Box();
     for (const double u : {0.0, length}) {
         for (const double v : {0.0, t.height}) box.Add(t.x + u * c - v * s, t.y + u * s + v * c);
     }
@@ -474,11 +538,10 @@ void SvgPicture::Insert(std::string_view blockName, RealPoint at, double rotatio
     const auto found = symbols_.find(std::string(blockName));
     if (found == symbols_.end()) return;  // a macro that could not be read
     const Symbol& symbol = found->second;
-    std::string& out = Bucket(BlockLevel, 0);
-    out +=
-        "<use href=\"#" + symbol.id + "\" xlink:href=\"#" + symbol.id + "\" transform=\"translate(";
-    char buf[128];
-    char* p = PutPoint(buf, at.x, at.y);
+    const int level = BlockLevel, lineType = 0;
+    char buf[256];
+    char* p = PutText(buf, symbol.useHead);
+    p = PutPoint(p, at.x, at.y);
     p = PutText(p, ")");
     if (rotation != 0) {
         p = PutText(p, " rotate(");
@@ -493,98 +556,49 @@ void SvgPicture::Insert(std::string_view blockName, RealPoint at, double rotatio
         p = PutText(p, ")");
     }
     p = PutText(p, "\"/>\n");
-    out.append(buf, p);
-    Current().box.Add(Transformed(symbol.box, at, rotation, xScale, yScale));
+    Emit(level, lineType, buf, p);
+    Box().Add(Transformed(symbol.box, at, rotation, xScale, yScale));
 }
 
-void SvgPicture::WriteGroups(const Layered& layered, std::string& out, bool withIds) const {
-    // One group per distinct layer name, in the order of the level list; a name that
-    // several levels share takes the colour and line type of the first, as the layer
-    // table of the DXF export does.
-    struct Group {
-        std::string name;
-        int colour, lineType;
-        std::vector<size_t> buckets;
-    };
-    std::vector<Group> groups;
-    for (int position = 1; position <= 32; ++position) {
-        const int level = LevelAtPosition(position);
-        for (int lineType = 0; lineType <= 2; ++lineType) {
-            const size_t bucket = static_cast<size_t>(level * 3 + lineType);
-            if (layered.buckets[bucket].empty()) continue;
-            std::string name = Levels().Name(level, lineType);
-            auto g = std::find_if(groups.begin(), groups.end(),
-                                  [&](const Group& e) { return e.name == name; });
-            if (g == groups.end()) {
-                groups.push_back({std::move(name), Levels().Colour(level, lineType), lineType, {}});
-                g = groups.end() - 1;
-            }
-            g->buckets.push_back(bucket);
-        }
-    }
-    if (!layered.buckets[ReferenceBucket].empty())
-        groups.push_back({"0", ReferenceColour, 0, {ReferenceBucket}});
-    for (const Group& g : groups) {
-        const std::string name = XmlEscapeCp437(g.name);
-        out += "<g data-layer=\"" + name + "\"";
-        if (withIds) out += " id=\"layer-" + SymbolId(g.name).substr(2) + "\"";
-        out += " color=\"" + ColourText(PaletteColour(g.colour)) + "\"";
-        if (g.lineType == 1) out += " stroke-dasharray=\"" + std::string(DashedPattern) + "\"";
-        if (g.lineType == 2)
-            out += " stroke-dasharray=\"" + std::string(DashDotPattern) +
-                   "\" stroke-linecap=\"round\"";
-        out += ">\n";
-        for (const size_t b : g.buckets) out += layered.buckets[b];
-        out += "</g>\n";
-    }
-}
-
-std::vector<std::string_view> SvgPicture::Document(std::string_view title) {
-    SvgBox box = main_.box;
+int SvgPicture::Finish() {
+    CloseGroup();
+    Put("</g>\n</svg>\n");
+    Flush();
+    SvgBox box = box_;
     if (box.Empty()) box = SvgBox{0, 0, 10, 10};
     const double side = std::max(box.xmax - box.xmin, box.ymax - box.ymin);
     const double margin = std::max(1.0, MarginPart * side);
     const double x = box.xmin - margin, w = box.xmax - box.xmin + 2 * margin;
     const double y = -(box.ymax + margin), h = box.ymax - box.ymin + 2 * margin;
     const std::string vb = Number(x) + " " + Number(y) + " " + Number(w) + " " + Number(h);
-    head_ =
+    std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" "
         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
         Number(w) + "mm\" height=\"" + Number(h) + "mm\" viewBox=\"" + vb + "\">\n<title>" +
-        XmlEscapeCp437(title) +
+        title_ +
         "</title>\n"
         "<style>text,.f{fill:currentColor;stroke:none}</style>\n"
-        "<defs>\n" +
-        defs_ + "</defs>\n<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" +
-        Number(w) + "\" height=\"" + Number(h) +
+        "<rect x=\"" +
+        Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) + "\" height=\"" + Number(h) +
         "\" fill=\"#ffffff\"/>\n"
         "<g fill=\"none\" stroke=\"currentColor\" stroke-width=\"" +
-        Number(std::max(0.001, HairlinePart * std::max(w, h))) +
-        "\" stroke-linejoin=\"round\" font-family=\"sans-serif\">\n";
-    body_.clear();
-    WriteGroups(main_, body_, true);
-    body_ += "</g>\n</svg>\n";
-    return {head_, body_};
+        Number(std::max(0.001, hairline_ * std::max(w, h))) +
+        "\" stroke-linejoin=\"round\" font-family=\"sans-serif\"";
+    // The start tag fills the room kept for it at the start of the file.
+    head.resize(std::max(head.size(), headerSize_ - 2), ' ');
+    head += ">\n";
+    if (ioCode_ == 0 && head.size() != headerSize_) ioCode_ = IoWriteError;
+    if (ioCode_ == 0) ioCode_ = file_.Seek(0);
+    if (ioCode_ == 0) ioCode_ = file_.Write(head.data(), head.size());
+    if (ioCode_ == 0) ioCode_ = file_.Close();
+    if (ioCode_ != 0) file_.Discard();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    return ioCode_;
 }
 
 // ---- files
-
-int WriteFileAtomically(std::string_view path, const std::vector<std::string_view>& pieces) {
-    File file;
-    int code = file.Open(path, OpenMode::Replace);
-    if (code != 0) return code;
-    for (const std::string_view piece : pieces) {
-        code = file.Write(piece.data(), piece.size());
-        if (code != 0) {
-            file.Discard();
-            return code;
-        }
-    }
-    code = file.Close();
-    if (code != 0) file.Discard();
-    return code;
-}
 
 int WritePlaceholderSvg(std::string_view name, std::string_view reason, std::string_view outPath) {
     const std::string doc =
@@ -604,7 +618,7 @@ int WritePlaceholderSvg(std::string_view name, std::string_view reason, std::str
         "<text x=\"30\" y=\"27\" font-family=\"sans-serif\" font-size=\"3.5\" "
         "text-anchor=\"middle\" fill=\"#c00000\">" +
         XmlEscapeCp437(reason) + "</text>\n</svg>\n";
-    return WriteFileAtomically(outPath, {doc});
+    return WriteWholeFile(outPath, doc);
 }
 
 // ---- a drawing
@@ -643,7 +657,7 @@ bool ReferencedMacros(DrawingFile& drawing, std::vector<std::string>& names) {
 }  // namespace
 
 SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title) {
+                       std::string_view title, double hairline) {
     SvgReport report;
     SvgPicture picture;
     {
@@ -662,6 +676,12 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
         const DxfExportContext context = ExportContextFromInstallInfo();
         std::vector<std::string> macros;
         bool complete = ReferencedMacros(drawing, macros);
+        if (complete) report.ioCode = picture.Open(outPath, title, hairline);
+        if (!complete || report.ioCode != 0) {
+            CloseDrawingFile(drawing);
+            report.outcome = complete ? SvgOutcome::NotWritten : SvgOutcome::ReadError;
+            return report;
+        }
         for (const std::string& name : macros) {
             DrawingFile macro;
             if (IsPlainMacroName(name))
@@ -682,21 +702,20 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
             CloseDrawingFile(macro);
             picture.EndSymbol();
         }
-        if (complete) {
-            complete = ForEachElement(drawing, [&](const DrawingRecord& e) {
-                WriteElement(e, context);
-                ++report.elements;
-                return true;
-            });
-        }
+        complete = ForEachElement(drawing, [&](const DrawingRecord& e) {
+            WriteElement(e, context);
+            ++report.elements;
+            return true;
+        });
         CloseDrawingFile(drawing);
         if (!complete) {
+            picture.Discard();
             report.outcome = SvgOutcome::ReadError;
             return report;
         }
     }
     report.extents = picture.Extents();
-    report.ioCode = WriteFileAtomically(outPath, picture.Document(title));
+    report.ioCode = picture.Finish();
     if (report.ioCode != 0) report.outcome = SvgOutcome::NotWritten;
     return report;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dxfout/entity_writers.h"
+#include "platform/files.h"
 
 namespace hp {
 
@@ -35,7 +36,15 @@ std::string XmlEscapeCp437(std::string_view cp437);
 // primitives define a macro.
 class SvgPicture final : public EntityOutput {
   public:
-    SvgPicture();
+    // Starts the picture file: an old file of the name is replaced only by Finish. The
+    // title (CP437) names the picture; lines without a width are drawn hairline x the
+    // larger side of the picture wide. 0 or the IoCode of the open.
+    int Open(std::string_view path, std::string_view title, double hairline);
+    // Writes the rest and the head with the extents, and keeps the file: 0 or the IoCode
+    // of the first write that failed (the file is then thrown away).
+    int Finish();
+    // Throws the file away (an old file of the name stays).
+    void Discard();
 
     void BeginSymbol(std::string_view blockName);
     void EndSymbol();
@@ -55,20 +64,16 @@ class SvgPicture final : public EntityOutput {
                 double yScale) override;
 
     // The extents of what the drawing itself shows (references by their macros' boxes).
-    const SvgBox& Extents() const { return main_.box; }
-    // The whole document, in pieces to be written one after the other. title is CP437.
-    std::vector<std::string_view> Document(std::string_view title);
+    const SvgBox& Extents() const { return box_; }
 
   private:
-    // What one drawing or one macro holds: an SVG fragment per level and line type (and
-    // one for the references, level 50), and its extents.
-    static constexpr size_t ReferenceBucket = 96;
-    struct Layered {
-        std::array<std::string, ReferenceBucket + 1> buckets;
-        SvgBox box;
-    };
+    // Room at the start of the file for the head, which needs the extents.
+    static constexpr size_t HeaderRoom = 1024;
+    static constexpr size_t OutputBlock = size_t{1} << 20;
+    // Group keys: level x 3 + line type, and one for the references (level 50).
+    static constexpr size_t ReferenceKey = 96;
     struct Symbol {
-        std::string id;
+        std::string useHead;  // "<use href=... transform=\"translate("
         SvgBox box;
     };
     struct Polyline {
@@ -81,20 +86,45 @@ class SvgPicture final : public EntityOutput {
         int level = 0, lineType = 0;
     };
 
-    Layered& Current() { return inSymbol_ ? symbol_ : main_; }
-    std::string& Bucket(int level, int lineType);
-    // The groups of a container's fragments, one per distinct layer name.
-    void WriteGroups(const Layered& layered, std::string& out, bool withIds) const;
+    SvgBox& Box() { return inSymbol_ ? symbolBox_ : box_; }
+    // One element into the group of its level and line type, opening that group when
+    // another one is open: consecutive elements of a layer share one group.
+    void Emit(int level, int lineType, const char* begin, const char* end);
+    void CloseGroup();
+    void Put(std::string_view text);
+    void Flush();
 
-    Layered main_;
-    Layered symbol_;
+    File file_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    int ioCode_ = 0;
+    std::string title_;  // escaped
+    double hairline_ = 0;
+    size_t headerSize_ = 0;
+
+    std::array<int, ReferenceKey + 1> groupOf_ = MakeNoGroups();
+    std::vector<std::string> groupNames_;  // distinct layer names, in the order met
+    std::vector<std::string> groupTags_;   // their start tags
+    int openGroup_ = -1;
+
+    SvgBox box_, symbolBox_;
     bool inSymbol_ = false;
     std::string symbolName_;
-    std::string defs_;
     std::unordered_map<std::string, Symbol> symbols_;
     Polyline polyline_;
-    std::string head_, body_;
+
+    static constexpr std::array<int, ReferenceKey + 1> MakeNoGroups() {
+        std::array<int, ReferenceKey + 1> a{};
+        for (int& g : a) g = -1;
+        return a;
+    }
 };
+
+// Lines without a width: a thousandth of the larger side of a drawing's picture, so that a
+// picture 1000 pixels wide shows them one pixel wide; a 250th in the small pictures of a
+// library page.
+inline constexpr double DrawingHairline = 0.001;
+inline constexpr double ThumbnailHairline = 0.004;
 
 // How a picture of a drawing came out.
 enum class SvgOutcome {
@@ -119,13 +149,10 @@ struct SvgReport {
 // that cannot be read is left out and named in the report. The installation record is
 // the same afterwards.
 SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title);
+                       std::string_view title, double hairline = DrawingHairline);
 
 // A picture that stands for a file that cannot be drawn: a framed box with the name and
 // the reason (both CP437). 0 or the IoCode of the write.
 int WritePlaceholderSvg(std::string_view name, std::string_view reason, std::string_view outPath);
-
-// Writes the pieces to path as one file that replaces an old one only when complete.
-int WriteFileAtomically(std::string_view path, const std::vector<std::string_view>& pieces);
 
 }  // namespace hp
