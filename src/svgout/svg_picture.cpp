@@ -256,7 +256,8 @@ int SvgPicture::Open(std::string_view path, std::string_view title, double hairl
     title_ = XmlEscapeCp437(title);
     hairline_ = hairline;
     headerSize_ = HeaderRoom + title_.size();
-    buffer_.assign(OutputBlock, '\0');
+    // Not cleared: a small picture touches only the pages it fills.
+    buffer_.reset(new char[OutputBlock]);
     used_ = 0;
     ioCode_ = file_.Open(path, OpenMode::Replace);
     if (ioCode_ == 0) Put(std::string(headerSize_, ' '));
@@ -265,23 +266,23 @@ int SvgPicture::Open(std::string_view path, std::string_view title, double hairl
 
 void SvgPicture::Discard() {
     file_.Discard();
-    buffer_.clear();
+    buffer_.reset();
 }
 
 void SvgPicture::Flush() {
-    if (used_ != 0 && ioCode_ == 0) ioCode_ = file_.Write(buffer_.data(), used_);
+    if (used_ != 0 && ioCode_ == 0) ioCode_ = file_.Write(buffer_.get(), used_);
     used_ = 0;
 }
 
 void SvgPicture::Put(std::string_view text) {
-    if (used_ + text.size() > buffer_.size()) {
+    if (used_ + text.size() > OutputBlock) {
         Flush();
-        if (text.size() > buffer_.size()) {
+        if (text.size() > OutputBlock) {
             if (ioCode_ == 0) ioCode_ = file_.Write(text.data(), text.size());
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
 }
 
@@ -593,8 +594,7 @@ int SvgPicture::Finish() {
     if (ioCode_ == 0) ioCode_ = file_.Write(head.data(), head.size());
     if (ioCode_ == 0) ioCode_ = file_.Close();
     if (ioCode_ != 0) file_.Discard();
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
     return ioCode_;
 }
 

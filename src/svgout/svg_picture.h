@@ -4,6 +4,7 @@
 // type is a group named after its layer, in the layer's colour; a macro is a <symbol>
 // defined once and drawn by a <use> per reference.
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,7 +96,7 @@ class SvgPicture final : public EntityOutput {
     void Flush();
 
     File file_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     size_t used_ = 0;
     int ioCode_ = 0;
     std::string title_;  // escaped
