@@ -55,14 +55,17 @@ constexpr size_t EntityRoom(std::string_view head, size_t reals) {
     return head.size() + DxfLayerRoom + reals * DxfRealRoom;
 }
 
+// Constant-initialised: the writers reach their state without a guard.
+constinit EntityWriterState entityWriterState{};
+
 // The output that replaces DXF, when one is set.
 inline EntityOutput* Output() {
-    return EntityWriters().output;
+    return entityWriterState.output;
 }
 
 // The integer form of the context's unit length, made anew when the length changes.
 const DxfUnit& UnitOf(const DxfExportContext& c) {
-    DxfUnit& unit = EntityWriters().unit;
+    DxfUnit& unit = entityWriterState.unit;
     if (unit.length != c.unitLength) unit = MakeDxfUnit(c.unitLength);
     return unit;
 }
@@ -419,8 +422,7 @@ std::string DxfBlockName(std::string_view macroName) {
 }
 
 EntityWriterState& EntityWriters() {
-    static EntityWriterState state;
-    return state;
+    return entityWriterState;
 }
 
 void ResetEntityWriters() {

@@ -73,7 +73,7 @@ struct EntityWriterState {
     bool stylesFixed = false;
     std::string fontStyle1 = "STANDARD";
     std::string fontStyle2 = "STANDARD";
-    DxfUnit unit = MakeDxfUnit(1.0);
+    DxfUnit unit{0.0, 0};  // made from the first unit length written with
     EntityOutput* output = nullptr;
 };
 EntityWriterState& EntityWriters();
