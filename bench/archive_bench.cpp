@@ -64,7 +64,8 @@ class Unattended final : public ArchiveDialogs {
     void ShowSources(const std::string&, const std::string&) override {}
     void ShowMacroCount(size_t) override {}
     bool AskTargets(ArchiveTargetPaths& targets, bool withLibrary) override {
-        return EnsureDirectory(targets.drawing) && (!withLibrary || EnsureDirectory(targets.library));
+        return EnsureDirectory(targets.drawing) &&
+               (!withLibrary || EnsureDirectory(targets.library));
     }
     void Cancelled() override { std::fprintf(stderr, "a target cannot be made\n"); }
     void ShowSpace(const TargetSpace&, bool) override {}

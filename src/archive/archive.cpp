@@ -4,12 +4,13 @@
 #include <map>
 
 #include "drawing/drawing_file.h"
+#include "drawing/macro_names.h"
 #include "frame/config.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
-#include "tui/keys.h"
 #include "tui/selectors.h"
 
 namespace hp {
@@ -18,19 +19,6 @@ namespace {
 constexpr uint32_t MinClusterSize = 512;
 constexpr uint32_t MaxClusterSize = 8192;
 constexpr int FatalProgramPath = 12;
-
-// A macro name read from a drawing names a file only when it is a plain file name: no
-// "/", "\" or NUL byte, and neither "." nor ".." (the export's rule).
-bool IsPlainName(std::string_view name) {
-    if (name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-std::string UpperCasePath(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(AsciiUpper(static_cast<uint8_t>(c)));
-    return result;
-}
 
 std::string MacroFile(const std::string& name) {
     return name + ".BLD";
@@ -52,10 +40,10 @@ class FileSizes {
         std::sort(found.begin(), found.end(),
                   [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         for (const DirEntry& e : found)
-            if ((e.attr & AttrDirectory) == 0) sizes_.emplace(UpperCasePath(e.name), e.size);
+            if ((e.attr & AttrDirectory) == 0) sizes_.emplace(UpperCaseText(e.name), e.size);
     }
     bool Find(const std::string& name, uint64_t& size) const {
-        const auto it = sizes_.find(UpperCasePath(name));
+        const auto it = sizes_.find(UpperCaseText(name));
         if (it == sizes_.end()) return false;
         size = it->second;
         return true;
@@ -77,7 +65,7 @@ uint64_t MacroBytes(const FileSizes& files, uint32_t unit) {
     uint64_t units = 0;
     for (const std::string& name : Archive().usedMacroNames) {
         uint64_t size = 0;
-        if (IsPlainName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
+        if (IsPlainMacroName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
     }
     return units * unit;
 }
@@ -96,7 +84,7 @@ uint64_t TakeArchiveFiles(uint32_t unit) {
     for (const DirEntry& e : found) {
         if (s.archiveFiles.size() >= MaxArchiveFiles) break;
         if ((e.attr & AttrDirectory) != 0) continue;
-        if (UpperCasePath(e.name).find(".BAK") != std::string::npos) continue;
+        if (UpperCaseText(e.name).find(".BAK") != std::string::npos) continue;
         if (!FileExistsAt(JoinPath(DrawingDir(), e.name))) continue;  // a pipe, a device
         s.archiveFiles.push_back(e.name);
         units += Units(e.size, unit);
@@ -181,7 +169,7 @@ void CollectUsedMacros(DrawingFile& file) {
     // A read error ends the collection; the names found so far are archived.
     ForEachElement(file, [&names](const DrawingRecord& r) {
         if (r.ElementType() != ElementType::MacroRef) return true;
-        const std::string name = UpperCasePath(r.MacroName());
+        const std::string name = UpperCaseText(r.MacroName());
         if (std::find(names.begin(), names.end(), name) != names.end()) return true;
         if (names.size() >= MaxUsedMacros) FatalError(FatalTooManyMacros);
         names.push_back(name);
@@ -192,7 +180,7 @@ void CollectUsedMacros(DrawingFile& file) {
 
 std::string NormalisePath(std::string_view path) {
     while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
-    return FullPath(UpperCasePath(path));
+    return FullPath(UpperCaseText(path));
 }
 
 ArchiveTargetPaths ProposedTargets() {
@@ -257,7 +245,7 @@ void CopyNormalised(const std::string& source, const std::string& target, bool t
     ui.FileStarted(source, target);
 
     File in, out;
-    const bool sourceOpen = plainName && in.OpenPlainForReading(source) == 0;
+    const bool sourceOpen = plainName && in.Open(source, OpenMode::Read) == 0;
     bool ok = sourceOpen;
     bool copy = false;
     bool targetOpen = false;
@@ -327,7 +315,7 @@ void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
     const auto copyInto = [&](const std::string& from, const std::string& to,
                               const KnownDirectory& index, const std::string& name, bool plain) {
         const std::string source = JoinPath(from, name);
-        const std::string target = JoinPath(to, UpperCasePath(name));
+        const std::string target = JoinPath(to, UpperCaseText(name));
         // A file is its own target in its own directory, or where a file there already is
         // the same one by another path.
         const bool mayExist = index.Holds(name);
@@ -338,7 +326,7 @@ void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
     for (const std::string& name : s.archiveFiles)
         copyInto(drawingDir, drawingTarget, drawingIndex, name, true);
     for (const std::string& name : s.usedMacroNames)
-        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainName(name));
+        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainMacroName(name));
     ui.Finished(copied);
     s.copyBuffer.clear();
     s.copyBuffer.shrink_to_fit();

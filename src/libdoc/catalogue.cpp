@@ -10,6 +10,7 @@
 #include "drawing/records.h"
 #include "frame/config.h"
 #include "frame/errors.h"
+#include "frame/config.h"
 #include "geom/geometry.h"
 #include "platform/files.h"
 

@@ -24,27 +24,6 @@ bool KernelCannotCopy(int err) {
 
 }  // namespace
 
-int File::OpenPlainForReading(std::string_view path) {
-    Release();
-    hostPath_ = ResolvePath(path);
-    targetPath_.clear();
-    mode_ = OpenMode::Read;
-    replacesExisting_ = false;
-    if (const int fault = InjectedFault(FileOp::Open, hostPath_)) return fault;
-    if (hostPath_.empty()) return 2;
-    const int fd = ::open(hostPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return IoCodeFromErrno(errno, hostPath_);
-    // O_NONBLOCK stays: it has no effect on a plain file.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return 2;
-    }
-    fd_ = fd;
-    position_ = 0;
-    return 0;
-}
-
 int File::CopyFrom(File& source, char* buffer, size_t bufferSize, uint64_t* bytes) {
     if (bytes) *bytes = 0;
     if (fd_ < 0 || source.fd_ < 0) return IoNotOpen;

@@ -403,7 +403,7 @@ int File::Open(std::string_view path, OpenMode mode) {
             break;
         case OpenMode::CreateNew:
             if (exists) return 5;
-            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
             if (fd >= 0) {
                 // Kept by Close alone, like the temporary of a Replace file.
                 tempPath_ = targetPath_ = hostPath_;
@@ -565,7 +565,7 @@ int File::Close() {
 }
 
 void File::Discard() {
-    const bool created = fd_ >= 0 && mode_ == OpenMode::Create;
+    const bool created = fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
     Release();
     if (created) ::unlink(hostPath_.c_str());
 }

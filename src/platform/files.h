@@ -99,10 +99,6 @@ class File {
     // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
 
-    // (file_copy.cpp) Opens an existing plain file for reading, never waiting: anything
-    // else where a file is expected (a pipe, a device, a directory) counts as missing (2).
-    // Faults: Open.
-    int OpenPlainForReading(std::string_view path);
     // (file_copy.cpp) Copies the rest of source, from its position, to this file at its
     // position: the kernel copies between the two files where it can, else the bytes go
     // through buffer. *bytes receives the count. Faults: Read on source, Write on this file.

@@ -18,7 +18,7 @@ struct Failure {
 [[noreturn]] void UsageError(std::string_view cp437Message);
 
 // An option of a subcommand: "--name", "--name VALUE" or "--name=VALUE".
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // with the leading "--"
     bool takesValue = false;
 };
@@ -35,7 +35,7 @@ struct Arguments {
 // Parses args against the subcommand's options and the shared ones (--installation DIR,
 // --force, --progress, --help); between min and max positional arguments. A usage error
 // otherwise.
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& own,
+Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& own,
                          size_t minPositional, size_t maxPositional);
 
 // A path of the command line (UTF-8) as the program names files (CP437), absolute, so
@@ -55,6 +55,9 @@ SplitName SplitFileName(const std::string& programPath, std::string_view ext);
 // RunCommandLine).
 void StartInstallation(const Arguments& args);
 
+// A path for a message: the parts that exist by their real names (a job may have
+// upper-cased the name it was given).
+std::string RealName(const std::string& cp437Path);
 // The message of an existing output file that --force was not given for (a usage error).
 std::string OutputExists(const std::string& cp437Path);
 
@@ -69,6 +72,9 @@ void PrintUtf8Line(std::string_view utf8Text);
 
 // The subcommands.
 int RunExport(const std::vector<std::string>& args);
+int RunImport(const std::vector<std::string>& args);
+int RunArchive(const std::vector<std::string>& args);
+int RunCatalogue(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunSvg(const std::vector<std::string>& args);
 

@@ -42,7 +42,7 @@ class CommandLineExportQuestions final : public ExportQuestions {
         return false;
     }
     void TargetNotCreated(const std::string& name) override {
-        failure = "Datei kann nicht erzeugt werden: " + name;
+        failure = "Datei kann nicht erzeugt werden: " + RealName(name);
     }
     // The layer assignment as the dialog would start with it.
     void EditLayers(const LevelUsage&) override {}

@@ -48,6 +48,32 @@ const Subcommand kSubcommands[] = {
      "als ZEICHNUNG.DXF daneben. Die Layer-Belegung ist die aus TRV.INF und LAYERS.DEF.\n"
      "  --library DIR       die Macros aus DIR statt aus dem Bibliothekspfad\n"
      "  --force             eine vorhandene Ausgabedatei ersetzen\n"},
+    {"import", batch::RunImport,
+     "Aufruf: hilfsprogramme import EINGABE.DXF [ZEICHNUNG] [Optionen]\n"
+     "Liest die DXF-Datei als Zeichnung ein (ohne Angabe: EINGABE.BLD daneben); die\n"
+     "Macros kommen in das Verzeichnis EINGABE neben der DXF-Datei.\n"
+     "  --layer NAME=EBENE  den Layer NAME auf die Ebene legen (1-7, 8, A-X; 0 läßt ihn\n"
+     "                      weg; mehrfach)\n"
+     "  --explode           BLOCKS zu Gruppen zerlegen\n"
+     "  --unit U            die Basis-Einheit (ohne Angabe: der Vorschlag)\n"
+     "  --normalise         die Aufhängepunkte der Macros normieren\n"
+     "  --force             vorhandene Zeichnung und Macros ersetzen\n"},
+    {"archive", batch::RunArchive,
+     "Aufruf: hilfsprogramme archive ZEICHNUNG ZIEL [MACRO-ZIEL] [Optionen]\n"
+     "Kopiert alle Dateien der Zeichnung nach ZIEL und ihre Macros nach MACRO-ZIEL\n"
+     "(ohne Angabe: das Unterverzeichnis ZIEL/ZEICHNUNG).\n"
+     "  --replace=ask|all|none  vorhandene Zieldateien: fragen (nur am Terminal), alle\n"
+     "                      ersetzen, keine ersetzen; ohne Angabe beendet eine\n"
+     "                      vorhandene Zieldatei den Auftrag vor dem Kopieren\n"
+     "  --force             wie --replace=all\n"
+     "  --library DIR       die Macros aus DIR statt aus dem Bibliothekspfad\n"},
+    {"catalogue", batch::RunCatalogue,
+     "Aufruf: hilfsprogramme catalogue [BIBLIOTHEK] [Optionen]\n"
+     "Schreibt die Katalogblätter LIBDOC01 ... der Macros der Bibliothek (ohne Angabe:\n"
+     "der Bibliothekspfad) in den Zeichnungspfad.\n"
+     "  --format A4|A3|A2   das Blattformat (ohne Angabe: A4)\n"
+     "  --scale M           die größte Vergrößerung (mindestens 0.5, ohne Angabe: 8)\n"
+     "  --force             vorhandene Blätter ersetzen\n"},
     {"info", batch::RunInfo,
      "Aufruf: hilfsprogramme info DATEI.BLD [--json]\n"
      "Zeigt die Kopfdaten und jedes Element der Zeichnungs- oder Macrodatei, eine\n"
@@ -246,12 +272,12 @@ std::vector<std::string> Arguments::Values(std::string_view name) const {
     return values;
 }
 
-Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& own,
+Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& own,
                          size_t minPositional, size_t maxPositional) {
-    std::vector<OptionSpec> specs = own;
-    specs.push_back({"--installation", true});
-    specs.push_back({"--force", false});
-    specs.push_back({"--progress", false});
+    std::vector<OptionRule> rules = own;
+    rules.push_back({"--installation", true});
+    rules.push_back({"--force", false});
+    rules.push_back({"--progress", false});
     Arguments parsed;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -266,11 +292,11 @@ Arguments ParseArguments(const std::vector<std::string>& args, const std::vector
         }
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&](const OptionSpec& s) { return s.name == name; });
-        if (spec == specs.end()) UsageError(Cp("unbekannte Option: ") + Cp(name));
+        const auto rule = std::find_if(rules.begin(), rules.end(),
+                                       [&](const OptionRule& s) { return s.name == name; });
+        if (rule == rules.end()) UsageError(Cp("unbekannte Option: ") + Cp(name));
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (eq != std::string::npos) {
                 value = a.substr(eq + 1);
             } else if (i + 1 < args.size()) {
@@ -325,8 +351,14 @@ void StartInstallation(const Arguments& args) {
     StartJobs();
 }
 
+std::string RealName(const std::string& cp437Path) {
+    std::string real;
+    if (!HostToProgramPath(ResolvePath(cp437Path), real)) real = cp437Path;
+    return real;
+}
+
 std::string OutputExists(const std::string& cp437Path) {
-    return Cp("Datei schon vorhanden (--force ersetzt sie): ") + cp437Path;
+    return Cp("Datei schon vorhanden (--force ersetzt sie): ") + RealName(cp437Path);
 }
 
 // ---- progress

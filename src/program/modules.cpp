@@ -8,9 +8,10 @@ namespace hp {
 void ResetAllModules() {
     ResetThroughDrawing();
     // The jobs: one line each.
-    ResetArchiveModules();
     ResetDxfExportModules();
     ResetLibraryDocumentationModules();
+    ResetArchiveModules();
+    ResetDxfImportModules();
     // The program.
     ResetMainMenu();
     ResetCommandLine();

@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
+#include "dxfin/import_job.h"
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
@@ -57,9 +58,6 @@ inline void ResetDrawingModules() {
 }
 
 // The jobs, each on its own: a job's tests link no other job.
-inline void ResetArchiveModules() {
-    ResetArchive();
-}
 inline void ResetDxfExportModules() {
     ResetDxfOut();
     ResetEntityWriters();
@@ -68,6 +66,14 @@ inline void ResetDxfExportModules() {
 
 inline void ResetLibraryDocumentationModules() {
     ResetLibraryDocumentation();
+}
+
+inline void ResetDxfImportModules() {
+    ResetDxfImportJob();
+}
+
+inline void ResetArchiveModules() {
+    ResetArchive();
 }
 
 // A level and every level below it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/paths.h"

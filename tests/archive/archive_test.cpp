@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/virtual_console.h"
+#include "program/modules.h"
 #include "support/test_support.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
@@ -65,14 +66,8 @@ void Put(const std::string& path, const std::string& contents) {
 class ArchiveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetProgramEnd();
-        ResetFiles();
-        ResetConfig();
-        ResetArchive();
-        ResetWindowState();
-        ResetKeyInput();
-        ResetLineInput();
-        TheScreen().Reset();
+        ResetThroughDrawing();
+        ResetArchiveModules();
         vc = &UseVirtualConsole();
         vc->SetPaced(true);
     }

@@ -1,5 +1,5 @@
-// Copying between open files, plain-file opening, new files kept only when closed, and
-// directories listed once.
+// Copying between open files, new files kept only when closed, and directories listed
+// once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,7 +29,7 @@ TEST_F(FileCopyTest, CopyTakesAllBytesTimeAndMode) {
     utimensat(AT_FDCWD, source.c_str(), old, 0);
 
     File in, out;
-    ASSERT_EQ(in.OpenPlainForReading(source), 0);
+    ASSERT_EQ(in.Open(source, OpenMode::Read), 0);
     ASSERT_EQ(out.Open(tmp.File("b.bin"), OpenMode::Create), 0);
     char buffer[4096];
     uint64_t bytes = 0;
@@ -45,17 +45,6 @@ TEST_F(FileCopyTest, CopyTakesAllBytesTimeAndMode) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(st.st_mtim.tv_sec, 981173045);
     EXPECT_EQ(st.st_mtim.tv_nsec, 5);
-}
-
-TEST_F(FileCopyTest, OnlyPlainFilesOpenForReadingAndNoneWaits) {
-    ASSERT_EQ(mkfifo(tmp.File("pipe").c_str(), 0644), 0);
-    File f;
-    EXPECT_EQ(f.OpenPlainForReading(tmp.File("pipe")), 2);  // would wait for a writer
-    EXPECT_EQ(f.OpenPlainForReading(tmp.Path()), 2);
-    EXPECT_EQ(f.OpenPlainForReading(tmp.File("missing")), 2);
-    EXPECT_FALSE(f.IsOpen());
-    tmp.Write("Haus.Txt", "x");
-    EXPECT_EQ(f.OpenPlainForReading(tmp.File("HAUS.TXT")), 0);  // any letter case
 }
 
 TEST_F(FileCopyTest, NewFileIsKeptOnlyWhenClosed) {

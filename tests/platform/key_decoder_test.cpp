@@ -218,7 +218,10 @@ TEST(KeyDecoder, TerminalStringsAreDroppedWhole) {
         {"DCS", "\x1bP1$r0m\x1b\\x", {'x'}},
         {"APC", "\x1b_Gi=1;OK\x1b\\x", {'x'}},
         {"PM", "\x1b^private\x1b\\x", {'x'}},
-        {"BEL ends only OSC", "\x1bPab\x07" "cd\x1b\\x", {'x'}},
+        {"BEL ends only OSC",
+         "\x1bPab\x07"
+         "cd\x1b\\x",
+         {'x'}},
         {"CAN breaks a string off", "\x1b]0;ti\x18x", {'x'}},
         {"SUB breaks a string off", "\x1bPti\x1ax", {'x'}},
         {"ESC with another byte breaks it off and begins anew", "\x1b]0;ti\x1b[Ax", {0, 0x48, 'x'}},

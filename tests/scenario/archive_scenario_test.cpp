@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,8 +18,6 @@
 #include "drawing/records.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "program/modules.h"
-#include "program/run_program.h"
 #include "sample_drawings.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
@@ -175,26 +172,9 @@ class ArchiveScenario : public ::testing::Test {
         sc.Console().Key(' ');
         sc.Console().Key(kEsc);
     }
-    // Scenario::Run with the shots of this run only.
+    // Scenario::Run with the shots of this run only (the console keeps those of earlier
+    // runs).
     RunResult Run(const std::vector<std::string>& args = {}) { return ThisRun(sc.Run(args)); }
-    // The same with faults injected after the module reset (which forgets faults).
-    RunResult RunWithFaults(const std::function<void()>& inject,
-                            const std::vector<std::string>& args = {}) {
-        ResetAllModules();
-        inject();
-        RunResult r;
-        const ScopedEnv noTarvo("TARVO", std::nullopt);
-        {
-            const ScopedCwd cwd(sc.InstallDir());
-            try {
-                r.status = RunProgram(args);
-            } catch (const ScriptExhausted&) {
-                r.scriptExhausted = true;
-            }
-        }
-        r.shots = sc.Console().Shots();
-        return ThisRun(std::move(r));
-    }
     RunResult ThisRun(RunResult r) {
         r.shots.erase(r.shots.begin(), r.shots.begin() + static_cast<std::ptrdiff_t>(shotsSeen_));
         shotsSeen_ += r.shots.size();
@@ -361,13 +341,10 @@ TEST_F(ArchiveScenario, TargetFaultsAreReportedOnTheStatusLine) {
         WriteFileAt(target.MakeDir("HAUS") + "/WC.BLD", "older copy");
         Entry();
         Confirmed(2, {'A'});
-        const RunResult r = RunWithFaults(
-            [&] {
-                InjectFault(FileOp::Create, "HAUS/BADEWANN.BLD", c.code);
-                InjectFault(FileOp::Create, "HAUS/WC.BLD", c.code);
-                InjectFault(FileOp::Write, "HAUS/TISCH.BLD", 101);  // a new copy cut short
-            },
-            {target.Path()});
+        sc.InjectFault(FileOp::Create, "HAUS/BADEWANN.BLD", c.code);
+        sc.InjectFault(FileOp::Create, "HAUS/WC.BLD", c.code);
+        sc.InjectFault(FileOp::Write, "HAUS/TISCH.BLD", 101);  // a new copy cut short
+        const RunResult r = Run({target.Path()});
         ASSERT_FALSE(r.scriptExhausted);
         const ScreenShot* closing = Closing(r);
         ASSERT_NE(closing, nullptr);
@@ -408,8 +385,8 @@ TEST_F(ArchiveScenario, NotEnoughSpaceCopiesNothing) {
     sc.Console().Key(kEnter);
     sc.Console().Key(kEsc);  // the message
     sc.Console().Key(kEsc);
-    const RunResult r = RunWithFaults(
-        [&] { InjectFault(FileOp::FreeSpace, out.Path().substr(4), 162); }, {out.Path()});
+    sc.InjectFault(FileOp::FreeSpace, out.Path().substr(4), 162);
+    const RunResult r = Run({out.Path()});
     ASSERT_FALSE(r.scriptExhausted);
     const ScreenShot* message = ShotWith(r, "Nicht genug Platz auf Ziellaufwerk ! - <Esc>-Taste");
     ASSERT_NE(message, nullptr);
