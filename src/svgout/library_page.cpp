@@ -18,20 +18,7 @@ constexpr std::string_view PageFile = "index.html";
 
 // The file name as a relative URL: UTF-8 with every byte but the unreserved ones as %XX.
 std::string UrlOf(std::string_view cp437Name) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string url;
-    for (const char ch : Cp437ToUtf8(cp437Name)) {
-        const auto b = static_cast<uint8_t>(ch);
-        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-            b == '-' || b == '_' || b == '.' || b == '~') {
-            url += ch;
-        } else {
-            url += '%';
-            url += Hex[b >> 4];
-            url += Hex[b & 15];
-        }
-    }
-    return url;
+    return HexEscaped(Cp437ToUtf8(cp437Name), "-_.~", '%');
 }
 
 // Millimetres with one decimal, without ".0".

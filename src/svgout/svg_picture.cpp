@@ -160,21 +160,9 @@ char* PutCp437(char* p, std::string_view cp437) {
     return p;
 }
 
-// A block name as an XML id: letters and digits as they are, every other byte as "_XX".
+// A block name as an XML id.
 std::string SymbolId(std::string_view name) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string id = "m-";
-    for (const char ch : name) {
-        const auto b = static_cast<uint8_t>(ch);
-        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
-            id += ch;
-        } else {
-            id += '_';
-            id += Hex[b >> 4];
-            id += Hex[b & 15];
-        }
-    }
-    return id;
+    return "m-" + HexEscaped(name, "", '_');
 }
 
 std::string ColourText(uint32_t rgb) {
@@ -205,6 +193,23 @@ SvgBox Transformed(const SvgBox& b, RealPoint at, double rotation, double sx, do
 }  // namespace
 
 // ---- boxes, colours, escaping
+
+std::string HexEscaped(std::string_view bytes, std::string_view keep, char mark) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : bytes) {
+        const auto b = static_cast<uint8_t>(ch);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+            keep.find(ch) != std::string_view::npos) {
+            out += ch;
+        } else {
+            out += mark;
+            out += Hex[b >> 4];
+            out += Hex[b & 15];
+        }
+    }
+    return out;
+}
 
 void SvgBox::Add(double x, double y) {
     if (Empty()) {

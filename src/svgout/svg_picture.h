@@ -27,6 +27,10 @@ struct SvgBox {
 // programs, as 0xRRGGBB; colour 7 (white on a dark screen) is black on the white sheet.
 uint32_t PaletteColour(int colourNumber);
 
+// The bytes with every one but the ASCII letters, digits and those of keep written as mark
+// and two hexadecimal digits (XML ids, URLs).
+std::string HexEscaped(std::string_view bytes, std::string_view keep, char mark);
+
 // Text (UTF-8) with the five XML special characters escaped.
 std::string XmlEscape(std::string_view utf8);
 // CP437 text as UTF-8 with the XML special characters escaped.
