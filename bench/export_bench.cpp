@@ -284,6 +284,8 @@ int main(int argc, char** argv) {
         svg = svg || std::string(argv[i]) == "svg";
     }
     if (svg && status == 0) {
+        // The export's pages are written back first: the picture does not pay for them.
+        ::sync();
         const auto svgStart = std::chrono::steady_clock::now();
         const SvgReport report = DrawingToSvg("ZEICHNG/BENCH.BLD", "ZEICHNG/BENCH.svg", "BENCH");
         const double svgSeconds =
