@@ -560,10 +560,34 @@ void SvgPicture::Insert(std::string_view blockName, RealPoint at, double rotatio
         *p++ = ' ';
         p = std::to_chars(p, p + 32, yScale, std::chars_format::general, 8).ptr;
         p = PutText(p, ")");
+        // Its hairlines are those of the drawing: the scale's class undoes the scaling.
+        const double k = std::sqrt(std::fabs(xScale * yScale));
+        auto known = std::find(useScales_.begin(), useScales_.end(), k);
+        if (known == useScales_.end() && useScales_.size() < MaxUseScales && k > 0)
+            known = useScales_.insert(useScales_.end(), k);
+        if (known != useScales_.end()) {
+            p = PutText(p, "\" class=\"k");
+            p = std::to_chars(p, p + 8, known - useScales_.begin()).ptr;
+        }
     }
     p = PutText(p, "\"/>\n");
     Emit(level, lineType, buf, p);
     Box().Add(Transformed(symbol.box, at, rotation, xScale, yScale));
+}
+
+std::string SvgPicture::UseScaleRules(double hairline) const {
+    std::string rules;
+    for (size_t i = 0; i < useScales_.size(); ++i) {
+        char buf[64];
+        char* p = PutText(buf, ".k");
+        p = std::to_chars(p, p + 8, i).ptr;
+        p = PutText(p, "{stroke-width:");
+        // Three significant digits at least, however small the scale makes it.
+        p = std::to_chars(p, p + 40, hairline / useScales_[i], std::chars_format::general, 6).ptr;
+        p = PutText(p, "}");
+        rules.append(buf, p);
+    }
+    return rules;
 }
 
 int SvgPicture::Finish() {
@@ -577,6 +601,7 @@ int SvgPicture::Finish() {
     const double x = box.xmin - margin, w = box.xmax - box.xmin + 2 * margin;
     const double y = -(box.ymax + margin), h = box.ymax - box.ymin + 2 * margin;
     const std::string vb = Number(x) + " " + Number(y) + " " + Number(w) + " " + Number(h);
+    const double hairline = std::max(0.001, hairline_ * std::max(w, h));
     std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -584,13 +609,14 @@ int SvgPicture::Finish() {
         Number(w) + "mm\" height=\"" + Number(h) + "mm\" viewBox=\"" + vb + "\">\n<title>" +
         title_ +
         "</title>\n"
-        "<style>text,.f{fill:currentColor;stroke:none}</style>\n"
+        "<style>text,.f{fill:currentColor;stroke:none}" +
+        UseScaleRules(hairline) +
+        "</style>\n"
         "<rect x=\"" +
         Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) + "\" height=\"" + Number(h) +
         "\" fill=\"#ffffff\"/>\n"
         "<g fill=\"none\" stroke=\"currentColor\" stroke-width=\"" +
-        Number(std::max(0.001, hairline_ * std::max(w, h))) +
-        "\" stroke-linejoin=\"round\" font-family=\"sans-serif\"";
+        Number(hairline) + "\" stroke-linejoin=\"round\" font-family=\"sans-serif\"";
     // The start tag fills the room kept for it at the start of the file.
     head.resize(std::max(head.size(), headerSize_ - 2), ' ');
     head += ">\n";

@@ -73,7 +73,10 @@ class SvgPicture final : public EntityOutput {
 
   private:
     // Room at the start of the file for the head, which needs the extents.
-    static constexpr size_t HeaderRoom = 1024;
+    static constexpr size_t HeaderRoom = 1024 + 40 * 32;
+    // References with other scales than 1 get their hairline through a class of their
+    // scale, for as many scales as this.
+    static constexpr size_t MaxUseScales = 32;
     static constexpr size_t OutputBlock = size_t{1} << 20;
     // Group keys: level x 3 + line type, and one for the references (level 50).
     static constexpr size_t ReferenceKey = 96;
@@ -98,6 +101,7 @@ class SvgPicture final : public EntityOutput {
     void CloseGroup();
     void Put(std::string_view text);
     void Flush();
+    std::string UseScaleRules(double hairline) const;
 
     File file_;
     std::unique_ptr<char[]> buffer_;
@@ -117,6 +121,7 @@ class SvgPicture final : public EntityOutput {
     std::string symbolName_;
     std::unordered_map<std::string, Symbol> symbols_;
     Polyline polyline_;
+    std::vector<double> useScales_;
 
     static constexpr std::array<int, ReferenceKey + 1> MakeNoGroups() {
         std::array<int, ReferenceKey + 1> a{};

@@ -343,9 +343,12 @@ TEST_F(SvgPictureTest, MacrosAreSymbolsOnceAndUsesWithTheirTransform) {
     });
     EXPECT_NE(svg.find("<symbol id=\"m-T_2F1\" overflow=\"visible\">"), std::string::npos);
     EXPECT_NE(svg.find("<use href=\"#m-T_2F1\" xlink:href=\"#m-T_2F1\" "
-                       "transform=\"translate(100 -50) rotate(-90) scale(-2 2)\"/>"),
+                       "transform=\"translate(100 -50) rotate(-90) scale(-2 2)\" class=\"k0\"/>"),
               std::string::npos)
         << svg;
+    // Its hairlines are the drawing's: the class of its scale halves their width.
+    EXPECT_NE(svg.find("stroke-width=\"0.022\""), std::string::npos);
+    EXPECT_NE(svg.find(".k0{stroke-width:0.011}"), std::string::npos);
     EXPECT_EQ(svg.find("MISSING"), std::string::npos);
     // The use is on layer 0; the drawing's extents are the turned and mirrored box of the
     // symbol: x from 90 to 100, y from 30 to 50.
