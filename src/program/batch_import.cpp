@@ -68,6 +68,7 @@ class CommandLineImportQuestions final : public ImportQuestions {
     bool AskDxfFileName(std::string&) override { return true; }
     bool AskExplodeBlocks() override { return args_.Has("--explode"); }
     void MapLayers(int count) override {
+        layersMapped_ = true;
         for (const LayerChoice& choice : layers_) {
             bool found = false;
             for (int n = 1; n <= count; ++n) {
@@ -84,6 +85,7 @@ class CommandLineImportQuestions final : public ImportQuestions {
         // import here, before its macros are written.
         target_ = drawing_.empty() ? ProposedDrawingFileName() : drawing_;
         if (!args_.Has("--force") && FileExistsAt(target_)) Refuse(OutputExists(target_));
+        if (!layers_.empty() && !layersMapped_) Refuse("Die DXF-Datei hat keine LAYER-Tabelle");
         if (!unit_) return proposal;
         if (*unit_ < low || *unit_ > high) {
             char range[96];
@@ -164,8 +166,9 @@ class CommandLineImportQuestions final : public ImportQuestions {
     const Arguments& args_;
     std::vector<LayerChoice> layers_;
     std::optional<double> unit_;
-    std::string drawing_;  // "" for the proposal
-    std::string target_;   // the drawing file being written
+    std::string drawing_;        // "" for the proposal
+    std::string target_;         // the drawing file being written
+    bool layersMapped_ = false;  // the file's LAYER table was met
 };
 
 // The drawing name as the generation proposes it when none is given: beside the DXF file.

@@ -127,8 +127,8 @@ void ReportError(std::string_view cp437Message) {
 }
 
 // The console of a batch run: nothing to show and no one at the keyboard. A job that
-// asks a question anyway (a fault of the command line's answers) ends with a message
-// instead of waiting.
+// looks for a key anyway (a fault of the command line's answers) ends with a message
+// instead of waiting: a key wait polls KeyPending until a key comes.
 struct QuestionWithoutTerminal {};
 
 class NoTerminal final : public ConsoleBackend {

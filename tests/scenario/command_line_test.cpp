@@ -319,6 +319,9 @@ TEST(CommandLine, FailuresEndWithOneLineAndTheirStatus) {
     other.MakeDir("NUR/ZEICHNG");
     other.MakeDir("NUR/MAKROS");
     WriteFileAt(sc.File("ZEICHNG/HAUS.DXF"), "old");
+    WriteFileAt(sc.File("DXF/OHNE.DXF"),
+                "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nWAND\n10\n0\n20\n0\n11\n5\n21\n5\n"
+                "0\nENDSEC\n0\nEOF\n");
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -379,6 +382,10 @@ TEST(CommandLine, FailuresEndWithOneLineAndTheirStatus) {
          {"import", "DXF/GRUNDRIS.DXF", "--layer", "DACH=3"},
          2,
          "hilfsprogramme import: Layer DACH nicht in der LAYER-Tabelle\n"},
+        {"a layer and no LAYER table",
+         {"import", "DXF/OHNE.DXF", "--layer", "WAND=3"},
+         2,
+         "hilfsprogramme import: Die DXF-Datei hat keine LAYER-Tabelle\n"},
         {"asking without a terminal",
          {"archive", "ZEICHNG/HAUS", other.Path(), "--replace=ask"},
          2,
@@ -398,6 +405,7 @@ TEST(CommandLine, FailuresEndWithOneLineAndTheirStatus) {
     EXPECT_EQ(ReadFile(sc.File("ZEICHNG/HAUS.DXF")), "old");
     EXPECT_FALSE(Exists(sc.File("DXF/GRUNDRIS.BLD")));
     EXPECT_FALSE(Exists(sc.File("DXF/GRUNDRIS")));
+    EXPECT_FALSE(Exists(sc.File("DXF/OHNE.BLD")));
 }
 
 TEST(CommandLine, DxfSyntaxErrorNamesItsLineAndWritesNothing) {
