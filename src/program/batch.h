@@ -76,5 +76,6 @@ int RunImport(const std::vector<std::string>& args);
 int RunArchive(const std::vector<std::string>& args);
 int RunCatalogue(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunSvg(const std::vector<std::string>& args);
 
 }  // namespace hp::batch

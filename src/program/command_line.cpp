@@ -80,6 +80,15 @@ const Subcommand kSubcommands[] = {
      "Zeile je Element (Koordinaten in Zeichnungseinheiten).\n"
      "  --json              ein JSON-Objekt je Zeile\n"
      "  --help              diese Hilfe\n"},
+    {"svg", batch::RunSvg,
+     "Aufruf: hilfsprogramme svg ZEICHNUNG [BILD.svg] [Optionen]\n"
+     "        hilfsprogramme svg --library [BIBLIOTHEK] VERZEICHNIS [Optionen]\n"
+     "Zeichnet die Zeichnung oder Macrodatei mit ihren Macros als SVG-Bild in mm, ohne\n"
+     "Angabe als ZEICHNUNG.svg daneben. Mit --library: ein Bild je Macro der Bibliothek\n"
+     "(ohne Angabe der Bibliothekspfad) und index.html, eine Seite mit allen Macros und\n"
+     "einem Suchfeld, in VERZEICHNIS.\n"
+     "  --library           die Seite der Macro-Bibliothek statt einer Zeichnung\n"
+     "  --force             ein vorhandenes Bild, eine vorhandene index.html ersetzen\n"},
 };
 
 constexpr std::string_view kGeneralHelp =
@@ -90,6 +99,7 @@ constexpr std::string_view kGeneralHelp =
     "  archive    Zeichnung mit ihren Macros archivieren\n"
     "  catalogue  Katalogblätter einer Macro-Bibliothek schreiben\n"
     "  info       Inhalt einer Zeichnungsdatei zeigen\n"
+    "  svg        Zeichnung oder Macro-Bibliothek als SVG-Bilder zeigen\n"
     "hilfsprogramme BEFEHL --help zeigt die Optionen eines Befehls, --version die Version.\n"
     "Status: 0 erfolgreich, 1 Auftrag gescheitert, 2 falscher Aufruf.\n";
 
