@@ -215,7 +215,8 @@ char* PutLayerValue(char* p, int level, int lineType) {
     const uint8_t* field =
         Levels().bytes.data() + LevelAssignmentTable::Offset(level & 31, lineType);
     const size_t n = std::min<size_t>(field[0], 15);
-    return PutLineEnd(PutPlainBytes(p, reinterpret_cast<const char*>(field + 1), n));
+    const std::string_view name(reinterpret_cast<const char*>(field + 1), n);
+    return PutLineEnd(PutChars(p, name, DxfValueChars, DxfLayerLimit));
 }
 
 }  // namespace dxf_detail
@@ -313,6 +314,10 @@ void EndSection() {
 void WriteHeaderSection() {
     BeginSection("HEADER");
     WriteGroup(999, "TARVO-CAD 4.x DXF Output");
+    WriteGroup(9, "$ACADVER");
+    WriteGroup(1, "AC1009");
+    WriteGroup(9, "$DWGCODEPAGE");
+    WriteGroup(3, "ANSI_1252");
     EndSection();
 }
 

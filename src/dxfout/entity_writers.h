@@ -48,9 +48,9 @@ void WriteSeqEnd(int level, int lineType);
 // 0.1 × U (the line type is then dropped).
 void WriteLineEntity(double x1, double y1, double x2, double y2, double width, int level,
                      int lineType, const DxfExportContext& context);
-// A TEXT with the DXF substitutions ("^" -> "^ ", 237 -> "%%C", 248 -> "%%D"), the
-// current text rotation, the width factor and the style of the text's font. An empty
-// text writes nothing.
+// A TEXT with the DXF substitutions ("^" -> "^ ", 237 -> "%%C", 248 -> "%%D",
+// 241 -> "%%P"), converted to Windows-1252 like every value, the current text rotation,
+// the width factor and the style of the text's font. An empty text writes nothing.
 void WriteTextEntity(double x, double y, std::string_view text, double height, uint8_t flags,
                      int level);
 

@@ -177,9 +177,9 @@ TEST_F(EntityWriterTest, TextSubstitutionsStyleAndWidthFactor) {
               "10"),
          turned,
          Text("a^b", TextFlags::SecondFont | TextFlags::Proportional | TextFlags::Condensed),
-         Text("")},
+         Text(""), Text(Cp("±0,00 Küche ─│"))},
         0.5);
-    ASSERT_EQ(es.size(), 3u);
+    ASSERT_EQ(es.size(), 4u);
     EXPECT_EQ(es[0].groups.size(), 8u);
     EXPECT_EQ(es[0].Value(1), "%%C10");
     EXPECT_EQ(es[0].Value(10), "5.0");
@@ -194,6 +194,8 @@ TEST_F(EntityWriterTest, TextSubstitutionsStyleAndWidthFactor) {
     EXPECT_EQ(es[2].Value(1), "a^ b");
     EXPECT_EQ(es[2].Value(41), "0.75");
     EXPECT_EQ(es[2].Value(7), "ROMANC");
+    // Windows-1252, the plus-minus sign as its text code, box drawing as escapes.
+    EXPECT_EQ(es[3].Value(1), test::Ansi("%%P0,00 Küche ─│"));
 }
 
 TEST(TextWidthFactorTest, FromTheWidthTablesAndFiniteWhenWidthsAddUpToZero) {
