@@ -22,6 +22,11 @@ Scratch::Scratch() {
     path_ = pattern;
 }
 
+Scratch::~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
 Scratch& Scratch::Get() {
     static Scratch scratch;
     return scratch;
@@ -38,9 +43,9 @@ void Scratch::Clear() const {
         std::filesystem::remove_all(entry.path(), ec);
 }
 
-VirtualConsole& FreshRun() {
+VirtualConsole& FreshRun(bool keepFiles) {
     ResetAllModules();
-    Scratch::Get().Clear();
+    if (!keepFiles) Scratch::Get().Clear();
     if (chdir(Scratch::Get().Path().c_str()) != 0) std::abort();
     VirtualConsole& vc = UseVirtualConsole();
     vc.SetPaced(true);

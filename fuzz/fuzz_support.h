@@ -21,12 +21,13 @@ class Scratch {
 
   private:
     Scratch();
+    ~Scratch();  // the directory goes with the process
     std::string path_;
 };
 
-// Every module back to its start state, an empty scratch directory as the working
-// directory, a fresh virtual console (returned) whose key script is empty.
-VirtualConsole& FreshRun();
+// Every module back to its start state, the scratch directory (emptied unless keepFiles)
+// as the working directory, a fresh virtual console (returned) whose key script is empty.
+VirtualConsole& FreshRun(bool keepFiles = false);
 
 // Runs code that reads outside input. The ends that the program has for bad input (its
 // fatal errors, run-time errors, disk error reports, a key script that ran out) are

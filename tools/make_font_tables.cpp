@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -79,8 +80,9 @@ std::vector<Glyph> ReadJhf(const std::string& path) {
         std::string entry = lines[i++];
         if (entry.find_first_not_of(' ') == std::string::npos) continue;
         if (entry.size() < 10) Fail(path + ": short glyph line");
-        const int count = std::atoi(entry.substr(5, 3).c_str());
-        if (count < 1) Fail(path + ": bad vertex count");
+        const auto parsed = hp::ParseInteger(std::string_view(entry).substr(5, 3), 1, 999, false);
+        if (!parsed) Fail(path + ": bad vertex count");
+        const int count = static_cast<int>(*parsed);
         const size_t needed = 8 + 2 * static_cast<size_t>(count);
         while (entry.size() < needed && i < lines.size()) entry += lines[i++];
         if (entry.size() < needed) Fail(path + ": glyph data ends early");

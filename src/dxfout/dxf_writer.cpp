@@ -382,13 +382,12 @@ void WriteFontPlaceholder(int font, StyleField which) {
 }  // namespace
 
 void WriteProlog() {
-    TextReader reader;
+    TextReader reader(TemplateLineCapacity);  // a longer line is cut as it streams by
     if (reader.Open(FindProgramFile("PROLOG.DXF")) != 0) FailTemplate();
     std::string line;
     std::vector<LayerListEntry> list;
     int error = 0;
     while (reader.ReadLine(line, &error)) {
-        if (line.size() > TemplateLineCapacity) line.resize(TemplateLineCapacity);
         if (line.empty() || line[0] != '&') {
             WriteText(line);
             continue;

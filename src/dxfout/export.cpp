@@ -172,10 +172,7 @@ ExportResult OpenTargetFile() {
     }
 
     // The new file replaces an old one only when the export closes it.
-    do {
-        IoCode() = OpenDxfOut(name);
-        IoOk() = IoCode() == 0;
-    } while (RetryDecision());
+    RetryFileOperation([&] { return OpenDxfOut(name); });
     if (!IoOk()) {
         ask.TargetNotCreated(name);
         return ExportResult::NotCreated;

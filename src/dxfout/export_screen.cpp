@@ -126,8 +126,8 @@ class ScreenExportQuestions final : public ExportQuestions {
 }  // namespace
 
 void ExportDxf() {
-    PushColours();
-    PushCursor();
+    const ColoursGuard keepColours;
+    const CursorGuard keepCursor;
 
     const bool colour = ColourDisplay();
     const uint8_t attr = colour ? 0x71 : 0x70;
@@ -136,24 +136,18 @@ void ExportDxf() {
     InitWindow(win, WindowX, WindowY, WindowWidth, WindowHeight, attr);
     DrawWindowFrame(win, attr, 1);
     PutWindowText(win, 7, 1, titleAttr, " Schreiben von DXF_dateien ");
-    PutWindowText(win, 2, 3, attr, "Zeichnung : " + ExportedDrawingPath());
+    PutWindowText(win, 2, 3, attr, "Zeichnung : " + CutPath(ExportedDrawingPath()));
     PutWindowText(win, 2, 4, attr, "Bibliothek: " + LibraryDir());
-    ShowWindow(win);
+    const WindowShown shown(win);
 
     SetTextColours(1, 7, 14, 1);
-    InputExitKeys() = KeySet{key::Enter, key::Esc};
+    const ExitKeysGuard exitKeys(KeySet{key::Enter, key::Esc});
     Out().SetTextWindow(TextArea);
     Out().GotoXY(1, 4);
     Out().WriteLn();
 
     ScreenExportQuestions questions;
     RunDxfExport(questions);
-
-    InputExitKeys() = DefaultInputExitKeys();
-    HideWindow(win);
-    FreeWindow(win);
-    PopCursor();
-    PopColours();
 }
 
 }  // namespace hp

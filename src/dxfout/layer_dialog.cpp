@@ -157,38 +157,30 @@ bool EditRow(const TextWindow& listWin, const ListRow& row) {
         Cp(" Ändern Ebene ") + std::string(1, LevelLetter(row.level)) + LineTypeText(row.lineType));
     PutWindowText(win, 3, 2, attr, "Layer    :  " + oldName);
     PutWindowText(win, 3, 3, attr, "Farbe    :  " + std::to_string(oldColour));
-    if (ShowWindow(win) != WindowDone) {
-        FreeWindow(win);
-        return false;
-    }
-
-    PushColours();
-    PushCursor();
-    SetTextColours(1, 7, 15, 1);
-    const KeySet savedExitKeys = InputExitKeys();
-    InputExitKeys() = DefaultInputExitKeys();
-    TheScreen().SetTextWindow(ScreenRect{x + 1, y + 1, x + EditWidth - 2, y + EditHeight - 2});
-
     std::string name = oldName;
     auto value =
         static_cast<int16_t>(std::min<uint16_t>(oldColour, std::numeric_limits<int16_t>::max()));
-    int field = 1;
     uint8_t last = 0;
-    do {
-        if (field == 1) {
-            last = EditLine(name, static_cast<int>(NameCapacity), 14, 1, InputExitKeys(),
-                            FileNameChars());
-            name = UpperCaseText(name);
-        } else {
-            last = EditInteger(value, 2, 14, 2, 1, 255);
-        }
-    } while (!StepFieldIndex(field, 2, 1, last));
+    {
+        const WindowShown shown(win);
+        if (!shown.Shown()) return false;
+        const ColoursGuard keepColours;
+        const CursorGuard keepCursor;
+        SetTextColours(1, 7, 15, 1);
+        const ExitKeysGuard exitKeys(DefaultInputExitKeys());
+        TheScreen().SetTextWindow(ScreenRect{x + 1, y + 1, x + EditWidth - 2, y + EditHeight - 2});
 
-    InputExitKeys() = savedExitKeys;
-    PopCursor();
-    PopColours();
-    HideWindow(win);
-    FreeWindow(win);
+        int field = 1;
+        do {
+            if (field == 1) {
+                last = EditLine(name, static_cast<int>(NameCapacity), 14, 1, InputExitKeys(),
+                                FileNameChars());
+                name = UpperCaseText(name);
+            } else {
+                last = EditInteger(value, 2, 14, 2, 1, 255);
+            }
+        } while (!StepFieldIndex(field, 2, 1, last));
+    }
 
     const auto newColour = static_cast<uint16_t>(value);
     if (last != key::Esc) {
@@ -218,10 +210,8 @@ void LevelAssignmentDialog(const LevelUsage& usage) {
     PutWindowText(win, 10, ListHeight, c.listTitleAttr,
                   Cp(" Cursortasten: blättern  <Ret>: Ändern   <ESC>: Ende "));
     DrawList(list);
-    if (ShowWindow(win) != WindowDone) {
-        FreeWindow(win);
-        return;
-    }
+    const WindowShown shown(win);
+    if (!shown.Shown()) return;
     if (list.Count() > 0) PaintRow(list, list.current, c.listBarAttr);
 
     const KeySet keys{key::Up,   key::Down, key::Home,  key::End,
@@ -247,8 +237,6 @@ void LevelAssignmentDialog(const LevelUsage& usage) {
     if (edited && MessageBox("abspeichern ?  (J/N)", Cp("Layer-Zuordnung geändert:"),
                              KeySet{'J', 'N'}) == 'J')
         SaveLevelAssignment();
-    HideWindow(win);
-    FreeWindow(win);
 }
 
 void SaveLevelAssignment() {

@@ -111,9 +111,11 @@ void RefreshWorkingCopies() {
 }
 
 std::string ArchiveTargetArg() {
-    for (const std::string& arg : Config().commandLine)
+    const std::vector<std::string>& args = Config().commandLine;
+    if (args.empty()) return "/";
+    for (const std::string& arg : args)
         if (arg.empty() || arg[0] != '/') return arg;
-    return {};
+    return args.back();
 }
 
 void ConfigExitHandler() {

@@ -85,6 +85,19 @@ inline std::string& LibraryDir() {
     return Config().libraryDir;
 }
 
+// Keeps the whole installation record for the scope: a job that reads a drawing's header
+// over its templates finds the installation's own record back at its end.
+class InstallInfoGuard {
+  public:
+    InstallInfoGuard() : saved_(TheInstallInfo()) {}
+    ~InstallInfoGuard() { TheInstallInfo() = saved_; }
+    InstallInfoGuard(const InstallInfoGuard&) = delete;
+    InstallInfoGuard& operator=(const InstallInfoGuard&) = delete;
+
+  private:
+    InstallInfo saved_;
+};
+
 // TRV.FIL and TRV.INF by their bare names in the current directory, opened read-write
 // (a write-protected file counts as missing): not opened -> fatal 11 / 9; shorter than
 // one record or failing to read or close -> run-time I/O error.
@@ -96,8 +109,9 @@ void LoadInstallInfo();  // fatal 9
 // Working copies from DrawingSelection (every time the main menu is built).
 void RefreshWorkingCopies();
 
-// The command line: "/FA2", "/FA3", "/M<n>" for the library documentation; the first
-// parameter that does not begin with "/" is the proposed archive target ("" when none).
+// The command line: "/FA2", "/FA3", "/M<n>" for the library documentation. The proposed
+// archive target: the first parameter that does not begin with "/", else the last one
+// (so "/FA2 /tmp/x" proposes /tmp/x); "/" without parameters.
 inline const std::vector<std::string>& CommandLineArgs() {
     return Config().commandLine;
 }

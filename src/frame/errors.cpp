@@ -1,5 +1,6 @@
 #include "frame/errors.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -33,10 +34,7 @@ void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode) {
     // Binding the name cannot fail here; the check only sets IoOk.
     IoCode() = 0;
     CheckDiskError(kNoObject);
-    do {
-        IoCode() = f.file.Open(name, mode);
-        IoOk() = IoCode() == 0;
-    } while (RetryDecision());
+    RetryFileOperation([&] { return f.file.Open(name, mode); });
 }
 
 }  // namespace
@@ -80,6 +78,9 @@ std::string FatalErrorMessage(int code) {
             break;
         case 103:
             text = "Lesefehler/Format-Fehler in Zeichbreiten-Datei";
+            break;
+        case 205:
+            text = "Zuviele Macros in der Zeichnung >512";
             break;
         case 1000:
             return FatalErrorText().substr(0, 255);
@@ -224,6 +225,13 @@ void CloseDrawingFile(DrawingFile& f) {
     CheckDiskError(kCloseObject);
 }
 
+void RetryFileOperation(const std::function<int()>& operation) {
+    do {
+        IoCode() = operation();
+        IoOk() = IoCode() == 0;
+    } while (RetryDecision());
+}
+
 bool RetryDecision() {
     if (IoOk()) return false;
     switch (IoCode()) {
@@ -249,19 +257,19 @@ void ClearStatusLine() {
 
 void AskRetry() {
     Screen& s = TheScreen();
-    // The status line is row 25 of the screen; a job with a smaller text window gets
-    // its window back afterwards.
-    const ScreenRect window = s.TextWindow();
-    const int oldX = s.WhereX(), oldY = s.WhereY();
-    const bool narrowed = window != ScreenRect{};
-    if (narrowed) s.SetTextWindow(ScreenRect{});
-    ClearStatusLine();
-    s.GotoXY(1, ScreenRows);
-    WriteDosErrorText(IoCode());
-    const uint8_t answer = AskKey(Cp("  Abbruch (J/N) ?"), KeySet{key::Esc, 'J', 'N'});
-    if (narrowed) {
-        s.SetTextWindow(window);
-        s.GotoXY(oldX, oldY);
+    uint8_t answer = 0;
+    {
+        // The status line is row 25 of the screen; a job with a smaller text window gets
+        // its window and cursor back afterwards.
+        std::optional<CursorGuard> jobWindow;
+        if (s.TextWindow() != ScreenRect{}) {
+            jobWindow.emplace();
+            s.SetTextWindow(ScreenRect{});
+        }
+        ClearStatusLine();
+        s.GotoXY(1, ScreenRows);
+        WriteDosErrorText(IoCode());
+        answer = AskKey(Cp("  Abbruch (J/N) ?"), KeySet{key::Esc, 'J', 'N'});
     }
     if (answer == 'J') CheckDiskError(kNoObject);
 }

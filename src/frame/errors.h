@@ -2,6 +2,7 @@
 // Error reporting and guarded file access: fatal errors, the disk error report, the
 // guarded open/create/close of drawing files with the retry prompt.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,13 @@ void CreateDrawingFile(DrawingFile& f, std::string_view name);
 // Existing file, read only, with the same retry prompt (a write-protected file opens).
 void OpenFileForReading(DrawingFile& f, std::string_view name);
 void CloseDrawingFile(DrawingFile& f);
+// The retry loop of the guarded operations around any file operation that returns an
+// IoCode (an open, a create): it runs again after access denied, write protection or a
+// drive not ready when the user answers "N" to "  Abbruch (J/N) ?" ("J" ends the program
+// through CheckDiskError); it ends on success or a missing file or path; any other error
+// shows the disk error report and ends the program. IoCode and IoOk hold the result.
+void RetryFileOperation(const std::function<int()>& operation);
+// After an attempt: false when the loop ends; asks first when it is to run again.
 bool RetryDecision();
 void AskRetry();
 void ClearStatusLine();

@@ -7,6 +7,7 @@
 #include "frame/errors.h"
 #include "frame/text_flags.h"
 #include "geom/geometry.h"
+#include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -50,21 +51,6 @@ void BuildCharIndex(CharSet& cs) {
     }
 }
 
-// Whole decimal number: leading blanks, then only digits, at most max.
-bool ParseUnsigned(std::string_view s, uint32_t max, uint32_t& value) {
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i == s.size()) return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(s[i] - '0');
-        if (v > max) return false;
-    }
-    value = static_cast<uint32_t>(v);
-    return true;
-}
-
 [[noreturn]] void WidthFileFails(std::string_view fileName) {
     TheScreen().WriteLn(fileName);
     FatalError(WidthFileError);
@@ -75,7 +61,7 @@ bool ParseUnsigned(std::string_view s, uint32_t max, uint32_t& value) {
 bool ReadWidthFile(const std::string& name, size_t first, size_t last) {
     auto& s = Fonts();
     const std::string path = FindProgramFile(name);
-    TextReader reader;
+    TextReader reader(WidthLineLength);
     if (reader.Open(path) != 0) return false;
     WidthLine line;
     while (ReadWidthLine(reader, path, line)) {
@@ -123,7 +109,7 @@ const CharSet& FontCharSet(int font) {
 
 void LoadShxUse() {
     auto& s = Fonts();
-    TextReader reader;
+    TextReader reader(ShxUseLineLength);  // the first 80 characters of each line
     if (reader.Open(FindProgramFile("SHXUSE.TAB")) != 0) FatalError(ShxUseReadError);
     s.styleFontTable = {};
     s.styleCount = -1;
@@ -136,7 +122,6 @@ void LoadShxUse() {
             if (error != 0) FatalError(ShxUseReadError);
             break;
         }
-        if (line.size() > ShxUseLineLength) line.resize(ShxUseLineLength);
         StripLeadingBlanks(line);
         if (line.empty()) continue;  // the format has no empty lines: passed over
         switch (line[0]) {
@@ -146,11 +131,13 @@ void LoadShxUse() {
             case ';':
                 break;
             case ':': {
-                // Only the fonts 0, 1 and 2 exist; any other selector is a format error.
-                if (line.size() < 2 || line[1] < '0' || line[1] > '2')
-                    FatalError(ShxUseFormatError);
-                selector = static_cast<int16_t>(line[1] - '0');
-                std::string rest = line.substr(2);
+                // The character after the colon, minus "0": 1 is the first width file,
+                // any other value the second. A colon alone selects 0, as before any
+                // selector line.
+                selector = line.size() < 2
+                               ? int16_t{0}
+                               : static_cast<int16_t>(static_cast<uint8_t>(line[1]) - '0');
+                std::string rest = line.size() > 2 ? line.substr(2) : std::string();
                 StripLeadingBlanks(rest);
                 if (rest.size() > 2) {
                     if (rest.size() > FontWidthFileCapacity) rest.resize(FontWidthFileCapacity);
@@ -224,12 +211,12 @@ bool ReadWidthLine(TextReader& reader, std::string_view fileName, WidthLine& out
     if (line.size() > WidthLineLength) line.resize(WidthLineLength);
     const size_t comma = line.find(',');
     if (comma == std::string::npos) WidthFileFails(fileName);
-    uint32_t code = 0, width = 0;
-    if (!ParseUnsigned(std::string_view(line).substr(0, comma), 255, code) ||
-        !ParseUnsigned(std::string_view(line).substr(comma + 1), UINT16_MAX, width))
-        WidthFileFails(fileName);
-    out.code = static_cast<int>(code);
-    out.width = static_cast<uint16_t>(width);
+    // Both parts whole decimal numbers: leading blanks allowed, no sign, nothing after.
+    const auto code = ParseInteger(std::string_view(line).substr(0, comma), 0, 255, false);
+    const auto width = ParseInteger(std::string_view(line).substr(comma + 1), 0, UINT16_MAX, false);
+    if (!code || !width) WidthFileFails(fileName);
+    out.code = static_cast<int>(*code);
+    out.width = static_cast<uint16_t>(*width);
     return true;
 }
 

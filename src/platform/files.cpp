@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
 
@@ -34,9 +36,17 @@ struct TempSlot {
 };
 inline constexpr size_t TempSlots = 32;
 
+// The listing of a KnownDirectory: each name by its ASCII lower-case form, the first
+// real name in byte order.
+struct KnownListing {
+    std::string hostDir;
+    std::map<std::string, std::string> byFolded;
+};
+
 struct FilesState {
     std::vector<Fault> faults;
     TempSlot temps[TempSlots];
+    std::vector<KnownListing> known;
 };
 
 // Constant-initialised, so the signal path never meets a first-use initialisation.
@@ -44,17 +54,6 @@ constinit FilesState gFilesState{};
 
 FilesState& State() {
     return gFilesState;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
 }
 
 bool EndsWithIgnoringAsciiCase(std::string_view s, std::string_view suffix) {
@@ -100,8 +99,36 @@ std::string AbsoluteHost(std::string_view host) {
     return JoinHost(CurrentHostDir(), host);
 }
 
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
+}
+
+KnownListing* FindKnown(const std::string& hostDir) {
+    for (KnownListing& k : State().known)
+        if (k.hostDir == hostDir) return &k;
+    return nullptr;
+}
+
+void AddKnownName(KnownListing& k, const std::string& name) {
+    auto [it, added] = k.byFolded.emplace(Folded(name), name);
+    if (!added && name < it->second) it->second = name;
+}
+
+// A file or directory that the program made at hostPath: the listing of its directory
+// follows.
+void NoteCreated(const std::string& hostPath) {
+    if (State().known.empty()) return;
+    if (KnownListing* k = FindKnown(ParentOf(hostPath))) AddKnownName(*k, LastComponent(hostPath));
+}
+
 // The entry of dir equal to name ignoring ASCII case, the first in byte order; "" if none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
+    if (const KnownListing* k = State().known.empty() ? nullptr : FindKnown(dir)) {
+        const auto it = k->byFolded.find(Folded(name));
+        return it == k->byFolded.end() ? std::string() : it->second;
+    }
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return {};
     std::string best;
@@ -298,6 +325,7 @@ void ResetFiles() {
     auto& state = State();
     state.faults.clear();
     for (auto& slot : state.temps) slot.used.store(0);
+    state.known.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -345,7 +373,8 @@ int File::Open(std::string_view path, OpenMode mode) {
     targetPath_.clear();
     mode_ = mode;
     replacesExisting_ = false;
-    const bool creating = mode == OpenMode::Create || mode == OpenMode::Replace;
+    const bool creating =
+        mode == OpenMode::Create || mode == OpenMode::Replace || mode == OpenMode::CreateNew;
     if (const int fault = InjectedFault(creating ? FileOp::Create : FileOp::Open, hostPath_))
         return fault;
 
@@ -353,31 +382,40 @@ int File::Open(std::string_view path, OpenMode mode) {
     const bool exists = stat(hostPath_.c_str(), &st) == 0;
     const int statError = errno;
     if (exists && S_ISDIR(st.st_mode)) return 5;
+    // A FIFO, device or socket is no file: it counts as missing and is not opened at all
+    // (a FIFO would wait for its other end, a device may act on being opened).
+    if (exists && !S_ISREG(st.st_mode)) return 2;
     // A path without a file name (empty, or ending in a separator) names no file.
     if (path.empty() || path.back() == '/' || path.back() == '\\') return 2;
+    // Opens never wait: what takes the place of the file between the look above and the
+    // open is turned away below.
+    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
     int fd = -1;
     switch (mode) {
         case OpenMode::Read:
-            fd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(hostPath_.c_str(), O_RDONLY | kFlags);
             break;
         case OpenMode::ReadWrite:
             if (!exists) return IoCodeFromErrno(statError, hostPath_);
             // A write-protected file cannot be opened for writing: it counts as missing.
             if (!WritableForUser(st)) return 2;
-            fd = ::open(hostPath_.c_str(), O_RDWR | O_CLOEXEC);
+            fd = ::open(hostPath_.c_str(), O_RDWR | kFlags);
+            break;
+        case OpenMode::CreateNew:
+            if (exists) return 5;
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+            if (fd >= 0) {
+                // Kept by Close alone, like the temporary of a Replace file.
+                tempPath_ = targetPath_ = hostPath_;
+                RegisterTemporaryFile(tempPath_);
+            }
             break;
         case OpenMode::Create:
             if (exists && !WritableForUser(st)) return 5;
-            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | kFlags, 0666);
             break;
         case OpenMode::Replace: {
             if (exists && !WritableForUser(st)) return 5;
-            if (exists && !S_ISREG(st.st_mode)) {
-                // A device or pipe cannot be replaced; it is written in place.
-                fd = ::open(hostPath_.c_str(), O_WRONLY | O_CLOEXEC);
-                mode_ = OpenMode::ReadWrite;  // never deleted by Discard
-                break;
-            }
             targetPath_ = hostPath_;
             struct stat lst;
             if (exists && lstat(hostPath_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
@@ -393,7 +431,7 @@ int File::Open(std::string_view path, OpenMode mode) {
                 std::string temp = JoinHost(dir, "." + base + ".~" + pid);
                 if (attempt > 0) temp += "-" + std::to_string(attempt);
                 temp += "~";
-                fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
                 if (fd >= 0) {
                     tempPath_ = temp;
                 } else if (errno != EEXIST) {
@@ -413,12 +451,18 @@ int File::Open(std::string_view path, OpenMode mode) {
         return IoCodeFromErrno(err, mode == OpenMode::Replace ? targetPath_ : hostPath_);
     }
     struct stat opened;
-    if (fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
-        ::close(fd);
-        return 5;
+    const int kind = fstat(fd, &opened) != 0 ? 0 : opened.st_mode & S_IFMT;
+    if (kind != S_IFREG) {
+        fd_ = fd;
+        Release();  // closed, and a temporary removed
+        return kind == S_IFDIR ? 5 : 2;
     }
+    // Reads and writes of a plain file wait as usual.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
     position_ = 0;
+    if (mode_ == OpenMode::Create && !exists) NoteCreated(hostPath_);
     return 0;
 }
 
@@ -509,8 +553,10 @@ int File::Close() {
     fd_ = -1;
     position_ = 0;
     if (!tempPath_.empty()) {
-        if (rc == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
+        if (rc == 0 && tempPath_ != targetPath_ &&
+            ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
             rc = IoCodeFromErrno(errno, targetPath_);
+        if (rc == 0 && !replacesExisting_) NoteCreated(targetPath_);
         if (rc != 0) ::unlink(tempPath_.c_str());
         UnregisterTemporaryFile(tempPath_);
         tempPath_.clear();
@@ -519,7 +565,7 @@ int File::Close() {
 }
 
 void File::Discard() {
-    const bool created = fd_ >= 0 && mode_ == OpenMode::Create;
+    const bool created = fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
     Release();
     if (created) ::unlink(hostPath_.c_str());
 }
@@ -553,65 +599,97 @@ int WriteWholeFile(std::string_view path, std::string_view contents) {
     return f.Close();
 }
 
+void TextReader::Start() {
+    pos_ = len_ = 0;
+    eof_ = false;
+    cut_ = false;
+    lineNumber_ = 0;
+}
+
 int TextReader::Open(std::string_view path) {
     Close();
     buffer_.resize(BufferSize);
+    data_ = buffer_.data();
     return file_.Open(path, OpenMode::Read);
 }
 
+void TextReader::OpenMemory(std::string_view text) {
+    Close();
+    data_ = text.data();
+    len_ = text.size();
+    eof_ = true;  // nothing comes after it
+}
+
+bool TextReader::Refill(int* error) {
+    pos_ = len_ = 0;
+    if (!file_.IsOpen()) {
+        eof_ = true;
+        return true;
+    }
+    size_t got = 0;
+    if (const int rc = file_.Read(buffer_.data(), buffer_.size(), &got); rc != 0) {
+        if (error) *error = rc;
+        eof_ = true;
+        return false;
+    }
+    len_ = got;
+    if (got == 0) eof_ = true;
+    return true;
+}
+
+// The bytes of a line are kept up to one past the limit (a CR there may still turn out
+// to belong to the line end); the rest is only counted.
 bool TextReader::ReadLine(std::string& line, int* error) {
     if (error) *error = 0;
     line.clear();
-    bool any = false;  // some byte of this line was read
+    cut_ = false;
+    const size_t keep = limit_ + 1;
+    uint64_t seen = 0;    // bytes of this line so far
+    bool lastCr = false;  // the last of them is a CR
+    bool ended = false;   // by a line end (else by the end of the text)
     for (;;) {
         if (pos_ == len_) {
             if (eof_) break;
-            size_t got = 0;
-            const int rc = file_.Read(buffer_.data(), buffer_.size(), &got);
-            if (rc != 0) {
-                if (error) *error = rc;
-                eof_ = true;
-                pos_ = len_ = 0;
-                return false;
-            }
-            pos_ = 0;
-            len_ = got;
-            if (got == 0) {
-                eof_ = true;
-                break;
-            }
+            if (!Refill(error)) return false;
+            if (len_ == 0) break;
         }
-        const char* start = buffer_.data() + pos_;
+        const char* start = data_ + pos_;
         const size_t n = len_ - pos_;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', n));
-        const size_t upto = lf ? static_cast<size_t>(lf - start) : n;
+        size_t upto = lf ? static_cast<size_t>(lf - start) : n;
         const auto* eofMark = static_cast<const char*>(std::memchr(start, 26, upto));
-        if (eofMark) {  // Ctrl-Z ends the file
-            line.append(start, static_cast<size_t>(eofMark - start));
-            any = any || eofMark != start;
+        if (eofMark) upto = static_cast<size_t>(eofMark - start);
+        if (line.size() < keep) line.append(start, std::min(upto, keep - line.size()));
+        if (upto > 0) lastCr = start[upto - 1] == '\r';
+        seen += upto;
+        if (eofMark) {  // Ctrl-Z ends the text
             eof_ = true;
             pos_ = len_;
             break;
         }
-        line.append(start, upto);
         if (lf) {
             pos_ += upto + 1;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
+            ended = true;
+            break;
         }
-        any = any || upto > 0;
         pos_ = len_;
     }
-    // The end of the file: a last line without line end is still a line.
-    if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // At the end of the text a last line without line end is still a line.
+    if (!ended && seen == 0) return false;
+    const uint64_t length = seen - (lastCr ? 1 : 0);
+    if (line.size() > length) line.resize(static_cast<size_t>(length));
+    if (length > limit_) {
+        line.resize(limit_);
+        cut_ = true;
+    }
+    ++lineNumber_;
     return true;
 }
 
 void TextReader::Close() {
     if (file_.IsOpen()) file_.Close();
-    pos_ = len_ = 0;
-    eof_ = false;
+    data_ = buffer_.empty() ? nullptr : buffer_.data();
+    Start();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -765,6 +843,7 @@ int RenameFile(std::string_view from, std::string_view to) {
         const int err = errno;
         return err == EXDEV ? 17 : IoCodeFromErrno(err, target);
     }
+    NoteCreated(target);
     return 0;
 }
 
@@ -773,6 +852,7 @@ int MakeDirectory(std::string_view path) {
     if (const int fault = InjectedFault(FileOp::MakeDir, host)) return fault;
     if (host.empty()) return 3;
     if (::mkdir(host.c_str(), 0777) != 0) return IoCodeFromErrno(errno, host);
+    NoteCreated(host);
     return 0;
 }
 
@@ -883,6 +963,38 @@ int DeviceOf(std::string_view path, uint64_t* device) {
 std::string GetEnvironment(const char* name) {
     const char* value = std::getenv(name);
     return value ? Cp(value) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Known directories
+
+KnownDirectory::KnownDirectory(std::string_view dir) : hostDir_(ResolvePath(dir)) {
+    DIR* d = opendir(hostDir_.empty() ? "." : hostDir_.c_str());
+    if (!d) return;
+    KnownListing listing{hostDir_, {}};
+    while (const dirent* e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") AddKnownName(listing, std::string(name));
+    }
+    closedir(d);
+    State().known.push_back(std::move(listing));
+    listed_ = true;
+}
+
+KnownDirectory::~KnownDirectory() {
+    if (!listed_) return;
+    auto& known = State().known;
+    for (auto it = known.rbegin(); it != known.rend(); ++it) {
+        if (it->hostDir == hostDir_) {
+            known.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+bool KnownDirectory::Holds(std::string_view name) const {
+    const KnownListing* k = listed_ ? FindKnown(hostDir_) : nullptr;
+    return !k || k->byFolded.count(Folded(name)) != 0;
 }
 
 // ---------------------------------------------------------------------------------------

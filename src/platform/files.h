@@ -66,9 +66,13 @@ enum class OpenMode {
     Replace,    // new file written to a temporary beside it; Close renames it over the
                 // old one (keeping its permission bits), Discard (or destruction without
                 // Close) removes it and leaves the old file as it was
+    CreateNew,  // a file that is not there yet (5 when it is), written under its name and
+                // kept only by Close: Discard, destruction without Close and a signal
+                // remove it
 };
 // Create and Replace refuse an existing file without write permission (5), like a
-// write-protected file; a directory gives 5 in every mode.
+// write-protected file; a directory gives 5 in every mode. A FIFO, device or socket
+// counts as missing (2) in every mode and is never opened; no open waits.
 
 class File {
   public:
@@ -95,6 +99,14 @@ class File {
     // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
 
+    // (file_copy.cpp) Copies the rest of source, from its position, to this file at its
+    // position: the kernel copies between the two files where it can, else the bytes go
+    // through buffer. *bytes receives the count. Faults: Read on source, Write on this file.
+    int CopyFrom(File& source, char* buffer, size_t bufferSize, uint64_t* bytes);
+    // (file_copy.cpp) Gives this file the modification time and the permission bits of
+    // source (both open). Faults: SetTime on this file.
+    int TakeTimeAndModeOf(const File& source);
+
   private:
     void Release();  // closes; a Replace temporary is removed
     int fd_ = -1;
@@ -110,21 +122,40 @@ class File {
 int ReadWholeFile(std::string_view path, std::string& contents);
 int WriteWholeFile(std::string_view path, std::string_view contents);  // replaced safely
 
-// Text files: lines end with CR LF or LF, a byte 26 ends the file. Reads go through a
-// large buffer.
+// Text files, from a file or from memory: lines end with CR LF or LF, a byte 26 ends the
+// text. A line longer than the reader's limit is cut to it and the rest of it is skipped
+// as it streams by, so no line costs more memory than the limit, whatever the input.
+// Files are read through a buffer of BufferSize bytes; memory is read in place.
 class TextReader {
   public:
     static constexpr size_t BufferSize = 65536;
+    // The longest text that a record of the system holds.
+    static constexpr size_t DefaultLineLimit = 255;
+
+    explicit TextReader(size_t lineLimit = DefaultLineLimit) : limit_(lineLimit) {}
     int Open(std::string_view path);
-    // false at the end of the file; a failing read sets *error (IoCode) and gives false.
+    // Reads text that stays where it is until the reader is closed or opened anew.
+    void OpenMemory(std::string_view text);
+    // false at the end of the text; a failing read sets *error (IoCode) and gives false.
     bool ReadLine(std::string& line, int* error);
+    // The last line read was longer than the limit (and was cut).
+    bool LineCut() const { return cut_; }
+    // The number of the last line read (1 for the first).
+    uint64_t LineNumber() const { return lineNumber_; }
     void Close();
 
   private:
+    bool Refill(int* error);  // false on a read error
+    void Start();
+
     File file_;
     std::vector<char> buffer_;
+    const char* data_ = nullptr;  // the buffer, or the text in memory
     size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
+    bool cut_ = false;
+    size_t limit_;
+    uint64_t lineNumber_ = 0;
 };
 
 // Directory entries. attr: 16 directory, +2 when the name starts with ".", +1 when not
@@ -166,6 +197,25 @@ std::string FullPath(std::string_view path);
 int FreeSpace(std::string_view path, uint64_t* freeBytes, uint32_t* unitBytes);
 // The device of the file system holding path ("the drive").
 int DeviceOf(std::string_view path, uint64_t* device);
+
+// A directory that, for a while, only this program changes (the target of many new
+// files): while the object lives, a name in it that is not there exactly is looked for in
+// a listing read when the object was made, instead of in the directory itself. The
+// listing follows what the program creates there through these functions.
+class KnownDirectory {
+  public:
+    explicit KnownDirectory(std::string_view dir);
+    ~KnownDirectory();
+    KnownDirectory(const KnownDirectory&) = delete;
+    KnownDirectory& operator=(const KnownDirectory&) = delete;
+    // Whether an entry equal to name ignoring ASCII case may be there (true when the
+    // directory could not be listed).
+    bool Holds(std::string_view name) const;
+
+  private:
+    std::string hostDir_;
+    bool listed_ = false;
+};
 
 // Environment variable as CP437 text ("" when unset).
 std::string GetEnvironment(const char* name);

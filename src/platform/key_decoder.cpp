@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/numbers.h"
 
 namespace hp {
 namespace {
@@ -78,24 +80,26 @@ uint8_t CursorKey(uint8_t final) {
     }
 }
 
-// Splits "1;5" into numbers; false when anything else than digits and ';' occurs.
-// An empty parameter is 0.
+// Splits "1;5" into numbers; false when anything else than digits and ';' occurs, or a
+// number passes 100000 (no key or position has one). An empty parameter is 0.
 bool ParseParams(std::string_view s, std::vector<int>& out) {
     out.clear();
     if (s.empty()) return true;
-    int value = 0;
-    for (char c : s) {
-        if (c == ';') {
-            out.push_back(value);
-            value = 0;
-        } else if (c >= '0' && c <= '9') {
-            value = std::min(value * 10 + (c - '0'), 100000);
+    for (;;) {
+        const size_t semicolon = s.find(';');
+        const std::string_view field = s.substr(0, semicolon);
+        if (field.empty()) {
+            out.push_back(0);
+        } else if (field[0] == ' ') {
+            return false;
+        } else if (const auto value = ParseInteger(field, 0, 100000, false)) {
+            out.push_back(static_cast<int>(*value));
         } else {
             return false;
         }
+        if (semicolon == std::string_view::npos) return true;
+        s.remove_prefix(semicolon + 1);
     }
-    out.push_back(value);
-    return true;
 }
 
 }  // namespace
@@ -103,7 +107,7 @@ bool ParseParams(std::string_view s, std::vector<int>& out) {
 uint8_t AltScanCode(uint8_t ch) {
     static constexpr char kRows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
     static constexpr uint8_t kRowStart[3] = {0x10, 0x1E, 0x2C};
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
+    ch = AsciiLower(ch);
     for (int r = 0; r < 3; ++r)
         for (int i = 0; kRows[r][i] != '\0'; ++i)
             if (kRows[r][i] == ch) return static_cast<uint8_t>(kRowStart[r] + i);
@@ -185,6 +189,10 @@ void KeyDecoder::Resolve() {
     } else if (state_ == State::EscEsc) {
         Char(27);
         Char(27);
+    } else if (state_ == State::String && !stringBody_) {
+        if (const uint8_t s = AltScanCode(stringIntro_)) Extended(s);
+    } else if (state_ == State::String && stringEscape_) {
+        Char(27);  // the ESC that broke the string off stands alone
     }
     // Any other sequence is incomplete and dropped, as is a partial UTF-8 character.
     state_ = State::Ground;
@@ -236,6 +244,9 @@ void KeyDecoder::Byte(uint8_t b) {
             break;
         case State::Ss3:
             Ss3Byte(b);
+            break;
+        case State::String:
+            StringByte(b);
             break;
     }
 }
@@ -317,6 +328,15 @@ void KeyDecoder::AfterEsc(uint8_t b) {
         case 0x1B:
             state_ = State::EscEsc;
             return;
+        case ']':  // OSC
+        case 'P':  // DCS
+        case '_':  // APC
+        case '^':  // PM
+            state_ = State::String;
+            stringIntro_ = b;
+            stringBody_ = false;
+            stringEscape_ = false;
+            return;
         case ' ':
             Char(' ');
             return;
@@ -390,6 +410,31 @@ void KeyDecoder::Ss3Byte(uint8_t b) {
     }
     seq_.clear();
     seqOverflow_ = false;
+}
+
+// The bytes of a terminal string are dropped as they come; only its end is looked for.
+void KeyDecoder::StringByte(uint8_t b) {
+    stringBody_ = true;
+    if (stringEscape_) {
+        stringEscape_ = false;
+        state_ = State::Ground;
+        if (b != '\\') AfterEsc(b);  // not the string's end: the ESC begins anew
+        return;
+    }
+    switch (b) {
+        case 0x1B:
+            stringEscape_ = true;
+            return;
+        case 0x07:  // BEL ends an OSC string
+            if (stringIntro_ == ']') state_ = State::Ground;
+            return;
+        case 0x18:  // CAN and SUB break any string off
+        case 0x1A:
+            state_ = State::Ground;
+            return;
+        default:
+            return;
+    }
 }
 
 void KeyDecoder::DispatchCsi(uint8_t final) {

@@ -9,21 +9,21 @@
 // ESC followed by the key ("meta sends escape"). ESC alone becomes the Esc key after
 // EscDelayMs of silence. An incomplete or unknown sequence is dropped, never typed.
 //
+// Terminal strings (OSC ESC ] ... BEL or ESC \, DCS ESC P, APC ESC _ and PM ESC ^, each
+// ... ESC \) are replies, never keys: each is dropped whole, without being kept. CAN
+// and SUB break a string off, ESC with anything but "\" breaks it off and starts anew;
+// so does silence, so that a string without its end cannot swallow the keys after it.
+// An introducer followed only by silence was Alt with that key (Alt-Shift-P, Alt-]).
+//
 // Terminals cannot tell Ctrl-Backspace from Backspace: 0x08 and 0x7F both give 8.
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 
-namespace hp {
+#include "platform/scan_codes.h"
 
-namespace scan {
-inline constexpr uint8_t CtrlAt = 0x03, AltBackspace = 0x0E, ShiftTab = 0x0F, AltEnter = 0x1C,
-                         F1 = 0x3B, F10 = 0x44, Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B,
-                         Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53,
-                         Alt1 = 0x78, Alt0 = 0x81, AltMinus = 0x82, AltEquals = 0x83, F11 = 0x85,
-                         F12 = 0x86, AltTab = 0xA5;
-}  // namespace scan
+namespace hp {
 
 // The PC scan code of Alt with a character (letters in both cases, digits and the
 // punctuation of the main block), or 0 when there is none.
@@ -59,13 +59,14 @@ class KeyDecoder {
     void TakeMotion(int& dx, int& dy);
 
   private:
-    enum class State { Ground, Esc, EscEsc, Csi, LinuxFKey, X10Mouse, Ss3 };
+    enum class State { Ground, Esc, EscEsc, Csi, LinuxFKey, X10Mouse, Ss3, String };
 
     void Byte(uint8_t b);
     void Ground(uint8_t b);
     void AfterEsc(uint8_t b);
     void CsiByte(uint8_t b);
     void Ss3Byte(uint8_t b);
+    void StringByte(uint8_t b);
     void DispatchCsi(uint8_t final);
     void DispatchSs3(uint8_t final);
     void Resolve();  // the silence after a pending sequence
@@ -80,6 +81,9 @@ class KeyDecoder {
     Encoding encoding_ = Encoding::Utf8;
     std::string seq_;  // parameter and intermediate bytes of the sequence being read
     bool seqOverflow_ = false;
+    uint8_t stringIntro_ = 0;    // the byte after ESC that began the terminal string
+    bool stringBody_ = false;    // some byte of the string has arrived
+    bool stringEscape_ = false;  // its last byte was ESC
     uint32_t utf8Char_ = 0;
     int utf8Need_ = 0, utf8Len_ = 0;
 

@@ -7,7 +7,6 @@
 namespace hp {
 namespace {
 
-inline constexpr size_t JoinedPathMax = 64;
 inline constexpr size_t ProgramFileMax = 79;
 
 }  // namespace
@@ -18,8 +17,7 @@ std::string ForwardSlashes(std::string_view path) {
     return s;
 }
 
-// dir + separator + name; a "\" ending dir counts as the separator and becomes "/".
-std::string JoinPathWhole(std::string_view dir, std::string_view name) {
+std::string JoinPath(std::string_view dir, std::string_view name) {
     std::string s(dir);
     if (!s.empty()) {
         if (s.back() == '\\') {
@@ -32,10 +30,8 @@ std::string JoinPathWhole(std::string_view dir, std::string_view name) {
     return s;
 }
 
-std::string JoinPath(std::string_view dir, std::string_view name) {
-    std::string s = JoinPathWhole(dir.substr(0, JoinedPathMax), name);
-    if (s.size() > JoinedPathMax) s.resize(JoinedPathMax);
-    return s;
+std::string CutPath(std::string_view path) {
+    return std::string(path.substr(0, PathCapacity));
 }
 
 // A directory whose joined name would not fit is passed over: cutting the name could name
@@ -51,7 +47,7 @@ std::string FindProgramFile(std::string_view name) {
         const std::string_view dir = std::string_view(list).substr(start, end - start);
         start = end + 1;
         if (dir.empty()) continue;
-        const std::string candidate = JoinPathWhole(dir, file);
+        const std::string candidate = JoinPath(dir, file);
         if (candidate.size() <= ProgramFileMax && FileExistsAt(candidate)) return candidate;
     }
     return file;

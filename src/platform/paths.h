@@ -1,17 +1,24 @@
 #pragma once
 // Path operations of the installation: joining and finding the program's own files.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace hp {
 
+// The capacity of a path as the installation stores it (TRV.FIL) and as the screens show
+// it. Files are opened with the whole path; only what is stored or shown is cut.
+inline constexpr size_t PathCapacity = 64;
+
 // A path with every "\" taken as the separator "/".
 std::string ForwardSlashes(std::string_view path);
 
-// dir + "/" + name, with no doubled separator, cut to 64; an empty dir gives name.
+// dir + "/" + name with no doubled separator ("\" ending dir counts as the separator and
+// is written "/"); an empty dir gives name. Never cut.
 std::string JoinPath(std::string_view dir, std::string_view name);
-// The same without the cut, for names that a cut could turn into another file's.
-std::string JoinPathWhole(std::string_view dir, std::string_view name);
+
+// The first PathCapacity characters of a path, for a place that stores or shows it.
+std::string CutPath(std::string_view path);
 
 // The program file `name`: the current directory first, then each directory of the
 // environment variable TARVO (separated by ";"). Returns the directory joined with the

@@ -1,5 +1,7 @@
 #include "platform/virtual_console.h"
 
+#include "platform/key_decoder.h"
+
 namespace hp {
 namespace {
 // Polls without any scripted event before the program counts as waiting forever.
@@ -17,6 +19,19 @@ void VirtualConsole::Extended(uint8_t scan) {
 
 void VirtualConsole::Text(const std::string& cp437) {
     for (char c : cp437) Key(static_cast<uint8_t>(c));
+}
+
+void VirtualConsole::TerminalBytes(std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.Feed(bytes);
+    decoder.Elapse(KeyDecoder::EscDelayMs);  // the terminal falls silent
+    while (decoder.HasKeyByte()) {
+        const uint8_t b = decoder.TakeKeyByte();
+        if (b == 0 && decoder.HasKeyByte())
+            Extended(decoder.TakeKeyByte());
+        else
+            Key(b);
+    }
 }
 
 void VirtualConsole::Mouse(int buttons, int dx, int dy) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -17,9 +18,11 @@ struct ScriptExhausted {};
 class VirtualConsole final : public ConsoleBackend {
   public:
     // Script items.
-    void Key(uint8_t ch);                             // a character key
-    void Extended(uint8_t scan);                      // 0 + scan code
-    void Text(const std::string& cp437);              // one key per byte
+    void Key(uint8_t ch);                 // a character key
+    void Extended(uint8_t scan);          // 0 + scan code
+    void Text(const std::string& cp437);  // one key per byte
+    // What a terminal sends, through the terminal's key decoder, then silence.
+    void TerminalBytes(std::string_view bytes);
     void Mouse(int buttons, int dx = 0, int dy = 0);  // one mouse sample
     void Click(int button);                           // press and release of button bit 1/2/4
 

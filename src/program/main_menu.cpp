@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+#include "dxfin/import_job.h"
+#include "dxfin/meta_items.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
+#include "libdoc/catalogue.h"
+#include "libdoc/catalogue_screen.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -17,9 +22,6 @@ namespace hp {
 namespace {
 
 constexpr int kMenuX = 5, kMenuY = 8, kMenuHeight = 15, kMenuMinWidth = 32;
-
-// An entry whose job is not built yet: back to the menu at once.
-void JobNotBuilt() {}
 
 void RunSelectDrawing() {
     DrawingSelection& sel = TheDrawingSelection();
@@ -42,18 +44,19 @@ void RunSelectPath() {
 
 // A job adds itself here: its menu entry names its entry point and its start-up.
 constexpr MainMenuTable kEntries{{
-    {" Archivierung von Zeichnungen", 85, JobNotBuilt, nullptr},
-    {" Bibliotheksdokumentation", 86, JobNotBuilt, nullptr},
-    {" Einlesen  von DXF-Dateien", 89, JobNotBuilt, nullptr},
+    {" Archivierung von Zeichnungen", 85, ArchiveDrawing, nullptr},
+    {" Bibliotheksdokumentation", 86, LibraryCatalogue, InitLibraryDocumentation},
+    {" Einlesen  von DXF-Dateien", 89, RunDxfImport, InitDxfImport},
     {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},
     {" Name der Zeichnung", 3, RunSelectDrawing, nullptr},
     {" Pfad für Bibliothek", 3, RunSelectPath, nullptr},
 }};
 
-// The drawing specification shown in the menu: JoinPath(drawingPath, drawingName).
+// The drawing specification shown in the menu: JoinPath(drawingPath, drawingName), cut to
+// what the menu shows.
 std::string DrawingSpecification() {
     const DrawingSelection& sel = TheDrawingSelection();
-    return JoinPath(sel.DrawingPath(), sel.DrawingName());
+    return CutPath(JoinPath(sel.DrawingPath(), sel.DrawingName()));
 }
 
 std::string FrameLine(const char* left, const char* fill, const char* right) {

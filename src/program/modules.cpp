@@ -8,6 +8,9 @@ void ResetAllModules() {
     ResetThroughDrawing();
     // The jobs: one line each.
     ResetDxfExportModules();
+    ResetLibraryDocumentationModules();
+    ResetArchiveModules();
+    ResetDxfImportModules();
     // The program.
     ResetMainMenu();
 }

@@ -3,8 +3,10 @@
 // first. The tests of the whole program reset with ResetAllModules before each run; the
 // tests of a lower level call the groups of their level and of those below it, which are
 // all that they link (the groups are inline so that a test links only what it calls).
+#include "archive/archive.h"
 #include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
+#include "dxfin/import_job.h"
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
@@ -12,6 +14,7 @@
 #include "frame/errors.h"
 #include "frame/fonts.h"
 #include "geom/geometry.h"
+#include "libdoc/catalogue.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -59,6 +62,18 @@ inline void ResetDxfExportModules() {
     ResetDxfOut();
     ResetEntityWriters();
     ResetDxfExport();
+}
+
+inline void ResetLibraryDocumentationModules() {
+    ResetLibraryDocumentation();
+}
+
+inline void ResetDxfImportModules() {
+    ResetDxfImportJob();
+}
+
+inline void ResetArchiveModules() {
+    ResetArchive();
 }
 
 // A level and every level below it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -38,7 +39,7 @@ int PageAfterKey(int page, uint8_t k, int extended) {
     if (extended >= key::ExtendedBase) return page;
     if (k == key::PgDn) return page + 1;
     if (k == key::PgUp) return page - 1;
-    const uint8_t upper = UpperKey(k);
+    const uint8_t upper = AsciiUpper(k);
     if (upper >= 'A' && upper <= 'Z') return RegisterPages[static_cast<size_t>(upper - 'A')];
     return page;
 }

@@ -9,7 +9,6 @@
 namespace hp {
 namespace {
 
-constexpr uint8_t kScanAltH = 0x23;
 constexpr int kPollMs = 10;
 constexpr int kPressMs = 50;
 constexpr int kMotionThreshold = 8;
@@ -36,9 +35,9 @@ void ReadKeystroke() {
 
 // Looks at the waiting keystroke without removing it. An extended key is taken into the
 // look-ahead with its scan code, so both bytes can be seen. False when nothing waits.
-bool PeekKeystroke(uint8_t& ch, uint8_t& scan) {
+bool PeekKeystroke(uint8_t& ch, uint8_t& scanCode) {
     auto& ahead = KeyInput().lookAhead;
-    ch = scan = 0;
+    ch = scanCode = 0;
     if (ahead.empty()) {
         if (!Backend().KeyPending()) return false;
         if (Backend().PeekKeyByte() != 0) {
@@ -49,31 +48,31 @@ bool PeekKeystroke(uint8_t& ch, uint8_t& scan) {
         if (Backend().KeyPending()) ahead.push_back(Backend().ReadKeyByte());
     }
     ch = ahead[0];
-    if (ch == 0 && ahead.size() > 1) scan = ahead[1];
+    if (ch == 0 && ahead.size() > 1) scanCode = ahead[1];
     return true;
 }
 
-int MapScanCode(uint8_t scan) {
-    switch (scan) {
-        case 0x47:
+int MapScanCode(uint8_t code) {
+    switch (code) {
+        case scan::Home:
             return key::Home;
-        case 0x48:
+        case scan::Up:
             return key::Up;
-        case 0x49:
+        case scan::PgUp:
             return key::PgUp;
-        case 0x4B:
+        case scan::Left:
             return key::Left;
-        case 0x4D:
+        case scan::Right:
             return key::Right;
-        case 0x4F:
+        case scan::End:
             return key::End;
-        case 0x50:
+        case scan::Down:
             return key::Down;
-        case 0x51:
+        case scan::PgDn:
             return key::PgDn;
-        case 0x52:
+        case scan::Ins:
             return key::Insert;
-        case 0x53:
+        case scan::Del:
             return key::Delete;
         default:
             return -1;
@@ -109,8 +108,9 @@ bool KeyAvailable() {
     const bool pending = BytePending();
     const bool chord = Backend().ShiftAltHeld();
     if (pending || chord) {
-        uint8_t ch = 0, scan = 0;
-        const bool altH = pending && PeekKeystroke(ch, scan) && ch == 0 && scan == kScanAltH;
+        uint8_t ch = 0, scanCode = 0;
+        const bool altH =
+            pending && PeekKeystroke(ch, scanCode) && ch == 0 && scanCode == scan::AltH;
         if (altH || chord) {
             if (s.helpOpen) {
                 Beep();
@@ -131,16 +131,16 @@ uint8_t ReadKeyCode(int& extended) {
     extended = -1;
     // The scan code belongs to the same keystroke: it is taken whenever it is there.
     if (c == 0 && BytePending()) {
-        const uint8_t scan = ReadByte();
-        const int mapped = MapScanCode(scan);
+        const uint8_t scanCode = ReadByte();
+        const int mapped = MapScanCode(scanCode);
         if (mapped >= 0) {
             k = static_cast<uint8_t>(mapped);
         } else {
             k = 0;
-            extended = key::ExtendedBase + scan;
+            extended = key::ExtendedBase + scanCode;
         }
     }
-    if (extended < 0) extended = UpperKey(k);
+    if (extended < 0) extended = AsciiUpper(k);
     return k;
 }
 

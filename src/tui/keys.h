@@ -7,14 +7,19 @@
 #include <functional>
 #include <initializer_list>
 
+#include "platform/ascii.h"       // AsciiUpper, the upper-cased key code
+#include "platform/scan_codes.h"  // the scan codes of extended keys
+
 namespace hp {
 
 namespace key {
 inline constexpr uint8_t Home = 1, Right = 4, Up = 5, End = 6, Delete = 7, Backspace = 8, Tab = 9,
                          Enter = 13, PgDn = 17, Left = 19, Insert = 22, Down = 24, DeleteToEnd = 25,
                          PgUp = 26, Esc = 27, CtrlBackspace = 127;
+// Extended codes: 1000 + the scan code of an extended key that has no key code.
 inline constexpr int ExtendedBase = 1000;
-inline constexpr int AltR = 1019, AltH = 1035, F1 = 1059;
+inline constexpr int AltR = ExtendedBase + scan::AltR, AltH = ExtendedBase + scan::AltH,
+                     F1 = ExtendedBase + scan::F1;
 }  // namespace key
 
 // A set of byte values.
@@ -47,11 +52,6 @@ class KeySet {
   private:
     std::bitset<256> bits_;
 };
-
-// The key code upper-cased: a to z become A to Z, every other code stays.
-inline uint8_t UpperKey(uint8_t k) {
-    return k >= 'a' && k <= 'z' ? static_cast<uint8_t>(k - 'a' + 'A') : k;
-}
 
 // GetKey: waits for the next key or mouse event; key receives the key code. Returns the
 // upper-cased key code for keys, 1000 + scan code for unmapped extended keys, 0 for mouse.
@@ -91,6 +91,18 @@ uint8_t& MouseRightKey();
 uint8_t& MouseMiddleKey();
 uint16_t& HelpPage();
 void ResetKeyInput();
+
+// Gives the left mouse button another key for the scope (the file list's Enter).
+class MouseLeftKeyGuard {
+  public:
+    explicit MouseLeftKeyGuard(uint8_t during) : saved_(MouseLeftKey()) { MouseLeftKey() = during; }
+    ~MouseLeftKeyGuard() { MouseLeftKey() = saved_; }
+    MouseLeftKeyGuard(const MouseLeftKeyGuard&) = delete;
+    MouseLeftKeyGuard& operator=(const MouseLeftKeyGuard&) = delete;
+
+  private:
+    uint8_t saved_;
+};
 
 // The raw keyboard, as the message box reads it: one character, an extended key giving 0
 // and then its scan code; no mouse, no help hot key, no mapping.

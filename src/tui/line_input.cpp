@@ -1,7 +1,9 @@
 #include "tui/line_input.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "platform/numbers.h"
 #include "platform/screen.h"
 #include "tui/window.h"
 
@@ -18,34 +20,8 @@ std::string Fill(size_t count, char ch) {
     return std::string(count, ch);
 }
 
-// The result of reading a number from the start of a text: how far the number reaches
-// and whether it reaches to the end.
-struct Scan {
-    bool whole = false;   // the whole text converted
-    size_t errorPos = 0;  // index of the first character that does not belong to it
-};
-
-// Leading blanks, an optional sign, then digits (and for reals one "." with more
-// digits). A text without any digit fails where the first digit was expected.
-Scan ScanNumber(const std::string& text, bool real, size_t& begin) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    begin = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    bool digits = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, digits = true;
-    if (real && i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, digits = true;
-    }
-    Scan scan;
-    scan.errorPos = i;
-    scan.whole = digits && i == text.size();
-    return scan;
-}
-
 // Runs the field until its text is a number that accept takes. accept converts a whole
-// numeric text (as scanned above) and answers whether it lies within the field's range;
+// numeric text and answers whether it lies within the field's range;
 // a text that is no number is cut before its first wrong character, a number that is
 // not accepted gives the original text again.
 template <typename Accept>
@@ -54,12 +30,13 @@ uint8_t EditNumber(const std::string& original, int width, int x, int y, bool re
     std::string text = original;
     for (;;) {
         const uint8_t last = EditLine(text, width, x, y, InputExitKeys(), chars);
-        size_t begin = 0;
-        const Scan scan = ScanNumber(text, real, begin);
-        if (scan.whole && accept(text.substr(begin))) return last;
+        // A text without any digit fails where the first digit was expected.
+        const DecimalScan scan = ScanDecimal(text, real);
+        const bool whole = scan.digits && scan.end == text.size();
+        if (whole && accept(text)) return last;
         Beep();
-        if (!scan.whole)
-            text.resize(scan.errorPos);
+        if (!whole)
+            text.resize(scan.end);
         else
             text = original;
     }
@@ -106,113 +83,107 @@ uint8_t EditLine(std::string& text, int maxLength, int x, int y, const KeySet& e
     Screen& screen = TheScreen();
 
     FlushKeyboard();
-    const uint8_t savedAttr = screen.TextAttr();
-    const uint16_t savedShape = GetCursorShape();
+    const CursorShapeGuard shape;  // the cursor shows only while the field is edited
     SetCursorShape(StartCursorShape());
-    const InputColours input = CurrentInputColours();
-    screen.SetTextAttr(MakeAttr(input.fg, input.bg));
-
-    screen.GotoXY(x, y);
-    screen.Write(text + Fill(maxLen - text.size(), InputFillChar));
-    size_t pos = 0;  // characters before the cursor
-
     uint8_t k = 0;
-    do {
-        screen.GotoXY(x + static_cast<int>(pos), y);
-        GetKey(k);
-        const char ch = static_cast<char>(k);
-        if (allowedChars.Has(k)) {
-            if (pos < maxLen) {
-                if (OverwriteMode()) {
-                    if (pos < text.size())
-                        text[pos] = ch;
-                    else
-                        text.push_back(ch);
-                } else {
-                    if (text.size() >= maxLen) text.pop_back();
-                    text.insert(pos, 1, ch);
-                }
-                screen.Write(std::string_view(text).substr(pos));
-                ++pos;
-            } else {
-                Beep();
-            }
-        } else {
-            switch (k) {
-                case key::Insert:
-                    OverwriteMode() = !OverwriteMode();
-                    break;
-                case key::Left:
-                    if (pos > 0)
-                        --pos;
-                    else
-                        Beep();
-                    break;
-                case key::Right:
-                    if (pos < text.size())
-                        ++pos;
-                    else
-                        Beep();
-                    break;
-                case key::Home:
-                    pos = 0;
-                    break;
-                case key::End:
-                    pos = text.size();
-                    break;
-                case key::Delete:
-                    if (pos < text.size()) {
-                        text.erase(pos, 1);
-                        screen.Write(text.substr(pos) + InputFillChar);
-                    }
-                    break;
-                case key::Backspace:
-                case key::CtrlBackspace:
-                    if (pos > 0) {
-                        text.erase(pos - 1, 1);
-                        --pos;
-                        screen.GotoXY(x + static_cast<int>(pos), y);
-                        screen.Write(text.substr(pos) + InputFillChar);
-                    } else {
-                        Beep();
-                    }
-                    break;
-                case key::DeleteToEnd:
-                    if (pos < text.size()) {
-                        screen.Write(Fill(text.size() - pos, InputFillChar));
-                        text.resize(pos);
-                    }
-                    break;
-                default:
-                    if (!exitKeys.Has(k)) Beep();
-                    break;
-            }
-        }
-    } while (!exitKeys.Has(k));
+    {
+        const TextAttrGuard attr;  // the normal colour again when the field is left
+        const InputColours input = CurrentInputColours();
+        screen.SetTextAttr(MakeAttr(input.fg, input.bg));
 
-    screen.SetTextAttr(savedAttr);
+        screen.GotoXY(x, y);
+        screen.Write(text + Fill(maxLen - text.size(), InputFillChar));
+        size_t pos = 0;  // characters before the cursor
+
+        do {
+            screen.GotoXY(x + static_cast<int>(pos), y);
+            GetKey(k);
+            const char ch = static_cast<char>(k);
+            if (allowedChars.Has(k)) {
+                if (pos < maxLen) {
+                    if (OverwriteMode()) {
+                        if (pos < text.size())
+                            text[pos] = ch;
+                        else
+                            text.push_back(ch);
+                    } else {
+                        if (text.size() >= maxLen) text.pop_back();
+                        text.insert(pos, 1, ch);
+                    }
+                    screen.Write(std::string_view(text).substr(pos));
+                    ++pos;
+                } else {
+                    Beep();
+                }
+            } else {
+                switch (k) {
+                    case key::Insert:
+                        OverwriteMode() = !OverwriteMode();
+                        break;
+                    case key::Left:
+                        if (pos > 0)
+                            --pos;
+                        else
+                            Beep();
+                        break;
+                    case key::Right:
+                        if (pos < text.size())
+                            ++pos;
+                        else
+                            Beep();
+                        break;
+                    case key::Home:
+                        pos = 0;
+                        break;
+                    case key::End:
+                        pos = text.size();
+                        break;
+                    case key::Delete:
+                        if (pos < text.size()) {
+                            text.erase(pos, 1);
+                            screen.Write(text.substr(pos) + InputFillChar);
+                        }
+                        break;
+                    case key::Backspace:
+                    case key::CtrlBackspace:
+                        if (pos > 0) {
+                            text.erase(pos - 1, 1);
+                            --pos;
+                            screen.GotoXY(x + static_cast<int>(pos), y);
+                            screen.Write(text.substr(pos) + InputFillChar);
+                        } else {
+                            Beep();
+                        }
+                        break;
+                    case key::DeleteToEnd:
+                        if (pos < text.size()) {
+                            screen.Write(Fill(text.size() - pos, InputFillChar));
+                            text.resize(pos);
+                        }
+                        break;
+                    default:
+                        if (!exitKeys.Has(k)) Beep();
+                        break;
+                }
+            }
+        } while (!exitKeys.Has(k));
+    }
+
     screen.GotoXY(x, y);
     screen.Write(text + Fill(maxLen - text.size(), ' '));
-    SetCursorShape(savedShape);
     if (!whole.empty() && whole.compare(0, maxLen, text) == 0) text = whole;
     return k;
 }
 
 uint8_t EditInteger(int16_t& value, int width, int x, int y, int min, int max) {
     const std::string original = std::to_string(value);
-    long long number = 0;
+    int64_t number = 0;
     const uint8_t last = EditNumber(original, width, x, y, false, [&](const std::string& s) {
-        // A sign, then digits; digits beyond the 16-bit range count as out of range.
-        size_t i = 0;
-        const bool negative = s[0] == '-';
-        if (s[0] == '-' || s[0] == '+') i = 1;
-        number = 0;
-        for (; i < s.size(); ++i) {
-            number = number * 10 + (s[i] - '0');
-            if (number > 32768) return false;
-        }
-        if (negative) number = -number;
-        return number >= -32768 && number <= 32767 && number >= min && number <= max;
+        // Digits beyond the 16-bit range count as out of range.
+        const auto parsed =
+            ParseInteger(s, std::max(min, int{INT16_MIN}), std::min(max, int{INT16_MAX}));
+        if (parsed) number = *parsed;
+        return parsed.has_value();
     });
     value = static_cast<int16_t>(number);
     return last;
@@ -222,14 +193,9 @@ uint8_t EditReal(double& value, int width, int x, int y, double min, double max)
     const std::string original = FormatReal(value, width);
     double number = 0;
     const uint8_t last = EditNumber(original, width, x, y, true, [&](const std::string& s) {
-        const char* first = s.data();
-        const char* end = s.data() + s.size();
-        const bool negative = *first == '-';
-        if (*first == '-' || *first == '+') ++first;
-        const auto result = std::from_chars(first, end, number, std::chars_format::fixed);
-        if (result.ec != std::errc{} || result.ptr != end) return false;
-        if (negative) number = -number;
-        return number >= min && number <= max;
+        const auto parsed = ParseReal(s);
+        if (parsed) number = *parsed;
+        return parsed && *parsed >= min && *parsed <= max;
     });
     value = number;
     return last;

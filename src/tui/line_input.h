@@ -35,6 +35,19 @@ inline KeySet& DefaultInputExitKeys() {
 }
 void ResetLineInput();
 
+// Gives the multi-field dialogs other exit keys for the scope; the keys in force before
+// come back at its end.
+class ExitKeysGuard {
+  public:
+    explicit ExitKeysGuard(const KeySet& keys) : saved_(InputExitKeys()) { InputExitKeys() = keys; }
+    ~ExitKeysGuard() { InputExitKeys() = saved_; }
+    ExitKeysGuard(const ExitKeysGuard&) = delete;
+    ExitKeysGuard& operator=(const ExitKeysGuard&) = delete;
+
+  private:
+    KeySet saved_;
+};
+
 // Edits text in place at (x, y) of the current text window, a field of maxLength
 // characters (a longer text is shown and edited cut to it; left unchanged, it is
 // handed back whole). Returns the key (from exitKeys) that ended the edit. The field is

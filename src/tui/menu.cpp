@@ -35,9 +35,10 @@ int InitMenuWindow(TextWindow& win, int x, int y, int width, int height, int cou
 
 int SelectMenuItem(TextWindow& win, int* status) {
     ResetMouseMotion();
-    const int shown = ShowWindow(win);
-    if (status) *status = shown;
-    if (shown != WindowDone) return 0;
+    // Hidden again when the choice is made; the image stays for the next run.
+    const WindowShown shown(win, WindowShown::Image::Keep);
+    if (status) *status = shown.Status();
+    if (!shown.Shown()) return 0;
 
     const int first = win.y + 1, last = win.y + win.itemCount;
     const int barX = win.x + 1, barWidth = win.width - 2;
@@ -51,8 +52,6 @@ int SelectMenuItem(TextWindow& win, int* status) {
         if (k == key::Down && ++bar > last) bar = first;
         PaintScreenAttr(barX, bar, win.barAttr, barWidth);
     } while (k != key::Enter && k != key::PgDn && k != key::Esc);
-
-    HideWindow(win);
     return k == key::Esc ? 0 : bar - win.y;
 }
 
@@ -75,16 +74,13 @@ uint8_t MessageBox(std::string_view text, std::string_view title, const KeySet& 
         PutWindowText(win, 3, 1, MessageTitleAttr(), framed);
     }
     PutWindowText(win, 3, 2, MessageAttr(), text);
-    ShowWindow(win);
+    const WindowShown shown(win);
 
     FlushKeyboard();
     uint8_t k = 0;
     do {
-        k = UpperKey(ReadRawKey());
+        k = AsciiUpper(ReadRawKey());
     } while (!keys.Has(k));
-
-    HideWindow(win);
-    FreeWindow(win);
     return k;
 }
 
@@ -94,7 +90,7 @@ uint8_t AskKey(std::string_view prompt, const KeySet& keys) {
     uint8_t k = 0;
     for (;;) {
         GetKey(k);
-        k = UpperKey(k);
+        k = AsciiUpper(k);
         if (keys.Has(k)) break;
         Beep();
     }

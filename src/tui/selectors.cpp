@@ -14,7 +14,6 @@
 namespace hp {
 namespace {
 
-constexpr size_t kMaxPath = 64;      // capacity of a directory variable
 constexpr size_t kMaxName = 15;      // capacity of a file name
 constexpr int kCellWidth = 14;       // columns of one entry cell
 constexpr int kColumns = 5;          // entry cells per row
@@ -39,10 +38,19 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Cuts at the first "*", then back to the last separator (or to nothing).
+// A last component "." or ".." names a directory, never a file.
+bool EndsInDotComponent(std::string_view text) {
+    const size_t sep = text.find_last_of("/\\");
+    const std::string_view last = sep == std::string_view::npos ? text : text.substr(sep + 1);
+    return last == "." || last == "..";
+}
+
+// Cuts at the first "*", then back to the last separator (or to nothing); a path that
+// ends in "." or ".." is a directory already.
 std::string DirectoryOfPattern(std::string text) {
     const size_t star = text.find('*');
     if (star != std::string::npos) text.resize(star);
+    if (EndsInDotComponent(text)) return text + "/";
     while (!text.empty() && !IsSeparator(text.back())) text.pop_back();
     return text;
 }
@@ -55,6 +63,10 @@ struct PathParts {
 
 PathParts SplitPath(std::string_view path) {
     PathParts parts;
+    if (EndsInDotComponent(path)) {
+        parts.dir = std::string(path) + "/";
+        return parts;
+    }
     size_t start = 0;
     for (size_t i = path.size(); i > 0; --i)
         if (IsSeparator(path[i - 1])) {
@@ -95,7 +107,7 @@ bool EnterAndRead(std::string_view path, std::string& full) {
     const DirectoryReturn ret;
     if (path.empty() || ChangeDir(path) != 0) return false;
     std::string now;
-    const bool ok = GetCurrentDir(now) == 0 && now.size() <= kMaxPath;
+    const bool ok = GetCurrentDir(now) == 0 && now.size() <= PathCapacity;
     ret.Back();
     if (ok) full = now;
     return ok;
@@ -110,18 +122,6 @@ uint8_t NormalAttr(const BrowserEntry& e) {
     return e.isDir ? Colours().listDirAttr : Colours().listFileAttr;
 }
 
-// Restores the left button's key when the list ends, however it ends.
-class MouseLeftKeyGuard {
-  public:
-    explicit MouseLeftKeyGuard(uint8_t during) : saved_(MouseLeftKey()) { MouseLeftKey() = during; }
-    ~MouseLeftKeyGuard() { MouseLeftKey() = saved_; }
-    MouseLeftKeyGuard(const MouseLeftKeyGuard&) = delete;
-    MouseLeftKeyGuard& operator=(const MouseLeftKeyGuard&) = delete;
-
-  private:
-    uint8_t saved_;
-};
-
 // The list of BrowseFiles, whose b.dir is always set.
 void DrawFileList(const FileBrowser& b) {
     TextWindow& w = ListWindow();
@@ -129,7 +129,7 @@ void DrawFileList(const FileBrowser& b) {
     DrawWindowFrame(w, c.listAttr, 1);
     PutWindowText(w, (w.width - static_cast<int>(b.hint.size()) - 2) / 2, w.height, c.listTitleAttr,
                   b.hint);
-    PutWindowText(w, 3, 1, c.listTitleAttr, " " + JoinPath(*b.dir, b.mask) + " ");
+    PutWindowText(w, 3, 1, c.listTitleAttr, " " + CutPath(JoinPath(*b.dir, b.mask)) + " ");
     for (int row = 2; row <= 11; ++row)
         PutWindowText(w, 4, row, c.listFileAttr, std::string(70, ' '));
     for (int n = b.top; n <= b.bottom; ++n) {
@@ -151,7 +151,7 @@ void HighlightEntry(const FileBrowser& b, int entry, uint8_t attr) {
 }
 
 void EnterDirectory(FileBrowser& b, std::string_view entryName) {
-    std::string p = JoinPathWhole(*b.dir, entryName);
+    std::string p = JoinPath(*b.dir, entryName);
     b.dirEntered = CanonicalDir(p);
     if (b.dirEntered) *b.dir = p;
 }
@@ -278,10 +278,8 @@ uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std:
 
     ReadDirectory(b);
     DrawFileList(b);
-    if (ShowWindow(w) != WindowDone) {
-        FreeWindow(w);
-        return 0;
-    }
+    const WindowShown shown(w);  // hidden and freed when the list ends
+    if (!shown.Shown()) return 0;
     if (b.count > 0) HighlightEntry(b, b.current, c.listBarAttr);
 
     const KeySet keys = KeySet{key::Home, key::Right, key::Up,   key::End, key::Enter,
@@ -313,33 +311,31 @@ uint8_t BrowseFiles(std::string_view mask, bool pathMode, std::string& dir, std:
             if (b.count > 0) HighlightEntry(b, b.current, c.listBarAttr);
         }
     }
-    HideWindow(w);
-    FreeWindow(w);
     return lastKey;
 }
 
 namespace {
 
 // The selector window of the path and drawing fields: title on the top frame line, the
-// hint on the bottom one, the field colours white on blue.
-void OpenSelectorWindow(TextWindow& w, int width, std::string_view title) {
+// hint on the bottom one.
+TextWindow& SelectorWindow(int width, std::string_view title) {
+    TextWindow& w = Selectors().selectorWindow;
     const ColourScheme& c = Colours();
     InitWindow(w, 3, 22, width, 3, c.selectorAttr);
     DrawWindowFrame(w, c.selectorAttr, 1);
     PutWindowText(w, 3, 1, c.selectorTitleAttr, title);
     PutWindowText(w, 3, 3, c.selectorTitleAttr, SelectorHint());
-    ShowWindow(w);
-    SetTextColours(15, 1, 15, 1);
+    return w;
 }
 
 }  // namespace
 
 void SelectPath(std::string& path, std::string_view title) {
-    TextWindow& w = Selectors().selectorWindow;
-    PushColours();
+    const ColoursGuard colours;
     const std::string remembered = path;
 
-    OpenSelectorWindow(w, 56, title);
+    const WindowShown shown(SelectorWindow(56, title));
+    SetTextColours(15, 1, 15, 1);  // the field in white on blue
 
     constexpr int kField = 50;
     const uint8_t k = EditLine(path, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
@@ -353,20 +349,16 @@ void SelectPath(std::string& path, std::string_view title) {
         if (BrowseFiles("*.*", true, path, scratch, PathHint()) == key::Esc) path = remembered;
     }
     TryEnterDir(path, Cp("ungültiger Pfad"), remembered);
-
-    HideWindow(w);
-    FreeWindow(w);
-    PopColours();
 }
 
 void SelectDrawing(std::string& name, std::string& path, std::string_view title) {
-    TextWindow& w = Selectors().selectorWindow;
-    PushColours();
+    const ColoursGuard colours;
     const std::string rememberedName = name;
     const std::string rememberedPath = path;
     std::string spec = JoinPath(path, name);
 
-    OpenSelectorWindow(w, 69, title);
+    const WindowShown shown(SelectorWindow(69, title));
+    SetTextColours(15, 1, 15, 1);  // the field in white on blue
 
     constexpr int kField = 63;
     const uint8_t k = EditLine(spec, kField, 6, 23, KeySet{key::Enter, key::PgDn, key::Esc},
@@ -374,24 +366,24 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     if (k == key::Esc) name = rememberedName;
     spec = ForwardSlashes(spec);  // a typed "\" is the separator
 
+    // A typed drawing is taken only when it exists and its path fits where it is kept.
     const PathParts typed = SplitPath(spec);
     if (spec.find('*') == std::string::npos && !name.empty() && k != key::PgDn &&
-        typed.name.size() <= kMaxName && FileExists(spec)) {
+        typed.name.size() <= kMaxName && typed.dir.size() <= PathCapacity && FileExists(spec)) {
         path = typed.dir;
         name = typed.name;
     } else {
         path = DirectoryOfPattern(spec);
-        if (BrowseFiles("*.BLD", false, path, name, FileHint()) != key::Esc && !name.empty()) {
-            name = WithoutExtension(name);
+        // Only a file chosen in the list is taken: a list left with nothing chosen (an
+        // empty one, say, of a directory that does not exist) changes nothing.
+        std::string chosen;
+        if (BrowseFiles("*.BLD", false, path, chosen, FileHint()) != key::Esc && !chosen.empty()) {
+            name = WithoutExtension(chosen);
         } else {
             path = rememberedPath;
             name = rememberedName;
         }
     }
-
-    HideWindow(w);
-    FreeWindow(w);
-    PopColours();
 }
 
 uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::string_view prompt,
@@ -414,7 +406,7 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
         std::string chosen;
         const std::string mask = "*" + std::string(extension);
         if (BrowseFiles(mask, false, dir, chosen, FileHint()) != key::Esc && !chosen.empty())
-            fileName = JoinPathWhole(dir, chosen);
+            fileName = JoinPath(dir, chosen);
         else
             fileName.clear();
     }

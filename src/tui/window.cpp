@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <stdexcept>
 
 #include "platform/console.h"
 #include "platform/system.h"
@@ -10,7 +11,7 @@
 namespace hp {
 namespace {
 
-constexpr int kStackDepth = 16;
+constexpr int kStackDepth = SaveStackDepth;
 constexpr size_t kMaxText = 80;
 
 struct ColourEntry {
@@ -207,14 +208,14 @@ void SetTextColours(int fg, int bg, int inputFg, int inputBg) {
 
 void PushColours() {
     WindowState& s = State();
-    if (s.colourDepth >= kStackDepth) return;
+    if (s.colourDepth >= kStackDepth) throw std::logic_error("colour stack overflow");
     s.colourStack[static_cast<size_t>(s.colourDepth++)] =
         ColourEntry{TheScreen().TextAttr(), s.input};
 }
 
 void PopColours() {
     WindowState& s = State();
-    if (s.colourDepth <= 0) return;
+    if (s.colourDepth <= 0) throw std::logic_error("colour stack underflow");
     const ColourEntry& e = s.colourStack[static_cast<size_t>(--s.colourDepth)];
     TheScreen().SetTextAttr(e.textAttr);
     s.input = e.input;
@@ -222,7 +223,7 @@ void PopColours() {
 
 void PushCursor() {
     WindowState& s = State();
-    if (s.cursorDepth >= kStackDepth) return;
+    if (s.cursorDepth >= kStackDepth) throw std::logic_error("cursor stack overflow");
     const Screen& screen = TheScreen();
     s.cursorStack[static_cast<size_t>(s.cursorDepth++)] =
         CursorEntry{screen.TextWindow(), screen.WhereX(), screen.WhereY()};
@@ -230,10 +231,23 @@ void PushCursor() {
 
 void PopCursor() {
     WindowState& s = State();
-    if (s.cursorDepth <= 0) return;
+    if (s.cursorDepth <= 0) throw std::logic_error("cursor stack underflow");
     const CursorEntry& e = s.cursorStack[static_cast<size_t>(--s.cursorDepth)];
     TheScreen().SetTextWindow(e.rect);
     TheScreen().GotoXY(e.x, e.y);
+}
+
+TextAttrGuard::TextAttrGuard() : saved_(TheScreen().TextAttr()) {}
+TextAttrGuard::~TextAttrGuard() {
+    TheScreen().SetTextAttr(saved_);
+}
+
+WindowShown::WindowShown(TextWindow& win, Image image)
+    : win_(win), image_(image), status_(ShowWindow(win)) {}
+
+WindowShown::~WindowShown() {
+    if (status_ == WindowDone) HideWindow(win_);
+    if (image_ == Image::Free) FreeWindow(win_);
 }
 
 void SetCursorShape(uint16_t shape) {
@@ -257,13 +271,6 @@ std::string CentreText(std::string_view text, int width) {
         result.append(static_cast<size_t>(d - d / 2), ' ');
     }
     if (result.size() > kMaxText) result.resize(kMaxText);
-    return result;
-}
-
-std::string UpperCaseText(std::string_view text) {
-    std::string result(text.substr(0, std::min(text.size(), kMaxText)));
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 

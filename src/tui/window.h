@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"  // UpperCaseText
 #include "platform/screen.h"
 
 namespace hp {
@@ -42,17 +43,74 @@ struct InputColours {
     int fg = 15, bg = 0;
 };
 InputColours& CurrentInputColours();
+// The colour and cursor stacks hold 16 entries each. A push onto a full stack or a pop
+// from an empty one is a fault of the program: it throws std::logic_error. Dialogs use
+// the scoped guards below, which keep pushes and pops balanced.
+inline constexpr int SaveStackDepth = 16;
 void PushColours();
 void PopColours();
 void PushCursor();
 void PopCursor();
 void SetCursorShape(uint16_t shape);
 uint16_t GetCursorShape();
+
+// Scoped saves of what a dialog changes: each puts back at the end of its scope what it
+// found at its start, however the scope is left.
+class ColoursGuard {  // the text attribute and the input colours (the colour stack)
+  public:
+    ColoursGuard() { PushColours(); }
+    ~ColoursGuard() { PopColours(); }
+    ColoursGuard(const ColoursGuard&) = delete;
+    ColoursGuard& operator=(const ColoursGuard&) = delete;
+};
+class CursorGuard {  // the text window and the cursor in it (the cursor stack)
+  public:
+    CursorGuard() { PushCursor(); }
+    ~CursorGuard() { PopCursor(); }
+    CursorGuard(const CursorGuard&) = delete;
+    CursorGuard& operator=(const CursorGuard&) = delete;
+};
+class TextAttrGuard {  // the text attribute alone
+  public:
+    TextAttrGuard();
+    ~TextAttrGuard();
+    TextAttrGuard(const TextAttrGuard&) = delete;
+    TextAttrGuard& operator=(const TextAttrGuard&) = delete;
+
+  private:
+    uint8_t saved_;
+};
+class CursorShapeGuard {  // the cursor's shape (and so whether it shows)
+  public:
+    CursorShapeGuard() : saved_(GetCursorShape()) {}
+    ~CursorShapeGuard() { SetCursorShape(saved_); }
+    CursorShapeGuard(const CursorShapeGuard&) = delete;
+    CursorShapeGuard& operator=(const CursorShapeGuard&) = delete;
+
+  private:
+    uint16_t saved_;
+};
+// Shows a window for the scope (ShowWindow); at its end the window is hidden again when
+// it was shown, and freed unless asked to keep its image (a menu run again).
+class WindowShown {
+  public:
+    enum class Image { Free, Keep };
+    explicit WindowShown(TextWindow& win, Image image = Image::Free);
+    ~WindowShown();
+    WindowShown(const WindowShown&) = delete;
+    WindowShown& operator=(const WindowShown&) = delete;
+    int Status() const { return status_; }  // of ShowWindow
+    bool Shown() const { return status_ == WindowDone; }
+
+  private:
+    TextWindow& win_;
+    Image image_;
+    int status_;
+};
 // The cursor shape found at start-up (InitScreen), used to make the cursor visible.
 uint16_t StartCursorShape();
 
 std::string CentreText(std::string_view text, int width);
-std::string UpperCaseText(std::string_view text);
 std::string RepeatChar(char ch, int count);
 void Beep();
 

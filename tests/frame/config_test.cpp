@@ -69,6 +69,19 @@ TEST_F(ConfigTest, MissingOrShortFiles) {
         EXPECT_EQ(RunTimeErrorCode(), c.fatal ? 0 : 100) << c.file << " " << c.size;
         std::filesystem::remove(path);
     }
+    // A FIFO in the place of a record file counts as missing, at once.
+    const test::Deadline deadline(10);
+    const struct {
+        const char* file;
+        void (*load)();
+        int fatal;
+    } fifos[] = {{"TRV.FIL", LoadDrawingSelection, 11}, {"TRV.INF", LoadInstallInfo, 9}};
+    for (const auto& c : fifos) {
+        ResetProgramEnd();
+        ASSERT_EQ(mkfifo(dir.File(c.file).c_str(), 0666), 0);
+        EXPECT_EQ(Ends(c.load), c.fatal) << c.file;
+        EXPECT_EQ(FatalErrorCode(), c.fatal) << c.file;
+    }
 }
 
 TEST_F(ConfigTest, FindsTheFilesIgnoringCaseAndKeepsEveryByte) {

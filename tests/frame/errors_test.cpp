@@ -62,6 +62,22 @@ TEST_F(ErrorsTest, MissingFileOrPathReturnsQuietly) {
     for (int r = 1; r <= ScreenRows; ++r) EXPECT_EQ(TheScreen().RowText(r), Blank());
 }
 
+// A library directory fits the 64 characters of TRV.FIL, its macro's path does not: the
+// macro is opened by its whole path.
+TEST_F(ErrorsTest, MacroBeyondSixtyFourCharactersOpens) {
+    std::string library = dir.Path() + "/";
+    library += std::string(56 - library.size(), 'b');
+    dir.Write(library.substr(dir.Path().size() + 1) + "/TUER90.BLD", std::string(37, 'x'));
+    const std::string macro = JoinPath(library, "TUER90.BLD");
+    ASSERT_EQ(macro.size(), 67u);
+    DrawingFile f;
+    OpenDrawingFile(f, macro);
+    EXPECT_TRUE(IoOk());
+    EXPECT_TRUE(f.file.IsOpen());
+    CloseDrawingFile(f);
+    EXPECT_TRUE(IoOk());
+}
+
 TEST_F(ErrorsTest, FileWithoutWritePermissionCountsAsMissing) {
     const std::string path = dir.Write("RO.BLD", std::string(37, 'x'));
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);

@@ -1,6 +1,7 @@
 #include "frame/fonts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -140,14 +141,11 @@ TEST_F(FontsTest, ShxUseErrors) {
         const char* contents;  // nullptr: no file
         int fatal;
     } cases[] = {
-        {nullptr, 22},
-        {"A txt\n", 21},          // style name of one character
-        {"  A txt\n", 21},        // the same after leading blanks
-        {"STANDARD\n", 21},       // no blank, no font file
-        {"STANDARD    \n", 21},   // no font file
-        {":7 OTHER.SWD\n", 21},   // only the fonts 0, 1 and 2 exist
-        {":\n", 21},              // selector missing
-        {"AB x\n#\nA txt\n", 0},  // two characters suffice; "#" ends
+        {nullptr, 22},           {"A txt\n", 21},  // style name of one character
+        {"  A txt\n", 21},                         // the same after leading blanks
+        {"STANDARD\n", 21},                        // no blank, no font file
+        {"STANDARD    \n", 21},                    // no font file
+        {"AB x\n#\nA txt\n", 0},                   // two characters suffice; "#" ends
         {";A\n:1\nST t\n", 0},
     };
     for (const auto& c : cases) {
@@ -159,6 +157,52 @@ TEST_F(FontsTest, ShxUseErrors) {
     dir.Write("SHXUSE.TAB", "STANDARD txt\n");
     InjectFault(FileOp::Read, "SHXUSE.TAB", 154);
     EXPECT_EQ(FatalCode(LoadShxUse), 22);
+}
+
+// The character after the colon minus "0" is the selector: 1 names the first width
+// file, every other value the second; the entries after it carry the value.
+TEST_F(FontsTest, ShxUseSelectorsOtherThanOneNameTheSecondWidthFile) {
+    const struct {
+        const char* selector;
+        const char* file1;
+        const char* file2;
+        int font;
+    } cases[] = {
+        {":1 ONE.SWD", "ONE.SWD", "ROMANC.SWD", 1},
+        {":2 TWO.SWD", "ROMANS.SWD", "TWO.SWD", 2},
+        {":0 ZERO.SWD", "ROMANS.SWD", "ZERO.SWD", 0},
+        {":7 OTHER.SWD", "ROMANS.SWD", "OTHER.SWD", 7},
+        {":A   LETTER.SWD", "ROMANS.SWD", "LETTER.SWD", 'A' - '0'},
+        {":", "ROMANS.SWD", "ROMANC.SWD", 0},  // a colon alone: 0, as before any selector
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector);
+        ResetFonts();
+        ResetProgramEnd();
+        dir.Write("SHXUSE.TAB", std::string(c.selector) + "\r\nSTANDARD txt\r\n");
+        EXPECT_EQ(FatalCode(LoadShxUse), 0);
+        EXPECT_EQ(FontWidthFile1(), c.file1);
+        EXPECT_EQ(FontWidthFile2(), c.file2);
+        ASSERT_EQ(StyleCount(), 0);
+        EXPECT_EQ(StyleFontTable()[0].fontNumber, c.font);
+    }
+}
+
+// Neither a FIFO (whose open would wait for a writer) nor a file of NUL bytes without a
+// line end (what a crash can leave) holds the program up: both end it at once.
+TEST_F(FontsTest, ShxUseThatIsNoFileOrHasNoLineEnd) {
+    const test::Deadline deadline(20);
+    ASSERT_EQ(mkfifo(dir.File("SHXUSE.TAB").c_str(), 0666), 0);
+    EXPECT_EQ(FatalCode(LoadShxUse), 22);
+    std::filesystem::remove(dir.File("SHXUSE.TAB"));
+
+    ResetProgramEnd();
+    test::WriteZeroFile(dir.File("SHXUSE.TAB"), size_t{100} << 20);
+    const size_t before = test::PeakMemoryBytes();
+    EXPECT_EQ(FatalCode(LoadShxUse), 21);  // the first 80 NUL bytes are no entry
+    if (test::MemoryFiguresMeaningful()) {
+        EXPECT_LT(test::PeakMemoryBytes() - before, size_t{8} << 20);
+    }
 }
 
 TEST_F(FontsTest, StyleLookups) {

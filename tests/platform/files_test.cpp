@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "support/test_support.h"
 
@@ -21,12 +22,6 @@ class FilesTest : public ::testing::Test {
     void TearDown() override { ResetFiles(); }
     TempDir tmp;
 };
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return s;
-}
 
 TEST_F(FilesTest, IoCodeFromErrnoTable) {
     const std::string existingDir = tmp.MakeDir("d");
@@ -68,11 +63,13 @@ TEST_F(FilesTest, ResolvesLetterCaseComponentByComponent) {
     tmp.Write("cad/haus.bld", "lower");
     std::string contents;
     // Upper-cased directory and file name, "\" as separator, "." and ".." on the way.
-    EXPECT_EQ(ReadWholeFile(Upper(tmp.Path()) + "\\CAD\\HAUS.BLD", contents), 0);
+    EXPECT_EQ(ReadWholeFile(UpperCaseText(tmp.Path()) + "\\CAD\\HAUS.BLD", contents), 0);
     EXPECT_EQ(contents, "lower");
-    EXPECT_EQ(ResolvePath(Upper(tmp.Path()) + "/./CAD/../Cad/HAUS.BLD"), tmp.File("cad/haus.bld"));
+    EXPECT_EQ(ResolvePath(UpperCaseText(tmp.Path()) + "/./CAD/../Cad/HAUS.BLD"),
+              tmp.File("cad/haus.bld"));
     // Missing components stay as the program forms them.
-    EXPECT_EQ(ResolvePath(Upper(tmp.Path()) + "/CAD/NEU/NEU.BLD"), tmp.File("cad/NEU/NEU.BLD"));
+    EXPECT_EQ(ResolvePath(UpperCaseText(tmp.Path()) + "/CAD/NEU/NEU.BLD"),
+              tmp.File("cad/NEU/NEU.BLD"));
     {
         test::ScopedCwd cwd(tmp.Path());
         EXPECT_EQ(ResolvePath("CAD\\HAUS.BLD"), "cad/haus.bld");
@@ -86,7 +83,7 @@ TEST_F(FilesTest, ResolvesLetterCaseComponentByComponent) {
         EXPECT_EQ(FullPath("NEU/../NEU.BLD"), tmp.File("cad/NEU.BLD"));
     }
     EXPECT_EQ(FullPath("/"), "/");
-    EXPECT_EQ(FullPath(Upper(tmp.Path()) + "/CAD/"), tmp.File("cad"));
+    EXPECT_EQ(FullPath(UpperCaseText(tmp.Path()) + "/CAD/"), tmp.File("cad"));
 }
 
 TEST_F(FilesTest, ExactNamePreferredThenFirstInByteOrder) {
@@ -146,17 +143,6 @@ TEST_F(FilesTest, OpenModesAndCodes) {
         EXPECT_EQ(f.Open("", mode), 2);
         EXPECT_EQ(f.Open(tmp.File("nodir/"), mode), 2);
         EXPECT_FALSE(f.IsOpen());
-    }
-
-    // A full disk: the write fails with 101. A device is written in place, and giving up
-    // on it never removes it.
-    if (test::Exists("/dev/full")) {
-        for (OpenMode mode : {OpenMode::ReadWrite, OpenMode::Replace}) {
-            ASSERT_EQ(f.Open("/dev/full", mode), 0);
-            EXPECT_EQ(f.Write("x", 1), 101);
-            f.Discard();
-            EXPECT_TRUE(test::Exists("/dev/full"));
-        }
     }
 }
 
@@ -381,7 +367,7 @@ TEST_F(FilesTest, ListDirectoryEntriesAndAttributes) {
     ASSERT_EQ(SetFileTime(tmp.File("HAUS.BLD"), 1000000000), 0);
 
     std::vector<DirEntry> entries;
-    ASSERT_EQ(ListDirectory(Upper(tmp.Path()), "*.*", entries), 0);
+    ASSERT_EQ(ListDirectory(UpperCaseText(tmp.Path()), "*.*", entries), 0);
     std::vector<std::pair<std::string, int>> got;
     for (const auto& e : entries) got.emplace_back(e.name, e.attr);
     std::sort(got.begin(), got.end());
@@ -413,10 +399,13 @@ TEST_F(FilesTest, ListDirectoryEntriesAndAttributes) {
     EXPECT_TRUE(entries.empty());
 }
 
-TEST_F(FilesTest, TextReaderLineEnds) {
+// Every case is read from a file and from memory, with the limit given.
+TEST_F(FilesTest, TextReaderLineEndsAndLimits) {
     const struct {
         std::string contents;
         std::vector<std::string> lines;
+        size_t limit = TextReader::DefaultLineLimit;
+        std::vector<bool> cut = {};  // per line; empty: none cut
     } cases[] = {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb\n", {"a", "b"}},
@@ -428,20 +417,89 @@ TEST_F(FilesTest, TextReaderLineEnds) {
         {"a\r\n\x1a\r\n", {"a"}},
         {"a\rb\n", {"a\rb"}},  // a lone CR is no line end
         {"", {}},
+        {"abcdef\nxy\n", {"abc", "xy"}, 3, {true, false}},
+        {"abc\r\nabcd\r\n", {"abc", "abc"}, 3, {false, true}},  // the CR is no character
+        {"abc\rd\n", {"abc"}, 3, {true}},
+        {"abcdef", {"abc"}, 3, {true}},
+        {"abcdef\x1aghi\n", {"abc"}, 3, {true}},
     };
     for (const auto& c : cases) {
         const std::string path = tmp.Write("t.txt", c.contents);
-        TextReader reader;
-        ASSERT_EQ(reader.Open(path), 0);
-        std::vector<std::string> lines;
-        std::string line;
-        int error = -1;
-        while (reader.ReadLine(line, &error)) lines.push_back(line);
-        EXPECT_EQ(error, 0);
-        EXPECT_EQ(lines, c.lines) << c.contents;
-        EXPECT_FALSE(reader.ReadLine(line, &error));
-        reader.Close();
+        for (const bool inMemory : {false, true}) {
+            SCOPED_TRACE(c.contents + (inMemory ? " (memory)" : " (file)"));
+            TextReader reader(c.limit);
+            if (inMemory)
+                reader.OpenMemory(c.contents);
+            else
+                ASSERT_EQ(reader.Open(path), 0);
+            std::vector<std::string> lines;
+            std::vector<bool> cut;
+            std::string line;
+            int error = -1;
+            while (reader.ReadLine(line, &error)) {
+                lines.push_back(line);
+                cut.push_back(reader.LineCut());
+                EXPECT_EQ(reader.LineNumber(), lines.size());
+            }
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(cut, c.cut.empty() ? std::vector<bool>(lines.size(), false) : c.cut);
+            EXPECT_FALSE(reader.ReadLine(line, &error));
+            reader.Close();
+        }
     }
+}
+
+// What a crash can leave: a 100 MB file of NUL bytes. Its one line streams by in the
+// reader's buffer; only the limit is kept.
+TEST_F(FilesTest, TextReaderLineWithoutEndTakesBoundedMemory) {
+    const std::string path = tmp.File("ZEROS.TXT");
+    test::WriteZeroFile(path, size_t{100} << 20);
+    const size_t before = test::PeakMemoryBytes();
+    TextReader reader;
+    ASSERT_EQ(reader.Open(path), 0);
+    std::string line;
+    int error = -1;
+    ASSERT_TRUE(reader.ReadLine(line, &error));
+    EXPECT_EQ(line, std::string(TextReader::DefaultLineLimit, '\0'));
+    EXPECT_TRUE(reader.LineCut());
+    EXPECT_LT(line.capacity(), size_t{1} << 20);
+    EXPECT_FALSE(reader.ReadLine(line, &error));
+    EXPECT_EQ(error, 0);
+    if (test::MemoryFiguresMeaningful()) {
+        EXPECT_LT(test::PeakMemoryBytes() - before, size_t{8} << 20);
+    }
+}
+
+// A FIFO would make an open wait for its other end, a device like /dev/zero feeds
+// without end: neither is a file. Each counts as missing at once.
+TEST_F(FilesTest, FifosAndDevicesAreNoFiles) {
+    const std::string fifo = tmp.File("PROLOG.DXF");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const std::string zero = tmp.File("zero.link");
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const test::Deadline deadline(10);
+    for (const std::string& path : {fifo, zero, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        File f;
+        for (OpenMode mode :
+             {OpenMode::Read, OpenMode::ReadWrite, OpenMode::Create, OpenMode::Replace}) {
+            EXPECT_EQ(f.Open(path, mode), 2);
+            EXPECT_FALSE(f.IsOpen());
+        }
+        EXPECT_FALSE(FileExistsAt(path));
+        std::string contents;
+        EXPECT_EQ(ReadWholeFile(path, contents), 2);
+        TextReader reader;
+        EXPECT_EQ(reader.Open(path), 2);
+        std::string line;
+        int error = 0;
+        EXPECT_FALSE(reader.ReadLine(line, &error));
+    }
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it was
+    EXPECT_EQ(test::EntryCount(tmp.Path()), 2u);
 }
 
 TEST_F(FilesTest, TextReaderLinesAcrossBufferBoundaries) {
@@ -456,7 +514,7 @@ TEST_F(FilesTest, TextReaderLinesAcrossBufferBoundaries) {
     contents.insert(0, first + "\r\n");
     want.insert(want.begin(), first);
     const std::string path = tmp.Write("big.txt", contents);
-    TextReader reader;
+    TextReader reader(TextReader::BufferSize);
     ASSERT_EQ(reader.Open(path), 0);
     std::vector<std::string> lines;
     std::string line;
@@ -475,7 +533,7 @@ TEST_F(FilesTest, DirectoryOperations) {
     tmp.Write("a.bld", "x");
     EXPECT_TRUE(FileExistsAt(tmp.File("A.BLD")));
     EXPECT_FALSE(FileExistsAt(tmp.Path()));
-    EXPECT_TRUE(DirectoryExists(Upper(tmp.Path())));
+    EXPECT_TRUE(DirectoryExists(UpperCaseText(tmp.Path())));
     EXPECT_FALSE(DirectoryExists(tmp.File("a.bld")));
 
     EXPECT_EQ(MakeDirectory(tmp.File("NEU")), 0);
@@ -511,7 +569,7 @@ TEST_F(FilesTest, DirectoryOperations) {
         test::ScopedCwd scoped("/");
         ASSERT_EQ(GetCurrentDir(cwd), 0);
         EXPECT_EQ(cwd, "/");
-        EXPECT_EQ(ChangeDir(Upper(tmp.Path()) + "/NEU"), 0);
+        EXPECT_EQ(ChangeDir(UpperCaseText(tmp.Path()) + "/NEU"), 0);
         ASSERT_EQ(GetCurrentDir(cwd), 0);
         EXPECT_EQ(cwd, tmp.File("NEU"));  // the name as created
         EXPECT_EQ(ChangeDir("missing"), 3);

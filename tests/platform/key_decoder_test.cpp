@@ -210,6 +210,39 @@ TEST(KeyDecoder, UnknownAndIncompleteSequencesAreDropped) {
     });
 }
 
+// Replies of the terminal in string form are never typed, however they end.
+TEST(KeyDecoder, TerminalStringsAreDroppedWhole) {
+    ExpectCases({
+        {"OSC ended by BEL", "\x1b]0;title\x07x", {'x'}},
+        {"OSC ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\x", {'x'}},
+        {"DCS", "\x1bP1$r0m\x1b\\x", {'x'}},
+        {"APC", "\x1b_Gi=1;OK\x1b\\x", {'x'}},
+        {"PM", "\x1b^private\x1b\\x", {'x'}},
+        {"BEL ends only OSC",
+         "\x1bPab\x07"
+         "cd\x1b\\x",
+         {'x'}},
+        {"CAN breaks a string off", "\x1b]0;ti\x18x", {'x'}},
+        {"SUB breaks a string off", "\x1bPti\x1ax", {'x'}},
+        {"ESC with another byte breaks it off and begins anew", "\x1b]0;ti\x1b[Ax", {0, 0x48, 'x'}},
+        {"a string without its end", "\x1b]0;title", {}},
+        {"an ESC that broke it off, then silence", "\x1b]0;t\x1b", {27}},
+        {"introducer and silence: Alt-Shift-P", "\x1bP", Ext(0x19)},
+        {"introducer and silence: Alt-]", "\x1b]", Ext(0x1B)},
+        {"introducer and silence: no Alt key", "\x1b_", {}},
+    });
+
+    // A runaway string is not kept: nothing queues up, and after the silence keys come.
+    KeyDecoder d;
+    d.Feed("\x1b]0;");
+    for (int i = 0; i < 1000; ++i) d.Feed(std::string(10000, 'x'));
+    EXPECT_FALSE(d.HasKeyByte());
+    EXPECT_EQ(d.MsUntilTimeout(), KeyDecoder::EscDelayMs);
+    d.Elapse(KeyDecoder::EscDelayMs);
+    d.Feed("y");
+    EXPECT_EQ(Drain(d), (Keys{'y'}));
+}
+
 TEST(KeyDecoder, EscBecomesEscKeyAfterSilence) {
     KeyDecoder d;
     d.Feed("\x1b");

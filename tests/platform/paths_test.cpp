@@ -21,10 +21,13 @@ TEST(JoinPathTest, Cases) {
         {"/cad/", "X", "/cad/X"},
         {"\\CAD\\", "X", "\\CAD/X"},  // a "\" at the end is the separator, written "/"
         {"CAD", "HAUS.BLD", "CAD/HAUS.BLD"},
-        {dir60, "HAUS.BLD", dir60 + "/HAU"},  // cut to 64
-        {std::string(70, 'e'), "X", std::string(64, 'e')},
+        {dir60, "HAUS.BLD", dir60 + "/HAUS.BLD"},  // never cut: files open by the whole path
+        {std::string(70, 'e'), "X", std::string(70, 'e') + "/X"},
     };
     for (const auto& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.joined) << c.dir;
+    // What is stored or shown is cut explicitly.
+    EXPECT_EQ(CutPath(JoinPath(dir60, "HAUS.BLD")), dir60 + "/HAU");
+    EXPECT_EQ(CutPath("/cad/X"), "/cad/X");
 }
 
 using test::ScopedEnv;

@@ -3,7 +3,10 @@
 // by the next program run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,95 @@ TEST(ExportScenario, SavedLayerNameIsUsedByTheNextRun) {
     EXPECT_FALSE(HasLayer(peer, "1"));
     ASSERT_FALSE(peer.first.empty());
     EXPECT_EQ(peer.first[0].layer, "WAND");
+}
+
+}  // namespace
+}  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+// Files that are not regular files are never opened for reading or writing, so nothing
+// waits for a writer that never comes: a FIFO as the DXF target is a file that cannot be
+// created, a FIFO as PROLOG.DXF one that cannot be read.
+TEST(ExportScenario, FifosGiveTheirMessageAtOnce) {
+    {
+        Scenario sc;
+        ASSERT_EQ(mkfifo(sc.File("ZEICHNG/HAUS.DXF").c_str(), 0644), 0);
+        KeyScript& keys = sc.Keys();
+        keys.Entry(4);
+        keys.Key(13);  // the proposed name, the FIFO
+        keys.Mark("refused");
+        keys.Key(27);  // the message
+        keys.Key(27);  // leaves the program
+        const RunResult r = sc.Run();
+        ASSERT_FALSE(r.scriptExhausted);
+        EXPECT_NE(r.Shot("refused").Text().find("Datei kann nicht erzeugt werden   <Esc>-Taste"),
+                  std::string::npos)
+            << r.Shot("refused").Text();
+    }
+    {
+        Scenario sc;
+        std::filesystem::remove(sc.File("PROLOG.DXF"));
+        ASSERT_EQ(mkfifo(sc.File("PROLOG.DXF").c_str(), 0644), 0);
+        KeyScript& keys = sc.Keys();
+        keys.Entry(4);
+        keys.Key(13);
+        keys.Key(27);  // the layer dialog
+        const RunResult r = sc.Run();
+        ASSERT_FALSE(r.scriptExhausted);
+        EXPECT_EQ(r.status, 100);
+        EXPECT_FALSE(Exists(sc.File("ZEICHNG/HAUS.DXF")));
+    }
+}
+
+// Paths are cut to 64 characters only where they are stored or shown: a macro deep in a
+// long library path is found.
+TEST(ExportScenario, MacroBeyondSixtyFourCharactersIsFound) {
+    Scenario sc;
+    std::string library = sc.InstallDir() + "/";
+    while (library.size() < 56) library += "L";
+    library.resize(56);
+    std::filesystem::create_directories(library);
+    for (const auto& entry : std::filesystem::directory_iterator(sc.File("MAKROS")))
+        std::filesystem::copy_file(entry.path(), library + "/" + entry.path().filename().string());
+    ASSERT_EQ((library + "/TUER90.BLD").size(), 67u);
+    sc.WriteSelection("HAUS", "ZEICHNG", library);
+    KeyScript& keys = sc.Keys();
+    keys.Entry(4);
+    keys.Key(13);
+    keys.Key(27);  // the layer dialog
+    keys.Mark("closing");
+    keys.Key(' ');
+    keys.Key(27);
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const std::string closing = r.Shot("closing").Text();
+    EXPECT_NE(closing.find("Konversion beendet"), std::string::npos) << closing;
+    EXPECT_EQ(closing.find("nicht gefunden"), std::string::npos) << closing;
+    EXPECT_TRUE(Exists(sc.File("ZEICHNG/HAUS.DXF")));
+}
+
+// A template of 100 MB without a line end (what a crash can leave) is read in bounded
+// memory: the line is cut as it streams by.
+TEST(ExportScenario, HugePrologLineStaysInBoundedMemory) {
+    Scenario sc;
+    std::filesystem::remove(sc.File("PROLOG.DXF"));
+    WriteZeroFile(sc.File("PROLOG.DXF"), size_t{100} << 20);
+    KeyScript& keys = sc.Keys();
+    keys.Entry(4);
+    keys.Key(13);
+    keys.Key(27);   // the layer dialog
+    keys.Key(' ');  // the closing message
+    keys.Key(27);
+    const size_t before = PeakMemoryBytes();
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.status, 0);
+    if (MemoryFiguresMeaningful()) EXPECT_LT(PeakMemoryBytes() - before, size_t{8} << 20);
+    // The one template line, written cut to 80 blanks (NUL is no text), is in the file.
+    EXPECT_NE(ReadFile(sc.File("ZEICHNG/HAUS.DXF")).find("\n" + std::string(80, ' ') + "\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

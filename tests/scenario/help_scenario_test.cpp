@@ -9,6 +9,7 @@
 
 #include "help_file.h"
 #include "platform/cp437.h"
+#include "platform/scan_codes.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 #include "tui/help.h"
@@ -16,7 +17,7 @@
 namespace hp::test {
 namespace {
 
-constexpr uint8_t kScanAltH = 0x23, kScanDown = 0x50, kEnter = 13, kEsc = 27;
+constexpr uint8_t kEnter = 13, kEsc = 27;
 
 // The help title on the window's top frame line (screen row 6, columns 6 to 73), or empty
 // when the help window is not on the screen.
@@ -37,13 +38,13 @@ bool AnyShotShows(const RunResult& r, const std::string& title) {
 }
 
 void Entry(VirtualConsole& vc, int entry) {
-    for (int i = 1; i < entry; ++i) vc.Extended(kScanDown);
+    for (int i = 1; i < entry; ++i) vc.Extended(scan::Down);
     vc.Key(kEnter);
 }
 
 TEST(HelpScenario, EachDialogOpensItsPageAndGoesOnWaiting) {
     struct Case {
-        int entry;  // 0: the main menu itself
+        int entry;    // 0: the main menu itself
         int escapes;  // Esc keys that leave the dialog
         const char* title;
     } cases[] = {
@@ -56,10 +57,10 @@ TEST(HelpScenario, EachDialogOpensItsPageAndGoesOnWaiting) {
         Scenario sc;
         VirtualConsole& vc = sc.Console();
         if (c.entry) Entry(vc, c.entry);
-        vc.Extended(kScanAltH);
-        vc.Key(kEsc);               // closes the viewer
+        vc.Extended(scan::AltH);
+        vc.Key(kEsc);                                      // closes the viewer
         for (int i = 0; i < c.escapes; ++i) vc.Key(kEsc);  // the dialog still waits
-        vc.Key(kEsc);               // ends the program from the main menu
+        vc.Key(kEsc);                                      // ends the program from the main menu
         const RunResult r = sc.Run();
         EXPECT_FALSE(r.scriptExhausted) << c.entry;
         EXPECT_EQ(r.status, 0) << c.entry;
@@ -71,7 +72,7 @@ TEST(HelpScenario, EachDialogOpensItsPageAndGoesOnWaiting) {
 TEST(HelpScenario, WithoutTheHelpFileNoHintAndNothingOpens) {
     Scenario sc;
     std::filesystem::remove(sc.File("TARVO.HLP"));
-    sc.Console().Extended(kScanAltH);
+    sc.Console().Extended(scan::AltH);
     sc.Console().Key(kEsc);
     const RunResult r = sc.Run();
     EXPECT_EQ(r.status, 0);

@@ -1,6 +1,10 @@
 #include "support/test_support.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +14,53 @@
 #include <utility>
 
 namespace hp::test {
+
+namespace {
+
+void DeadlinePassed(int) {
+    static const char kMessage[] = "\n*** test deadline passed: an operation waits for good\n";
+    (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(124);
+}
+
+}  // namespace
+
+Deadline::Deadline(unsigned seconds) {
+    std::signal(SIGALRM, DeadlinePassed);
+    alarm(seconds);
+}
+
+Deadline::~Deadline() {
+    alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
+}
+
+void WriteZeroFile(const std::string& path, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0)
+        throw std::runtime_error("cannot write " + path);
+    ::close(fd);
+}
+
+size_t PeakMemoryBytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+bool MemoryFiguresMeaningful() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/hp-test-XXXXXX";

@@ -48,6 +48,24 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
+// Ends the test program with a message when the scope is not left within `seconds`:
+// an operation that would wait for good fails the run instead of hanging it.
+class Deadline {
+  public:
+    explicit Deadline(unsigned seconds);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+};
+
+// A file of `size` zero bytes without a line end (sparse: written in no time).
+void WriteZeroFile(const std::string& path, size_t size);
+// The peak resident memory of the process so far, in bytes.
+size_t PeakMemoryBytes();
+// Memory figures of the process say something about the program's own use (not under
+// AddressSanitizer, whose shadow memory and quarantine dwarf them).
+bool MemoryFiguresMeaningful();
+
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // The number of entries in a directory (without "." and "..").

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/scan_codes.h"
 #include "platform/system.h"
 #include "platform/virtual_console.h"
 #include "program/modules.h"
@@ -13,8 +14,6 @@
 
 namespace hp {
 namespace {
-
-constexpr uint8_t kScanAltH = 0x23, kScanAltR = 0x13, kScanPgDn = 0x51, kScanPgUp = 0x49;
 
 // A help file of `pages` pages: page n is titled "Seite n" and its first line says "Text n".
 std::string HelpFile(int pages) {
@@ -52,7 +51,7 @@ class HelpTest : public ::testing::Test {
     }
     // Runs the viewer from a key wait: the hot key, then the script, then Esc.
     void OpenFromKeyWait() {
-        vc->Extended(kScanAltH);
+        vc->Extended(scan::AltH);
         vc->Key('x');  // the dialog's own key after the viewer closed
         uint8_t k = 0;
         GetKey(k);
@@ -68,7 +67,7 @@ TEST_F(HelpTest, HotKeyOpensTheDialogsPageAndEscReturnsToTheWait) {
     Install(HelpFile(100));
     ASSERT_TRUE(HelpAvailable());
     HelpPage() = 84;
-    vc->Extended(kScanAltH);
+    vc->Extended(scan::AltH);
     vc->Key(27);
     vc->Key('x');
     uint8_t k = 0;
@@ -94,11 +93,11 @@ TEST_F(HelpTest, PagingKeys) {
         std::vector<std::pair<bool, uint8_t>> keys;  // (extended, code)
         uint16_t page;
     } cases[] = {
-        {"PgDn", 84, {{true, kScanPgDn}}, 85},
-        {"PgUp", 84, {{true, kScanPgUp}}, 83},
-        {"PgUp on page 0 stays", 0, {{true, kScanPgUp}}, 0},
-        {"PgDn on the last page stays", 99, {{true, kScanPgDn}}, 99},
-        {"Alt-R is the register", 50, {{true, kScanAltR}}, 0},
+        {"PgDn", 84, {{true, scan::PgDn}}, 85},
+        {"PgUp", 84, {{true, scan::PgUp}}, 83},
+        {"PgUp on page 0 stays", 0, {{true, scan::PgUp}}, 0},
+        {"PgDn on the last page stays", 99, {{true, scan::PgDn}}, 99},
+        {"Alt-R is the register", 50, {{true, scan::AltR}}, 0},
         {"w jumps to page 84", 0, {{false, 'w'}}, 84},
         {"Z jumps to page 99", 0, {{false, 'Z'}}, 99},
         {"other keys keep the page", 7, {{false, '1'}, {false, 13}}, 7},
@@ -108,7 +107,7 @@ TEST_F(HelpTest, PagingKeys) {
         SetUp();
         Install(HelpFile(100));
         HelpPage() = c.start;
-        vc->Extended(kScanAltH);
+        vc->Extended(scan::AltH);
         for (auto [extended, code] : c.keys) extended ? vc->Extended(code) : vc->Key(code);
         vc->Key(27);
         vc->Key('x');
@@ -124,12 +123,12 @@ TEST_F(HelpTest, PagingKeys) {
 TEST_F(HelpTest, NextCallFromTheSameDialogOpensTheLastPageViewed) {
     Install(HelpFile(100));
     HelpPage() = 84;
-    vc->Extended(kScanAltH);
+    vc->Extended(scan::AltH);
     vc->Key('D');  // page 10
-    vc->Extended(kScanPgDn);
-    vc->Extended(kScanPgDn);
+    vc->Extended(scan::PgDn);
+    vc->Extended(scan::PgDn);
     vc->Key(27);
-    vc->Extended(kScanAltH);
+    vc->Extended(scan::AltH);
     vc->Key(27);
     vc->Key('x');
     uint8_t k = 0;
@@ -141,8 +140,8 @@ TEST_F(HelpTest, NextCallFromTheSameDialogOpensTheLastPageViewed) {
 TEST_F(HelpTest, HotKeyInsideTheViewerOnlyBeepsAndReachesItAsAKey) {
     Install(HelpFile(100));
     HelpPage() = 5;
-    vc->Extended(kScanAltH);
-    vc->Extended(kScanAltH);
+    vc->Extended(scan::AltH);
+    vc->Extended(scan::AltH);
     vc->Key(27);
     vc->Key('x');
     uint8_t k = 0;
@@ -159,8 +158,8 @@ TEST_F(HelpTest, UnreadablePageShowsTheErrorOverThePreviousText) {
     // read fails.
     InjectFault(FileOp::Read, "TARVO.HLP", 0, 1);
     InjectFault(FileOp::Read, "TARVO.HLP", 100);
-    vc->Extended(kScanAltH);
-    vc->Extended(kScanPgDn);
+    vc->Extended(scan::AltH);
+    vc->Extended(scan::PgDn);
     vc->Key(27);
     vc->Key('x');
     uint8_t k = 0;
@@ -175,7 +174,7 @@ TEST_F(HelpTest, UnreadablePageShowsTheErrorOverThePreviousText) {
 TEST_F(HelpTest, WithoutAHelpFileTheHotKeyIsSwallowed) {
     InitHelp();
     EXPECT_FALSE(HelpAvailable());
-    vc->Extended(kScanAltH);
+    vc->Extended(scan::AltH);
     vc->Key('x');
     uint8_t k = 0;
     GetKey(k);
@@ -198,7 +197,7 @@ TEST_F(HelpTest, DamagedFilesNeverShowGarbage) {
     EXPECT_EQ(HelpPageLine(0), std::string(64, 'T'));
     EXPECT_EQ(HelpPageLine(1).size(), 64u);
     HelpPage() = 0;
-    vc->Extended(kScanAltH);
+    vc->Extended(scan::AltH);
     vc->Key(27);
     vc->Key('x');
     uint8_t k = 0;

@@ -35,18 +35,18 @@ TEST_F(KeysTest, KeysAndMouseButtonsMapToKeyCodes) {
         int result;
     };
     const Case cases[] = {
-        {"Home", ext(0x47), key::Home, key::Home},
-        {"Up", ext(0x48), key::Up, key::Up},
-        {"PgUp", ext(0x49), key::PgUp, key::PgUp},
-        {"Left", ext(0x4B), key::Left, key::Left},
-        {"Right", ext(0x4D), key::Right, key::Right},
-        {"End", ext(0x4F), key::End, key::End},
-        {"Down", ext(0x50), key::Down, key::Down},
-        {"PgDn", ext(0x51), key::PgDn, key::PgDn},
-        {"Ins", ext(0x52), key::Insert, key::Insert},
-        {"Del", ext(0x53), key::Delete, key::Delete},
-        {"F1", ext(0x3B), 0, key::F1},
-        {"Alt-R", ext(0x13), 0, key::AltR},
+        {"Home", ext(scan::Home), key::Home, key::Home},
+        {"Up", ext(scan::Up), key::Up, key::Up},
+        {"PgUp", ext(scan::PgUp), key::PgUp, key::PgUp},
+        {"Left", ext(scan::Left), key::Left, key::Left},
+        {"Right", ext(scan::Right), key::Right, key::Right},
+        {"End", ext(scan::End), key::End, key::End},
+        {"Down", ext(scan::Down), key::Down, key::Down},
+        {"PgDn", ext(scan::PgDn), key::PgDn, key::PgDn},
+        {"Ins", ext(scan::Ins), key::Insert, key::Insert},
+        {"Del", ext(scan::Del), key::Delete, key::Delete},
+        {"F1", ext(scan::F1), 0, key::F1},
+        {"Alt-R", ext(scan::AltR), 0, key::AltR},
         {"Backspace", chr(8), key::Backspace, 8},
         {"Ctrl-Backspace", chr(127), key::CtrlBackspace, 127},
         {"Ctrl-Y", chr(25), key::DeleteToEnd, 25},
@@ -84,7 +84,7 @@ TEST_F(KeysTest, AltHOpensHelpAtTheDialogsPageAndIsNeverSeen) {
         vc->Key('x');  // typed after the viewer closed
     };
     HelpPage() = 42;
-    vc->Extended(0x23);
+    vc->Extended(scan::AltH);
     vc->Key('y');  // type-ahead: discarded when help opens
     EXPECT_EQ(WaitKeyIn({0, 'x', 'y'}), 'x');
     EXPECT_EQ(pages, std::vector<uint16_t>{42});
@@ -92,8 +92,8 @@ TEST_F(KeysTest, AltHOpensHelpAtTheDialogsPageAndIsNeverSeen) {
 
     // Without a viewer the hot key is swallowed all the same.
     Fresh();
-    vc->Extended(0x23);
-    vc->Extended(0x3B);
+    vc->Extended(scan::AltH);
+    vc->Extended(scan::F1);
     vc->Key('z');
     EXPECT_FALSE(KeyAvailable());
     EXPECT_FALSE(RawKeyPending());
@@ -103,7 +103,7 @@ TEST_F(KeysTest, AltHInsideTheViewerBeepsAndArrivesAsExtendedKey) {
     bool opened = false;
     KeyInput().openHelp = [&](uint16_t) { opened = true; };
     KeyInput().helpOpen = true;
-    vc->Extended(0x23);
+    vc->Extended(scan::AltH);
     uint8_t k = 99;
     EXPECT_EQ(GetKey(k), key::AltH);
     EXPECT_EQ(k, 0);
@@ -178,7 +178,7 @@ TEST_F(KeysTest, MotionOverridesAButtonInTheSamePoll) {
 }
 
 TEST_F(KeysTest, WaitAnyKeyDropsOneWholeKeystroke) {
-    vc->Extended(0x3B);
+    vc->Extended(scan::F1);
     vc->Key('b');
     vc->Key('c');
     WaitAnyKey();
@@ -189,17 +189,17 @@ TEST_F(KeysTest, WaitAnyKeyDropsOneWholeKeystroke) {
 TEST_F(KeysTest, RawKeysBypassMappingAndHotKey) {
     bool opened = false;
     KeyInput().openHelp = [&](uint16_t) { opened = true; };
-    vc->Extended(0x23);
-    vc->Extended(0x48);
+    vc->Extended(scan::AltH);
+    vc->Extended(scan::Up);
     EXPECT_EQ(ReadRawKey(), 0);
-    EXPECT_EQ(ReadRawKey(), 0x23);
+    EXPECT_EQ(ReadRawKey(), scan::AltH);
     EXPECT_EQ(ReadRawKey(), 0);
-    EXPECT_EQ(ReadRawKey(), 0x48);
+    EXPECT_EQ(ReadRawKey(), scan::Up);
     EXPECT_FALSE(opened);
 
     // A keystroke looked at by KeyAvailable is still read whole; a flush drops it.
-    vc->Extended(0x48);
-    vc->Extended(0x50);
+    vc->Extended(scan::Up);
+    vc->Extended(scan::Down);
     EXPECT_TRUE(KeyAvailable());
     int extended = 0;
     EXPECT_EQ(ReadKeyCode(extended), key::Up);

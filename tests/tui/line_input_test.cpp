@@ -14,8 +14,8 @@ namespace hp {
 namespace {
 
 // Script items: a character, or an extended key as 0x100 + scan code.
-constexpr int kHome = 0x147, kLeft = 0x14B, kRight = 0x14D, kEnd = 0x14F, kIns = 0x152,
-              kDel = 0x153;
+constexpr int kHome = 0x100 + scan::Home, kLeft = 0x100 + scan::Left, kRight = 0x100 + scan::Right,
+              kEnd = 0x100 + scan::End, kIns = 0x100 + scan::Ins, kDel = 0x100 + scan::Del;
 constexpr int kFieldX = 10, kFieldY = 5;
 constexpr uint8_t kNormalAttr = 0x1E;  // yellow on blue
 
@@ -82,7 +82,7 @@ TEST_F(LineInputTest, EditingKeys) {
         {"Delete at the end does nothing", "ab", 5, {kEnd, kDel, 13}, "ab", 0, 13},
         {"Ctrl-Y cuts from the cursor on", "abcdef", 8, {kRight, kRight, 25, 13}, "ab", 0, 13},
         {"Home and End", "abc", 5, {kEnd, 'X', kHome, 'Y', 13}, "YbcX", 0, 13},
-        {"a key neither allowed nor exit beeps", "ab", 5, {'!', 0x13B, 27}, "ab", 2, 27},
+        {"a key neither allowed nor exit beeps", "ab", 5, {'!', 0x100 + scan::F1, 27}, "ab", 2, 27},
         {"a longer text left as shown is kept whole", "abcdefgh", 5, {13}, "abcdefgh", 0, 13},
         {"a longer text edited is cut to the field", "abcdefgh", 5, {kDel, 13}, "bcde", 0, 13},
     };
@@ -94,6 +94,24 @@ TEST_F(LineInputTest, EditingKeys) {
         EXPECT_EQ(EditLine(text, c.maxLength, kFieldX, kFieldY, exits, chars), c.last);
         EXPECT_EQ(text, c.result);
         EXPECT_EQ(vc->Beeps(), c.beeps);
+        EXPECT_TRUE(vc->ScriptDone());
+    }
+}
+
+// Replies of the terminal (a title report, a colour or status answer) never reach a field.
+TEST_F(LineInputTest, TerminalStringsLeaveTheFieldUnchanged) {
+    for (const char* reply : {"\x1b]0;title\x07", "\x1b]l Titel 0815\x1b\\", "\x1bP1$r0;1m\x1b\\",
+                              "\x1b_Gi=31;OK\x1b\\", "\x1b^pm\x1b\\"}) {
+        SCOPED_TRACE(reply);
+        SetUp();
+        vc->Mouse(0);
+        vc->TerminalBytes(std::string(reply) + "x\r");
+        std::string text = "ab";
+        EXPECT_EQ(
+            EditLine(text, 20, kFieldX, kFieldY, KeySet{key::Enter}, FileNameChars() | PathChars()),
+            key::Enter);
+        EXPECT_EQ(text, "xb");  // only the key after the reply was typed
+        EXPECT_EQ(vc->Beeps(), 0);
         EXPECT_TRUE(vc->ScriptDone());
     }
 }

@@ -66,23 +66,28 @@ TEST_F(MenuTest, KeysMoveTheBarWithWrapAroundAndChoose) {
     const Case cases[] = {
         {"Enter on the first", [](VirtualConsole& v) { v.Key(13); }, 1, {9}},
         {"Up on the first goes to the last",
-         [](VirtualConsole& v) { v.Extended(0x48), v.Key(13); },
+         [](VirtualConsole& v) { v.Extended(scan::Up), v.Key(13); },
          3,
          {9, 11}},
         {"Down on the last goes to the first",
-         [](VirtualConsole& v) { v.Extended(0x50), v.Extended(0x50), v.Extended(0x50), v.Key(13); },
+         [](VirtualConsole& v) {
+             v.Extended(scan::Down), v.Extended(scan::Down), v.Extended(scan::Down), v.Key(13);
+         },
          1,
          {9, 10, 11, 9}},
-        {"PgDn chooses", [](VirtualConsole& v) { v.Extended(0x50), v.Extended(0x51); }, 2, {9, 10}},
+        {"PgDn chooses",
+         [](VirtualConsole& v) { v.Extended(scan::Down), v.Extended(scan::PgDn); },
+         2,
+         {9, 10}},
         {"other keys are ignored",
          [](VirtualConsole& v) { v.Key('2'), v.Key(9), v.Key(13); },
          1,
          {9, 9, 9}},
-        {"Esc", [](VirtualConsole& v) { v.Extended(0x50), v.Key(27); }, 0, {9, 10}},
-        {"left click", [](VirtualConsole& v) { v.Extended(0x50), v.Click(1); }, 2, {9, 10}},
-        {"right click", [](VirtualConsole& v) { v.Extended(0x48), v.Click(2); }, 3, {9, 11}},
+        {"Esc", [](VirtualConsole& v) { v.Extended(scan::Down), v.Key(27); }, 0, {9, 10}},
+        {"left click", [](VirtualConsole& v) { v.Extended(scan::Down), v.Click(1); }, 2, {9, 10}},
+        {"right click", [](VirtualConsole& v) { v.Extended(scan::Up), v.Click(2); }, 3, {9, 11}},
         {"middle click is Esc",
-         [](VirtualConsole& v) { v.Extended(0x50), v.Click(4); },
+         [](VirtualConsole& v) { v.Extended(scan::Down), v.Click(4); },
          0,
          {9, 10}},
     };
@@ -105,8 +110,8 @@ TEST_F(MenuTest, KeysMoveTheBarWithWrapAroundAndChoose) {
 
 TEST_F(MenuTest, BarStartsOnTheFirstItemOnEveryRun) {
     BuildMenu();
-    vc->Extended(0x50);
-    vc->Extended(0x50);
+    vc->Extended(scan::Down);
+    vc->Extended(scan::Down);
     vc->Key(13);
     EXPECT_EQ(SelectMenuItem(menu), 3);
     vc->Key(13);
@@ -173,12 +178,12 @@ TEST_F(MenuTest, MessageBoxGeometry) {
 TEST_F(MenuTest, MessageBoxReadsRawKeysOnly) {
     bool opened = false;
     KeyInput().openHelp = [&](uint16_t) { opened = true; };
-    vc->Key(' ');        // type-ahead: discarded when the box appears
-    vc->Mouse(0);        // nothing more is waiting at that moment
-    vc->Key(13);         // Enter
-    vc->Click(1);        // mouse
-    vc->Extended(0x23);  // Alt-H
-    vc->Extended(0x48);  // Up
+    vc->Key(' ');              // type-ahead: discarded when the box appears
+    vc->Mouse(0);              // nothing more is waiting at that moment
+    vc->Key(13);               // Enter
+    vc->Click(1);              // mouse
+    vc->Extended(scan::AltH);  // Alt-H
+    vc->Extended(scan::Up);    // Up
     vc->Key(27);
     EXPECT_EQ(MessageBox("Weiter mit Leertaste", "Warnung:", {27, ' '}), 27);
     EXPECT_FALSE(opened);
@@ -216,8 +221,8 @@ TEST_F(MenuTest, AskKeyEchoesAcceptedPrintableKeys) {
     const Case cases[] = {
         {"j is J", [](VirtualConsole& v) { v.Key('j'); }, 'J', 0, 'J'},
         {"others beep",
-         [](VirtualConsole& v) { v.Key('x'), v.Extended(0x3B), v.Click(2), v.Key('n'); }, 'N', 3,
-         'N'},
+         [](VirtualConsole& v) { v.Key('x'), v.Extended(scan::F1), v.Click(2), v.Key('n'); }, 'N',
+         3, 'N'},
         {"Esc without echo", [](VirtualConsole& v) { v.Key(27); }, 27, 0, ' '},
     };
     for (const Case& c : cases) {

@@ -22,8 +22,6 @@
 namespace hp {
 namespace {
 
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D,
-                  kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51;
 constexpr uint8_t kBarAttr = 0x5E;
 
 std::string Real(const std::string& path) {
@@ -90,28 +88,29 @@ TEST_F(SelectorsTest, PagesOfSixtyAndTwoHundredEntries) {
         int highlighted;             // its cell
     };
     const Case cases[] = {
-        {"End shows 11 to 60", 60, {kScanEnd}, "E011", 49},
-        {"Home shows 1 to 50 again", 60, {kScanEnd, kScanHome}, "../", 0},
+        {"End shows 11 to 60", 60, {scan::End}, "E011", 49},
+        {"Home shows 1 to 50 again", 60, {scan::End, scan::Home}, "../", 0},
         {"Down from 48 to 53, page from 11",
          60,
-         {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
-          kScanDown, kScanRight, kScanRight, kScanDown},
+         {scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down,
+          scan::Down, scan::Down, scan::Right, scan::Right, scan::Down},
          "E011",
          42},
         {"with 200 entries the page starts at 51",
          200,
-         {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
-          kScanDown, kScanRight, kScanRight, kScanDown},
+         {scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down,
+          scan::Down, scan::Down, scan::Right, scan::Right, scan::Down},
          "E051",
          2},
         {"Up from 51 shows the page from 46",
          200,
-         {kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown, kScanDown,
-          kScanDown, kScanRight, kScanRight, kScanDown, kScanLeft, kScanLeft, kScanUp},
+         {scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down,
+          scan::Down, scan::Down, scan::Right, scan::Right, scan::Down, scan::Left, scan::Left,
+          scan::Up},
          "E046",
          0},
-        {"Left at the first entry stays", 60, {kScanLeft}, "../", 0},
-        {"Down past the end stops at the last", 60, {kScanEnd, kScanDown}, "E011", 49},
+        {"Left at the first entry stays", 60, {scan::Left}, "../", 0},
+        {"Down past the end stops at the last", 60, {scan::End, scan::Down}, "E011", 49},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +152,16 @@ TEST_F(SelectorsTest, ListFrameTitleAndHint) {
     EXPECT_EQ(shot.AttrAt(6 + 28, 9), 0x31);                  // a directory
     EXPECT_EQ(MouseLeftKey(), key::PgDn);                     // restored after the list
     EXPECT_EQ(TheScreen().RowText(8), std::string(80, ' '));  // the list is gone again
+}
+
+TEST_F(SelectorsTest, ListTitleShowsTheFirst64CharactersOfTheDirectory) {
+    std::string deep = tmp.Path() + "/";
+    deep += std::string(62 - deep.size(), 'd');
+    tmp.MakeDir(deep.substr(tmp.Path().size() + 1));
+    vc->Key(27);
+    std::string path = deep, name;
+    BrowseFiles("*.BLD", false, path, name, " Hinweis ");
+    EXPECT_EQ(vc->Shots().front().RowText(8).substr(4, 67), " " + deep + "/*" + " \xC4");
 }
 
 TEST_F(SelectorsTest, ReadDirectoryKindsAndOrder) {
@@ -219,9 +228,9 @@ TEST_F(SelectorsTest, FileModeWalksIntoDirectoriesAndReturnsTheFile) {
     tmp.MakeDir("sub");
     tmp.Write("sub/HAUS.BLD", "");
     // "..", "sub": enter sub; there "..", "HAUS.BLD": choose the file.
-    vc->Extended(kScanRight);
+    vc->Extended(scan::Right);
     vc->Key(13);
-    vc->Extended(kScanRight);
+    vc->Extended(scan::Right);
     vc->Key(13);
     std::string path = tmp.Path(), name;
     EXPECT_EQ(BrowseFiles("*.BLD", false, path, name, ""), 13);
@@ -234,8 +243,8 @@ TEST_F(SelectorsTest, PathModePgDnOpensAndStaysEnterAccepts) {
     tmp.MakeDir("other");
     // In sub: "..", "deeper". PgDn on ".." goes up and stays; there "..", "other", "sub":
     // Enter on "other" accepts it.
-    vc->Extended(kScanPgDn);
-    vc->Extended(kScanRight);
+    vc->Extended(scan::PgDn);
+    vc->Extended(scan::Right);
     vc->Key(13);
     std::string path = tmp.File("sub"), scratch;
     EXPECT_EQ(BrowseFiles("*.*", true, path, scratch, ""), 13);
@@ -254,7 +263,7 @@ TEST_F(SelectorsTest, DirectoryThatCannotBeEntered) {
         std::vector<int> keys;  // after Right onto "sub"
         uint8_t last;
     };
-    const int pgDn = 0x100 + kScanPgDn;
+    const int pgDn = 0x100 + scan::PgDn;
     const Case cases[] = {
         {"path mode: PgDn passes over it and the list goes on", true, {pgDn, 27}, 27},
         {"path mode: Enter still accepts the listed directory", true, {13}, 13},
@@ -264,7 +273,7 @@ TEST_F(SelectorsTest, DirectoryThatCannotBeEntered) {
         SCOPED_TRACE(c.name);
         SetUp();  // which forgets injected faults
         InjectFault(FileOp::ChangeDir, "/sub", 5);
-        vc->Extended(kScanRight);
+        vc->Extended(scan::Right);
         Keys(c.keys);
         std::string path = tmp.Path(), name = "KEEP";
         EXPECT_EQ(BrowseFiles("*.*", c.pathMode, path, name, ""), c.last);
@@ -326,6 +335,28 @@ TEST_F(SelectorsTest, CurrentDirectoryThatCannotBeRestoredIsFatal) {
     std::filesystem::current_path(cwd);
 }
 
+// The program ends from inside the selector: on the way out the selector window goes and
+// the colours come back, as when it ends normally.
+TEST_F(SelectorsTest, SelectorLeftByTheProgramEndPutsBackWhatItChanged) {
+    tmp.MakeDir("sub");
+    PutScreenText(1, 23, 0x07, "under the selector");
+    TheScreen().SetTextAttr(0x1E);
+    InjectFault(FileOp::ChangeDir, Real(cwd), 5);
+    Type("\x19" + tmp.File("sub") + "\r");
+    std::string path = tmp.Path();
+    try {
+        SelectPath(path, " Pfad ");
+        ADD_FAILURE() << "no program end";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 12);
+    }
+    ClearFaults();
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(TheScreen().RowText(23).substr(0, 18), "under the selector");
+    EXPECT_EQ(TheScreen().TextAttr(), 0x1E);
+    EXPECT_EQ(CurrentInputColours().bg, 0);  // not the selector's blue
+}
+
 TEST_F(SelectorsTest, SelectPath) {
     tmp.MakeDir("Lib");
     tmp.MakeDir("other");
@@ -337,7 +368,7 @@ TEST_F(SelectorsTest, SelectPath) {
         std::string result;
         bool message;
     };
-    const int right = 0x100 + kScanRight, pgDn = 0x100 + kScanPgDn;
+    const int right = 0x100 + scan::Right, pgDn = 0x100 + scan::PgDn;
     const Case cases[] = {
         {"an existing directory", start + "/other\r", {}, start + "/other", false},
         {"the letter case is resolved", start + "/LIB\r", {}, start + "/Lib", false},
@@ -403,7 +434,7 @@ TEST_F(SelectorsTest, SelectDrawing) {
         std::vector<int> list;  // keys of the list (none: no list)
         std::string path, drawing;
     };
-    const int right = 0x100 + kScanRight;
+    const int right = 0x100 + scan::Right;
     const Case cases[] = {
         {"a full specification of an existing drawing",
          root + "/HAUS.BLD\r",
@@ -443,6 +474,110 @@ TEST_F(SelectorsTest, SelectDrawing) {
     }
 }
 
+// What users type from habit: drive letters, a backslash, dots. Nothing may take a path
+// that does not exist or a name that was not chosen; dots name directories.
+TEST_F(SelectorsTest, DriveLettersBackslashesAndDots) {
+    tmp.Write("HAUS.BLD", "");
+    tmp.Write("PLAN.DXF", "");
+    const std::string sub = tmp.MakeDir("sub");
+    const std::string outside = cwd;
+    const test::ScopedCwd in(sub);
+    const int right = 0x100 + scan::Right;
+    enum class Selector { Path, Drawing, FileName };
+    struct Case {
+        const char* name;
+        Selector selector;
+        std::string typed;      // replaces the field
+        std::vector<int> list;  // keys of the list
+        bool message;           // "ungültiger Pfad"
+        std::string path, drawing;
+    };
+    const Case cases[] = {
+        {"path C: is no directory", Selector::Path, "C:\r", {}, true, "/old", ""},
+        {"path :9 is no directory", Selector::Path, ":9\r", {}, true, "/old", ""},
+        {"path .. with PgDn lists the parent",
+         Selector::Path,
+         "..\x11",
+         {right, 13},
+         false,
+         Real(sub),
+         ""},
+        {"path backslash is the root", Selector::Path, "\\\r", {}, false, "/", ""},
+        {"drawing C:\\ lists nothing and takes nothing",
+         Selector::Drawing,
+         "C:\\\r",
+         {13},
+         false,
+         "/old",
+         "ALT"},
+        {"drawing :9\\* the same", Selector::Drawing, ":9\\*\r", {13}, false, "/old", "ALT"},
+        {"drawing :9 lists the current directory",
+         Selector::Drawing,
+         ":9\r",
+         {27},
+         false,
+         "/old",
+         "ALT"},
+        {"drawing .. lists the parent",
+         Selector::Drawing,
+         "..\r",
+         {right, 13},
+         false,
+         "../",
+         "HAUS"},
+        {"file name .. lists the parent",
+         Selector::FileName,
+         "..\r",
+         {right, 13},
+         false,
+         "../PLAN.DXF",
+         ""},
+        {"file name C: lists the current directory",
+         Selector::FileName,
+         "C:\r",
+         {27},
+         false,
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::string path = "/old", name = c.selector == Selector::Drawing ? "ALT" : "";
+        try {
+            switch (c.selector) {
+                case Selector::Path:
+                    Type("\x19" + c.typed);
+                    Keys(c.list);
+                    if (c.message) Type("\x1b");
+                    SelectPath(path, " Pfad ");
+                    break;
+                case Selector::Drawing:
+                    Type("\x19" + c.typed);
+                    Keys(c.list);
+                    SelectDrawing(name, path, " Name der Zeichnung ");
+                    break;
+                case Selector::FileName:
+                    Type(c.typed);
+                    Keys(c.list);
+                    path.clear();
+                    AskFileName(path, 1, 2, 60, "Name der DXF-Datei :", ".DXF");
+                    break;
+            }
+        } catch (const ScriptExhausted&) {
+            ADD_FAILURE() << "waits for more keys";
+        }
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(name, c.drawing);
+        EXPECT_TRUE(vc->ScriptDone());
+        bool sawMessage = false;
+        for (const ScreenShot& shot : vc->Shots())
+            sawMessage |= shot.RowUtf8(18).find("ungültiger Pfad") != std::string::npos;
+        EXPECT_EQ(sawMessage, c.message);
+    }
+    cwd = outside;  // for the fixture's look at the working directory afterwards
+}
+
 TEST_F(SelectorsTest, AskFileName) {
     tmp.Write("PLAN.DXF", "");
     tmp.Write("other.DXF", "");
@@ -454,7 +589,7 @@ TEST_F(SelectorsTest, AskFileName) {
         uint8_t last;
         std::string result;
     };
-    const int right = 0x100 + kScanRight;
+    const int right = 0x100 + scan::Right;
     const Case cases[] = {
         {"an existing file", root + "/PLAN.DXF\r", {}, 13, root + "/PLAN.DXF"},
         {"the extension is appended", root + "/PLAN\r", {}, 13, root + "/PLAN.DXF"},

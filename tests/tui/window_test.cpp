@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/system.h"
 #include "platform/virtual_console.h"
 #include "program/modules.h"
@@ -182,7 +184,8 @@ TEST_F(WindowTest, TextHelpers) {
     EXPECT_EQ(RepeatChar('-', -3), "");
     EXPECT_EQ(RepeatChar('-', 3), "---");
     EXPECT_EQ(RepeatChar('-', 200).size(), 80u);
-    EXPECT_EQ(UpperCaseText("a\x84z{ M"), "A\x84Z{ M");  // the umlaut stays
+    EXPECT_EQ(UpperCaseText("a\x84z{ M"), "A\x84Z{ M");                      // the umlaut stays
+    EXPECT_EQ(UpperCaseText(std::string(100, 'a')), std::string(100, 'A'));  // never cut
 }
 
 TEST_F(WindowTest, MakeAttrAndTextColours) {
@@ -240,6 +243,72 @@ TEST_F(WindowTest, ColourAndCursorStacksRestore) {
     EXPECT_EQ(TheScreen().TextWindow(), (ScreenRect{10, 5, 40, 20}));
     EXPECT_EQ(TheScreen().WhereX(), 3);
     EXPECT_EQ(TheScreen().WhereY(), 4);
+}
+
+// Sixteen saves nest; one more is a fault of the program, not a save that is lost.
+TEST_F(WindowTest, StacksHoldSixteenAndRefuseMore) {
+    for (int i = 0; i < SaveStackDepth; ++i) {
+        TheScreen().SetTextAttr(static_cast<uint8_t>(i));
+        PushColours();
+        PushCursor();
+    }
+    EXPECT_THROW(PushColours(), std::logic_error);
+    EXPECT_THROW(PushCursor(), std::logic_error);
+    EXPECT_THROW(ColoursGuard{}, std::logic_error);
+    TheScreen().SetTextAttr(0x70);
+    PopColours();
+    EXPECT_EQ(TheScreen().TextAttr(), SaveStackDepth - 1);  // the last push, not a lost one
+    for (int i = 1; i < SaveStackDepth; ++i) {
+        PopColours();
+        PopCursor();
+    }
+    PopCursor();
+    EXPECT_EQ(TheScreen().TextAttr(), 0);
+    EXPECT_THROW(PopColours(), std::logic_error);
+    EXPECT_THROW(PopCursor(), std::logic_error);
+}
+
+// However a dialog's scope is left, its guards put back the screen under its window, the
+// colours, the text window with the cursor and the cursor shape, innermost first.
+TEST_F(WindowTest, GuardsPutBackWhatTheScopeChanged) {
+    FillScreen();
+    const ScreenShot before = TheScreen().Shot();
+    SetTextColours(14, 1, 14, 0);
+    TheScreen().SetTextWindow(ScreenRect{10, 5, 40, 20});
+    TheScreen().GotoXY(3, 4);
+    TheScreen().SetCursorShape(0x0607);
+    TextWindow outer, inner;
+    ASSERT_EQ(InitWindow(outer, 5, 5, 30, 10, 0x1F), WindowDone);
+    ASSERT_EQ(InitWindow(inner, 20, 8, 30, 10, 0x4F), WindowDone);
+    try {
+        const ColoursGuard colours;
+        const CursorGuard cursor;
+        const CursorShapeGuard shape;
+        const WindowShown first(outer, WindowShown::Image::Keep);
+        SetTextColours(0, 7, 1, 3);
+        TheScreen().SetTextWindow(ScreenRect{});
+        TheScreen().GotoXY(70, 25);
+        TheScreen().SetCursorShape(HiddenCursorShape);
+        const WindowShown second(inner);
+        {
+            const TextAttrGuard attr;
+            TheScreen().SetTextAttr(0x42);
+        }
+        EXPECT_EQ(TheScreen().TextAttr(), 0x70);
+        throw std::runtime_error("left early");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(TheScreen().Shot().cells, before.cells);
+    EXPECT_EQ(TheScreen().TextAttr(), 0x1E);
+    EXPECT_EQ(CurrentInputColours().fg, 14);
+    EXPECT_EQ(CurrentInputColours().bg, 0);
+    EXPECT_EQ(TheScreen().TextWindow(), (ScreenRect{10, 5, 40, 20}));
+    EXPECT_EQ(TheScreen().WhereX(), 3);
+    EXPECT_EQ(TheScreen().WhereY(), 4);
+    EXPECT_EQ(TheScreen().CursorShape(), 0x0607);
+    EXPECT_FALSE(outer.shown);
+    EXPECT_FALSE(outer.image.empty());  // kept
+    EXPECT_TRUE(inner.image.empty());   // freed
 }
 
 TEST_F(WindowTest, StartUpDetectsTheDisplayAndHidesTheCursor) {

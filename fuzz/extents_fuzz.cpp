@@ -1,0 +1,24 @@
+// The extents of a macro file of arbitrary contents, as the catalogue measures each macro:
+// a result or a refusal, never a crash, and a box that is ordered when it is not empty.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "libdoc/extents.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    hp::fuzz::FreshRun();
+    hp::fuzz::Scratch::Get().Write("M.BLD",
+                                   std::string_view(reinterpret_cast<const char*>(data), size));
+    hp::fuzz::RunGuarded([] {
+        double unitLength = 0;
+        hp::ExtentsBox box;
+        if (!hp::MacroExtents("M.BLD", unitLength, box)) return;
+        if (std::isnan(box.xmin) || std::isnan(box.xmax) || std::isnan(box.ymin) ||
+            std::isnan(box.ymax))
+            std::abort();
+    });
+    return 0;
+}

@@ -1,0 +1,377 @@
+#include "archive/archive.h"
+
+#include <algorithm>
+#include <map>
+
+#include "drawing/drawing_file.h"
+#include "drawing/macro_names.h"
+#include "frame/config.h"
+#include "platform/ascii.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/program_end.h"
+#include "platform/system.h"
+#include "tui/selectors.h"
+
+namespace hp {
+namespace {
+
+constexpr uint32_t MinClusterSize = 512;
+constexpr uint32_t MaxClusterSize = 8192;
+constexpr int FatalProgramPath = 12;
+
+std::string MacroFile(const std::string& name) {
+    return name + ".BLD";
+}
+
+// Allocation units that a file of size bytes takes: one more than whole units, also for
+// an exact multiple.
+uint64_t Units(uint64_t size, uint32_t unit) {
+    return size / unit + 1;
+}
+
+// The sizes of the files in a directory by their names ignoring ASCII case (the first
+// in byte order), from one listing.
+class FileSizes {
+  public:
+    explicit FileSizes(const std::string& dir) {
+        std::vector<DirEntry> found;
+        ListDirectory(dir, "*.*", found);
+        std::sort(found.begin(), found.end(),
+                  [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+        for (const DirEntry& e : found)
+            if ((e.attr & AttrDirectory) == 0) sizes_.emplace(UpperCaseText(e.name), e.size);
+    }
+    bool Find(const std::string& name, uint64_t& size) const {
+        const auto it = sizes_.find(UpperCaseText(name));
+        if (it == sizes_.end()) return false;
+        size = it->second;
+        return true;
+    }
+
+  private:
+    std::map<std::string, uint64_t> sizes_;
+};
+
+uint64_t FreeBytes(std::string_view path) {
+    uint64_t free = 0;
+    if (FreeSpace(path, &free, nullptr) != 0) return 0;
+    return free;
+}
+
+// The units that the macro files take among files (missing ones and names that are no
+// plain file names take none), in bytes.
+uint64_t MacroBytes(const FileSizes& files, uint32_t unit) {
+    uint64_t units = 0;
+    for (const std::string& name : Archive().usedMacroNames) {
+        uint64_t size = 0;
+        if (IsPlainMacroName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
+    }
+    return units * unit;
+}
+
+// The drawing's files in DrawingDir: DrawingName with any extension, plain files only,
+// no backups (".BAK" in any letter case), the first MaxArchiveFiles in name order.
+// Returns their units in bytes.
+uint64_t TakeArchiveFiles(uint32_t unit) {
+    ArchiveState& s = Archive();
+    s.archiveFiles.clear();
+    std::vector<DirEntry> found;
+    ListDirectory(DrawingDir(), DrawingName() + ".*", found);
+    std::sort(found.begin(), found.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    uint64_t units = 0;
+    for (const DirEntry& e : found) {
+        if (s.archiveFiles.size() >= MaxArchiveFiles) break;
+        if ((e.attr & AttrDirectory) != 0) continue;
+        if (UpperCaseText(e.name).find(".BAK") != std::string::npos) continue;
+        if (!FileExistsAt(JoinPath(DrawingDir(), e.name))) continue;  // a pipe, a device
+        s.archiveFiles.push_back(e.name);
+        units += Units(e.size, unit);
+    }
+    return units * unit;
+}
+
+uint64_t ExistingDrawingBytes(const FileSizes& files, uint32_t unit) {
+    uint64_t units = 0;
+    for (const std::string& name : Archive().archiveFiles) {
+        uint64_t size = 0;
+        if (files.Find(name, size)) units += Units(size, unit);
+    }
+    return units * unit;
+}
+
+bool SameDrive(const std::string& a, const std::string& b) {
+    uint64_t da = 0, db = 0;
+    return DeviceOf(a, &da) == 0 && DeviceOf(b, &db) == 0 && da == db;
+}
+
+void Note(ArchiveDialogs& ui, int createResult) {
+    switch (createResult) {
+        case 5:
+            ui.FileNote(CopyNote::AccessDenied);
+            break;
+        case IoWriteError:
+            ui.FileNote(CopyNote::DiskFull);
+            break;
+        case 150:
+            ui.FileNote(CopyNote::WriteProtected);
+            break;
+        default:
+            break;
+    }
+}
+
+// Whether the target is to be written, after the question where the policy asks it.
+// ok becomes false when the look at an existing target fails on closing. mayExist false:
+// the target is known to be missing.
+bool DecideCopy(const std::string& target, bool mayExist, bool& ok, ArchiveDialogs& ui) {
+    ArchiveState& s = Archive();
+    if (!mayExist || (!s.askEachFile && s.replaceExisting)) return true;
+    File probe;
+    if (probe.Open(target, OpenMode::ReadWrite) != 0) return true;  // no file there
+    ok = probe.Close() == 0;
+    if (s.askEachFile) {
+        switch (ui.AskOverwrite(target)) {
+            case OverwriteAnswer::All:
+                s.askEachFile = false;
+                s.replaceExisting = true;
+                break;
+            case OverwriteAnswer::None:
+                s.askEachFile = false;
+                s.replaceExisting = false;
+                break;
+            case OverwriteAnswer::Yes:
+                s.replaceExisting = true;
+                break;
+            case OverwriteAnswer::No:
+                s.replaceExisting = false;
+                break;
+        }
+    }
+    return s.replaceExisting;
+}
+
+}  // namespace
+
+ArchiveState& Archive() {
+    static ArchiveState state;
+    return state;
+}
+
+void ResetArchive() {
+    Archive() = ArchiveState{};
+}
+
+void CollectUsedMacros(DrawingFile& file) {
+    std::vector<std::string>& names = Archive().usedMacroNames;
+    names.clear();
+    // A read error ends the collection; the names found so far are archived.
+    ForEachElement(file, [&names](const DrawingRecord& r) {
+        if (r.ElementType() != ElementType::MacroRef) return true;
+        const std::string name = UpperCaseText(r.MacroName());
+        if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+        if (names.size() >= MaxUsedMacros) FatalError(FatalTooManyMacros);
+        names.push_back(name);
+        return true;
+    });
+    std::sort(names.begin(), names.end());
+}
+
+std::string NormalisePath(std::string_view path) {
+    while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+    return FullPath(UpperCaseText(path));
+}
+
+ArchiveTargetPaths ProposedTargets() {
+    ArchiveTargetPaths t;
+    std::string dir = ArchiveTargetArg();
+    if (dir != "/" && CanonicalDir(dir)) {
+        t.drawing = dir + "/";
+        t.library = JoinPath(t.drawing, DrawingName());
+    } else {
+        t.drawing = DrawingDir();
+        t.library = JoinPath(DrawingDir(), DrawingName());
+    }
+    t.drawing = NormalisePath(t.drawing);
+    t.library = NormalisePath(t.library);
+    return t;
+}
+
+bool EnsureDirectory(const std::string& path) {
+    std::string start;
+    if (GetCurrentDir(start) != 0) FatalError(FatalProgramPath);
+    const bool ok = ChangeDir(path) == 0 || MakeDirectory(path) == 0;
+    if (ChangeDir(start) != 0) FatalError(FatalProgramPath);
+    return ok;
+}
+
+uint32_t ClusterSize(std::string_view path) {
+    uint32_t unit = 0;
+    FreeSpace(path, nullptr, &unit);
+    return std::clamp(unit, MinClusterSize, MaxClusterSize);
+}
+
+TargetSpace CheckTargetSpace(const ArchiveTargetPaths& targets) {
+    TargetSpace sp;
+    uint32_t unit = ClusterSize(targets.drawing);
+    sp.need = TakeArchiveFiles(unit);
+    const uint64_t existing = ExistingDrawingBytes(FileSizes(targets.drawing), unit);
+    sp.free = FreeBytes(targets.drawing);
+
+    unit = ClusterSize(targets.library);
+    sp.libraryNeed = MacroBytes(FileSizes(LibraryDir()), unit);
+    const uint64_t libraryExisting = MacroBytes(FileSizes(targets.library), unit);
+
+    sp.sameDrive = SameDrive(targets.drawing, targets.library);
+    if (sp.sameDrive) {
+        sp.free += existing + libraryExisting;
+        sp.libraryFree = sp.free;
+        sp.need += sp.libraryNeed;
+        sp.libraryNeed = sp.need;
+    } else {
+        sp.libraryFree = FreeBytes(targets.library) + libraryExisting;
+        sp.free += existing;
+    }
+    sp.enough = sp.need < sp.free && sp.libraryNeed < sp.libraryFree;
+    return sp;
+}
+
+namespace {
+
+// One file whose paths are normalised and differ.
+void CopyNormalised(const std::string& source, const std::string& target, bool targetMayExist,
+                    int& copied, ArchiveDialogs& ui, bool plainName) {
+    ui.FileStarted(source, target);
+
+    File in, out;
+    const bool sourceOpen = plainName && in.Open(source, OpenMode::Read) == 0;
+    bool ok = sourceOpen;
+    bool copy = false;
+    bool targetOpen = false;
+    if (sourceOpen) {
+        copy = DecideCopy(target, targetMayExist, ok, ui);
+        if (copy) {
+            // An old file is replaced only by a complete copy, written beside it; a new
+            // one is kept only when complete.
+            const int rc =
+                out.Open(target, targetMayExist ? OpenMode::Replace : OpenMode::CreateNew);
+            Note(ui, rc);
+            ok = rc == 0;
+            targetOpen = ok;
+        }
+        if (targetOpen) {
+            std::vector<char>& buffer = Archive().copyBuffer;
+            if (buffer.empty()) buffer.assign(CopyBufferSize, 0);
+            uint64_t bytes = 0;
+            ok = out.CopyFrom(in, buffer.data(), buffer.size(), &bytes) == 0 &&
+                 out.TakeTimeAndModeOf(in) == 0;
+        }
+    }
+    if (sourceOpen) {
+        ok = in.Close() == 0 && ok;
+    } else {
+        ui.FileNote(CopyNote::SourceMissing);
+    }
+    if (targetOpen) {
+        if (ok) {
+            ok = out.Close() == 0;
+        } else {
+            out.Discard();  // an older file of the name stays as it was
+        }
+        if (ok) ++copied;
+    } else if (copy) {
+        ui.FileNote(CopyNote::TargetNotOpened);
+    }
+    if (!ok) ui.FileNote(CopyNote::CopyFailed);
+}
+
+}  // namespace
+
+void CopyOneFile(std::string_view sourcePath, std::string_view targetPath, int& copied,
+                 ArchiveDialogs& ui, bool plainName) {
+    std::string source(sourcePath), target(targetPath);
+    if (plainName) {
+        source = NormalisePath(source);
+        target = NormalisePath(target);
+        if (source == target) return;  // never onto itself
+    }
+    CopyNormalised(source, target, true, copied, ui, plainName);
+}
+
+void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
+    ArchiveState& s = Archive();
+    s.copyBuffer.assign(CopyBufferSize, 0);
+    int copied = 0;
+    // The directories once by their real names; each file's path is formed from them, its
+    // name upper-cased on the target. The targets are listed once, so that each new name is
+    // not looked for in a directory that grows with every copy.
+    const std::string drawingDir = NormalisePath(DrawingDir());
+    const std::string libraryDir = NormalisePath(LibraryDir());
+    const std::string drawingTarget = NormalisePath(targets.drawing);
+    const std::string libraryTarget = NormalisePath(targets.library);
+    const KnownDirectory drawingIndex(drawingTarget);
+    const KnownDirectory libraryIndex(libraryTarget);
+    const auto copyInto = [&](const std::string& from, const std::string& to,
+                              const KnownDirectory& index, const std::string& name, bool plain) {
+        const std::string source = JoinPath(from, name);
+        const std::string target = JoinPath(to, UpperCaseText(name));
+        // A file is its own target in its own directory, or where a file there already is
+        // the same one by another path.
+        const bool mayExist = index.Holds(name);
+        if (plain && (from == to || (mayExist && NormalisePath(source) == NormalisePath(target))))
+            return;
+        CopyNormalised(source, target, mayExist, copied, ui, plain);
+    };
+    for (const std::string& name : s.archiveFiles)
+        copyInto(drawingDir, drawingTarget, drawingIndex, name, true);
+    for (const std::string& name : s.usedMacroNames)
+        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainMacroName(name));
+    ui.Finished(copied);
+    s.copyBuffer.clear();
+    s.copyBuffer.shrink_to_fit();
+}
+
+void ArchiveDrawing(ArchiveDialogs& ui) {
+    if (FreeMemory() < ArchiveMemoryNeed) {
+        ui.NotEnoughMemory();
+        return;
+    }
+    ui.Begin();
+    ArchiveState& s = Archive();
+    s.askEachFile = true;
+    s.replaceExisting = true;
+    s.usedMacroNames.clear();
+    s.archiveFiles.clear();
+    s.noMacros = true;
+
+    const std::string path = JoinPath(DrawingDir(), DrawingName() + ".BLD");
+    DrawingFile drawing;
+    OpenDrawingFile(drawing, path);
+    if (!IoOk()) {
+        ui.DrawingMissing(DrawingName());
+        ui.End();
+        return;
+    }
+    ui.ShowSources(path, LibraryDir());
+    CollectUsedMacros(drawing);
+    CloseDrawingFile(drawing);
+    s.noMacros = s.usedMacroNames.empty();
+    ui.ShowMacroCount(s.usedMacroNames.size());
+
+    s.targets = ProposedTargets();
+    if (!ui.AskTargets(s.targets, !s.noMacros)) {
+        ui.Cancelled();
+    } else {
+        const TargetSpace space = CheckTargetSpace(s.targets);
+        ui.ShowSpace(space, !s.noMacros);
+        if (!space.enough) {
+            ui.NotEnoughSpace();
+        } else if (ui.ConfirmCopy()) {
+            CopyArchiveFiles(s.targets, ui);
+        }
+    }
+    ui.End();
+}
+
+}  // namespace hp

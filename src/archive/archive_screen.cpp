@@ -1,0 +1,208 @@
+#include "archive/archive_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+#include "tui/keys.h"
+#include "tui/line_input.h"
+#include "tui/menu.h"
+
+namespace hp {
+namespace {
+
+constexpr int WindowX = 5, WindowY = 5, WindowWidth = 70, WindowHeight = 17;
+constexpr uint8_t WindowAttr = 113, TitleAttr = 112, MonochromeAttr = 112;
+constexpr int TargetFieldLength = 50, TargetFieldColumn = 15;
+constexpr int NeedColumn = 14, FreeLabelColumn = 30, FreeColumn = 44, PlaceColumn = 55;
+constexpr int WaitMs = 1000;
+
+Screen& Out() {
+    return TheScreen();
+}
+
+void WriteAt(int x, int y, const std::string& text) {
+    Out().GotoXY(x, y);
+    Out().Write(text);
+}
+
+// The characters of a target field: those of file names and paths, no wildcards.
+KeySet TargetChars() {
+    KeySet chars = FileNameChars() | PathChars();
+    chars.Remove('*').Remove('?');
+    return chars;
+}
+
+// One line of the space check. The place label stands at its column, or after a figure
+// that reaches it.
+void SpaceLine(int row, uint64_t need, uint64_t free, const char* place) {
+    WriteAt(1, row, Cp("Nötig     : "));
+    WriteAt(FreeLabelColumn, row, Cp("Verfügbar : "));
+    WriteAt(NeedColumn, row, std::to_string(need / 1024) + "K-Byte");
+    WriteAt(FreeColumn, row, std::to_string(free / 1024) + "K-Byte");
+    if (place) WriteAt(std::max(PlaceColumn, Out().WhereX() + 1), row, place);
+}
+
+// The target fields at row + 1 (drawing) and row + 2 (library); each field's directory
+// is made when it is left. Returns the key that ended the dialog.
+uint8_t ArchiveTargets(int row, ArchiveTargetPaths& targets, bool withLibrary) {
+    WriteAt(1, row, "Archivierung der Zeichnung auf Laufwerk/Pfad :");
+    const int fieldCount = withLibrary ? 2 : 1;
+    WriteAt(1, row + 1, "Zeichnung  -> " + targets.drawing);
+    if (withLibrary) WriteAt(1, row + 2, "Bibliothek -> " + targets.library);
+    const KeySet chars = TargetChars();
+    int field = 1;
+    for (;;) {
+        std::string& target = field == 1 ? targets.drawing : targets.library;
+        const uint8_t k = EditLine(target, TargetFieldLength, TargetFieldColumn, row + field,
+                                   InputExitKeys(), chars);
+        targets.drawing = NormalisePath(targets.drawing);
+        targets.library = NormalisePath(targets.library);
+        // Leaving with Esc makes no directory.
+        if (k != key::Esc && !EnsureDirectory(target)) {
+            MessageBox("Pfad kann nicht angelegt werden - <Esc>", "Fehler:", KeySet{key::Esc, ' '});
+            continue;
+        }
+        if (StepFieldIndex(field, fieldCount, 1, k)) return k;
+    }
+}
+
+const char* NoteText(CopyNote note) {
+    switch (note) {
+        case CopyNote::AccessDenied:
+            return "Dateizugriff verweigert";
+        case CopyNote::DiskFull:
+            return "Diskette voll";
+        case CopyNote::WriteProtected:
+            return "Schreibschutz";
+        case CopyNote::SourceMissing:
+            return "Quelldatei nicht gefunden  -";
+        case CopyNote::TargetNotOpened:
+            return "Zieldatei konnte nicht geöffnet werden -";
+        case CopyNote::CopyFailed:
+            return ">Fehler beim Kopieren";
+    }
+    return "";
+}
+
+}  // namespace
+
+void ArchiveDrawing() {
+    ArchiveScreen screen;
+    ArchiveDrawing(screen);
+}
+
+void ArchiveScreen::NotEnoughMemory() {
+    MessageBox("Nicht genug Speicher , <Esc>", "Fehler:", KeySet{key::Esc, ' '});
+}
+
+void ArchiveScreen::Begin() {
+    PushCursor();
+    PushColours();
+    const uint8_t attr = ColourDisplay() ? WindowAttr : MonochromeAttr;
+    const uint8_t titleAttr = ColourDisplay() ? TitleAttr : MonochromeAttr;
+    InitWindow(window_, WindowX, WindowY, WindowWidth, WindowHeight, attr);
+    Out().SetTextWindow(ScreenRect{WindowX + 1, WindowY + 1, WindowX + WindowWidth - 2,
+                                   WindowY + WindowHeight - 2});
+    DrawWindowFrame(window_, attr, 1);
+    PutWindowText(window_, 7, 1, titleAttr, " Archivierung von Zeichnungen");
+    ShowWindow(window_);
+    SetTextColours(1, 7, 14, 1);
+}
+
+void ArchiveScreen::End() {
+    HideWindow(window_);
+    FreeWindow(window_);
+    PopColours();
+    PopCursor();
+}
+
+void ArchiveScreen::DrawingMissing(const std::string& drawingName) {
+    Out().WriteLn();
+    Out().Write("Keine Bildatei " + drawingName + " gefunden");
+    Out().WriteLn();
+    DelayMs(WaitMs);
+}
+
+void ArchiveScreen::ShowSources(const std::string& drawingPath, const std::string& libraryDir) {
+    Out().GotoXY(1, 1);
+    Out().Write("Zeichnung  : " + drawingPath);
+    Out().WriteLn();
+    Out().Write("Bibliothek : " + libraryDir);
+    Out().WriteLn();
+}
+
+void ArchiveScreen::ShowMacroCount(size_t count) {
+    Out().Write("Anzahl der verwendeten Macros : " + std::to_string(count));
+    Out().WriteLn();
+}
+
+bool ArchiveScreen::AskTargets(ArchiveTargetPaths& targets, bool withLibrary) {
+    return ArchiveTargets(Out().WhereY() + 1, targets, withLibrary) != key::Esc;
+}
+
+void ArchiveScreen::Cancelled() {
+    Out().GotoXY(1, Out().WhereY() + 3);
+    Out().Write("abgebrochen");
+    Out().WriteLn();
+    DelayMs(WaitMs);
+}
+
+void ArchiveScreen::ShowSpace(const TargetSpace& space, bool withLibrary) {
+    const int row = Out().WhereY() + 2;
+    const bool twoLines = !space.sameDrive && withLibrary;
+    SpaceLine(row, space.need, space.free, twoLines ? "Zeichnung" : nullptr);
+    if (twoLines) SpaceLine(row + 1, space.libraryNeed, space.libraryFree, "Bibliothek");
+}
+
+// Keys typed ahead are discarded by the message boxes themselves before they wait.
+bool ArchiveScreen::ConfirmCopy() {
+    KeySet keys{key::Esc};
+    keys.AddRange(' ', 127);
+    const uint8_t k =
+        MessageBox(Cp("Irgendeine Taste für Weiter oder <Esc> für Ende"), "Weiter:", keys);
+    copyRow_ = Out().WhereY() + 1;
+    return k != key::Esc;
+}
+
+void ArchiveScreen::NotEnoughSpace() {
+    MessageBox("Nicht genug Platz auf Ziellaufwerk ! - <Esc>-Taste",
+               "Fehler:", KeySet{key::Esc, ' '});
+}
+
+void ArchiveScreen::FileStarted(const std::string& source, const std::string& target) {
+    Out().GotoXY(1, copyRow_);
+    Out().ClearToEol();
+    Out().Write(source + " -> " + target);
+    Out().GotoXY(1, copyRow_ + 1);
+    Out().ClearToEol();
+}
+
+OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
+    switch (MessageBox("Zieldatei schon vorhanden! Ersetze :A=Alle,K=Keine,J=Ja,N=Nein ?",
+                       "Warnung:", KeySet{'A', 'J', 'K', 'N'})) {
+        case 'A':
+            return OverwriteAnswer::All;
+        case 'K':
+            return OverwriteAnswer::None;
+        case 'J':
+            return OverwriteAnswer::Yes;
+        default:
+            return OverwriteAnswer::No;
+    }
+}
+
+void ArchiveScreen::FileNote(CopyNote note) {
+    Out().Write(Cp(NoteText(note)));
+}
+
+void ArchiveScreen::Finished(int copied) {
+    Out().GotoXY(1, copyRow_ + 2);
+    Out().ClearToEol();
+    Out().Write(std::to_string(copied) + " Dateien kopiert ! < irgeneine Taste >");
+    WaitAnyKey();
+}
+
+}  // namespace hp

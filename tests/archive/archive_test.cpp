@@ -1,0 +1,283 @@
+// The archive job's parts: macro names, paths and proposals, the space count, one copy
+// under faults, and the window's texts where no key wait shows them.
+#include "archive/archive.h"
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/archive_screen.h"
+#include "drawing/drawing_file.h"
+#include "drawing/records.h"
+#include "frame/config.h"
+#include "platform/cp437.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+#include "platform/virtual_console.h"
+#include "program/modules.h"
+#include "support/test_support.h"
+#include "tui/keys.h"
+#include "tui/line_input.h"
+#include "tui/window.h"
+
+namespace hp::test {
+namespace {
+
+// The answers and the notes of a job without screen.
+class Recorder final : public ArchiveDialogs {
+  public:
+    std::vector<CopyNote> notes;
+    std::vector<std::string> started;
+    OverwriteAnswer answer = OverwriteAnswer::Yes;
+    int questions = 0;
+
+    void NotEnoughMemory() override {}
+    void Begin() override {}
+    void End() override {}
+    void DrawingMissing(const std::string&) override {}
+    void ShowSources(const std::string&, const std::string&) override {}
+    void ShowMacroCount(size_t) override {}
+    bool AskTargets(ArchiveTargetPaths&, bool) override { return true; }
+    void Cancelled() override {}
+    void ShowSpace(const TargetSpace&, bool) override {}
+    bool ConfirmCopy() override { return true; }
+    void NotEnoughSpace() override {}
+    void FileStarted(const std::string& source, const std::string&) override {
+        started.push_back(source);
+    }
+    OverwriteAnswer AskOverwrite(const std::string&) override {
+        ++questions;
+        return answer;
+    }
+    void FileNote(CopyNote note) override { notes.push_back(note); }
+    void Finished(int) override {}
+};
+
+void Put(const std::string& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+}
+
+class ArchiveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetThroughDrawing();
+        ResetArchiveModules();
+        vc = &UseVirtualConsole();
+        vc->SetPaced(true);
+    }
+    void TearDown() override { ClearFaults(); }
+
+    TempDir dir;
+    VirtualConsole* vc = nullptr;
+};
+
+TEST_F(ArchiveTest, UsedMacrosAreDistinctUpperCaseAndSorted) {
+    const std::string path = dir.File("Z.BLD");
+    {
+        DrawingFile f;
+        ASSERT_EQ(f.file.Open(path, OpenMode::Create), 0);
+        IoCode() = 0;
+        IoOk() = true;
+        WriteDrawingPrologue(f);
+        for (const char* name : {"tuer", "WC", "TUER", "bett", "Wc"}) {
+            DrawingRecord r;
+            r.SetElementType(ElementType::MacroRef);
+            r.SetMacroName(name);
+            WriteRecord(f, r);
+        }
+        DrawingRecord deleted;  // a deleted reference is no reference
+        deleted.SetStatus(1);
+        deleted.SetElementType(ElementType::MacroRef);
+        deleted.SetMacroName("ALT");
+        WriteRecord(f, deleted);
+        ASSERT_EQ(f.file.Close(), 0);
+    }
+    DrawingFile f;
+    ASSERT_EQ(f.file.Open(path, OpenMode::Read), 0);
+    CollectUsedMacros(f);
+    EXPECT_EQ(Archive().usedMacroNames, (std::vector<std::string>{"BETT", "TUER", "WC"}));
+}
+
+TEST_F(ArchiveTest, NormalisedPathsAreUpperCaseAbsoluteAndResolved) {
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string base = std::filesystem::canonical(dir.Path()).string();
+    const ScopedCwd cwd(dir.Path());
+    const std::pair<std::string, std::string> cases[] = {
+        {"neu/x.bld  ", base + "/NEU/X.BLD"},     // trailing blanks go
+        {"REAL/./a/../B", base + "/real/B"},      // existing parts by their real names
+        {dir.Path() + "/real/", base + "/real"},  // absolute, no trailing separator
+        {"..\\" + std::filesystem::path(base).filename().string() + "\\real", base + "/real"},
+    };
+    for (const auto& [given, expected] : cases) EXPECT_EQ(NormalisePath(given), expected) << given;
+}
+
+TEST_F(ArchiveTest, ProposedTargetFollowsTheCommandLine) {
+    const std::string target = dir.MakeDir("ziel");
+    const std::string real = std::filesystem::canonical(target).string();
+    const std::string drawings = dir.MakeDir("ZEICHNG");
+    const std::string realDrawings = std::filesystem::canonical(drawings).string();
+    Config().drawingDir = drawings;
+    Config().drawingName = "HAUS";
+    const struct {
+        std::vector<std::string> args;
+        std::string drawing;
+    } cases[] = {
+        {{}, realDrawings},                 // no parameters: "/"
+        {{"/FA2", target}, real},           // all begin with "/": the last
+        {{"/M2", "ziel", "/FA3"}, real},    // the first without "/", relative
+        {{target, "/FA2"}, realDrawings},   // the last names no directory
+        {{"fehlt", target}, realDrawings},  // the first without "/" counts
+        {{"/"}, realDrawings},
+    };
+    const ScopedCwd cwd(dir.Path());
+    for (const auto& c : cases) {
+        Config().commandLine = c.args;
+        const ArchiveTargetPaths t = ProposedTargets();
+        EXPECT_EQ(t.drawing, c.drawing) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(t.library, c.drawing + "/HAUS") << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST_F(ArchiveTest, EnsureDirectoryMakesOneLevelAndComesBack) {
+    const std::string before = std::filesystem::current_path().string();
+    EXPECT_TRUE(EnsureDirectory(dir.Path()));
+    EXPECT_TRUE(EnsureDirectory(dir.File("EINS")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("EINS")));
+    EXPECT_FALSE(EnsureDirectory(dir.File("ZWEI/DREI")));
+    Put(dir.File("DATEI"), "x");
+    EXPECT_FALSE(EnsureDirectory(dir.File("DATEI")));
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+
+TEST_F(ArchiveTest, SpaceCountsOneUnitMoreThanWholeUnitsPerFile) {
+    const std::string drawings = dir.MakeDir("Z");
+    const std::string target = dir.MakeDir("T");
+    const uint32_t unit = ClusterSize(target);
+    struct statvfs vfs {};
+    statvfs(target.c_str(), &vfs);
+    EXPECT_EQ(unit, std::clamp<uint32_t>(static_cast<uint32_t>(vfs.f_frsize), 512, 8192));
+    Put(drawings + "/HAUS.BLD", "");                           // 1 unit
+    Put(drawings + "/HAUS.TXT", std::string(unit, 'x'));       // an exact multiple: 2
+    Put(drawings + "/haus.dat", std::string(unit + 1, 'x'));   // 2
+    Put(drawings + "/haus.bak", std::string(9 * unit, 'b'));   // a backup in any case: none
+    Put(drawings + "/HAUSX.BLD", std::string(9 * unit, 'b'));  // another drawing
+    Put(target + "/HAUS.TXT", std::string(3 * unit, 'o'));     // replaced: 4 units free
+    Config().drawingDir = drawings;
+    Config().drawingName = "HAUS";
+    const TargetSpace sp = CheckTargetSpace({target, target + "/HAUS"});
+    EXPECT_EQ(Archive().archiveFiles,
+              (std::vector<std::string>{"HAUS.BLD", "HAUS.TXT", "haus.dat"}));
+    EXPECT_TRUE(sp.sameDrive);
+    EXPECT_EQ(sp.need, 5u * unit);
+    EXPECT_EQ(sp.libraryNeed, sp.need);
+    uint64_t free = 0;
+    ASSERT_EQ(FreeSpace(target, &free, nullptr), 0);
+    EXPECT_NEAR(static_cast<double>(sp.free), static_cast<double>(free + 4u * unit),
+                64.0 * unit);  // the disk is shared with other work
+    EXPECT_EQ(sp.libraryFree, sp.free);
+}
+
+// A copy that fails leaves an older target as it was and no temporary file beside it;
+// it is not counted.
+TEST_F(ArchiveTest, FailedCopyKeepsTheOlderTarget) {
+    const std::string source = dir.Write("SRC/M.BLD", std::string(100000, 'n'));
+    const std::string target = dir.Write("DST/M.BLD", "older copy");
+    const struct {
+        FileOp op;
+        const char* path;
+        int code;
+    } faults[] = {{FileOp::Write, "DST/M.BLD", 101},
+                  {FileOp::Read, "SRC/M.BLD", 100},
+                  {FileOp::SetTime, "DST/M.BLD", 162},
+                  {FileOp::Close, "DST/M.BLD", 101}};
+    Archive().askEachFile = false;  // as after "A": the target is not looked at first
+    for (const auto& f : faults) {
+        SCOPED_TRACE(static_cast<int>(f.op));
+        InjectFault(f.op, f.path, f.code, 1);
+        Recorder ui;
+        int copied = 0;
+        CopyOneFile(source, target, copied, ui);
+        EXPECT_EQ(copied, 0);
+        EXPECT_EQ(ui.notes, std::vector<CopyNote>{CopyNote::CopyFailed});
+        EXPECT_EQ(ReadFile(target), "older copy");
+        EXPECT_EQ(EntryCount(dir.File("DST")), 1u);
+        ClearFaults();
+    }
+    // A new target whose copy fails is not left behind either.
+    InjectFault(FileOp::Write, "DST/NEU.BLD", 101, 1);
+    Recorder failed;
+    int none = 0;
+    CopyOneFile(source, dir.File("DST/NEU.BLD"), none, failed);
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(failed.notes, std::vector<CopyNote>{CopyNote::CopyFailed});
+    EXPECT_EQ(EntryCount(dir.File("DST")), 1u);
+
+    Archive().askEachFile = true;
+    Recorder ui;
+    int copied = 0;
+    CopyOneFile(source, target, copied, ui);
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(ui.notes.empty());
+    EXPECT_EQ(ui.questions, 1);
+    EXPECT_EQ(ReadFile(target), std::string(100000, 'n'));
+}
+
+TEST_F(ArchiveTest, FileIsNeverCopiedOntoItself) {
+    const std::string source = dir.Write("Z/HAUS.BLD", "drawing");
+    std::filesystem::create_directory_symlink(dir.File("Z"), dir.File("LINK"));
+    Recorder ui;
+    int copied = 0;
+    for (const std::string& target : {source, dir.File("z/haus.bld"), dir.File("LINK/HAUS.BLD")})
+        CopyOneFile(source, target, copied, ui);
+    EXPECT_EQ(copied, 0);
+    EXPECT_TRUE(ui.started.empty()) << "skipped without a message";
+    EXPECT_EQ(ReadFile(source), "drawing");
+}
+
+// Texts that stand in the window only until it closes.
+TEST_F(ArchiveTest, WindowShowsCancelAndMissingDrawing) {
+    const auto area = [](int row) {
+        std::string t = Cp437ToUtf8(TheScreen().RowText(row + 5).substr(5, 68));
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    };
+    ArchiveScreen ui;
+    ui.Begin();
+    EXPECT_EQ(TheScreen().RowText(5).substr(10, 29), " Archivierung von Zeichnungen");
+    EXPECT_EQ(TheScreen().Get(6, 6).attr, 113);
+    ui.ShowSources("/Z/HAUS.BLD", "/LIB");
+    ui.ShowMacroCount(2);
+    vc->Key(key::Esc);
+    ArchiveTargetPaths t{dir.File("A"), dir.File("B")};
+    EXPECT_FALSE(ui.AskTargets(t, true));
+    ui.Cancelled();
+    EXPECT_EQ(area(9), "abgebrochen");  // three rows below the field left
+    EXPECT_FALSE(Exists(dir.File("A"))) << "Esc makes no directory";
+    ui.End();
+    EXPECT_EQ(TheScreen().RowText(5), std::string(80, ' '));
+
+    ArchiveScreen missing;
+    missing.Begin();
+    missing.DrawingMissing("HAUS");
+    EXPECT_EQ(area(2), "Keine Bildatei HAUS gefunden");
+    missing.End();
+}
+
+TEST_F(ArchiveTest, JobDoesNotStartWithoutMemory) {
+    SetMemoryBudget(ArchiveMemoryNeed - 1);
+    vc->Key(' ');
+    ArchiveDrawing();
+    ASSERT_EQ(vc->Shots().size(), 1u);
+    EXPECT_NE(vc->Shots()[0].Text().find("Nicht genug Speicher , <Esc>"), std::string::npos);
+    EXPECT_EQ(vc->Shots()[0].RowText(5).find("Archivierung"), std::string::npos);
+    SetMemoryBudget(-1);
+}
+
+}  // namespace
+}  // namespace hp::test
