@@ -11,9 +11,11 @@ namespace {
 
 constexpr uint8_t Unknown = '?';
 
+// A character's CP437 byte; '?' without one, and for the glyphs of control characters
+// (a text must not gain a control byte from an escape or a code page).
 uint8_t Cp437ByteOf(char32_t ch) {
     const int b = UnicodeToCp437(ch);
-    return b < 0 ? Unknown : static_cast<uint8_t>(b);
+    return b < 32 || b == 127 ? Unknown : static_cast<uint8_t>(b);
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -56,7 +58,7 @@ bool FillFromIconv(const char* name, std::array<uint8_t, 256>& table) {
         const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
                         iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
         const size_t produced = sizeof out - outLeft;
-        uint8_t cp = Unknown;
+        uint8_t cp = ok ? Unknown : DxfTextDecoding::NoCharacter;
         if (ok && produced == 4) {
             const auto* u = reinterpret_cast<const unsigned char*>(out);
             const char32_t ch =
@@ -87,10 +89,10 @@ long HexValue(const char* s, size_t digits) {
     return v;
 }
 
-// An escape "\U+XXXX" (or "\U+XXXXXXXX" for a character beyond U+FFFF) at text[i]:
-// its length (0 when there is none) and its character.
+// An escape "\U+XXXX" (or "\U+XXXXXXXX" for a character beyond U+FFFF; "\u+" taken as
+// well) at text[i]: its length (0 when there is none) and its character.
 size_t EscapeAt(const char* text, size_t i, size_t n, char32_t& ch) {
-    if (n - i < 7 || text[i + 1] != 'U' || text[i + 2] != '+') return 0;
+    if (n - i < 7 || (text[i + 1] != 'U' && text[i + 1] != 'u') || text[i + 2] != '+') return 0;
     if (n - i >= 11) {
         const long wide = HexValue(text + i + 3, 8);
         if (wide >= 0x10000 && wide <= 0x10FFFF) {
@@ -117,10 +119,12 @@ DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCod
     if (dwgCodePage.empty()) return d;
     d.encoding = DxfEncoding::SingleByte;
     if (EqualIgnoringCase(dwgCodePage, "DOS437")) return d;
-    if (EqualIgnoringCase(dwgCodePage, "ANSI_1252")) {
+    if (EqualIgnoringCase(dwgCodePage, "ANSI_1252") ||
+        EqualIgnoringCase(dwgCodePage, "ISO8859-1") ||
+        EqualIgnoringCase(dwgCodePage, "ISO-8859-1")) {
         for (size_t b = 0x80; b < d.bytes.size(); ++b) {
             const char32_t ch = Windows1252ToUnicode(static_cast<uint8_t>(b));
-            d.bytes[b] = ch == 0 ? Unknown : Cp437ByteOf(ch);
+            d.bytes[b] = ch == 0 ? DxfTextDecoding::NoCharacter : Cp437ByteOf(ch);
         }
         return d;
     }
@@ -160,7 +164,8 @@ size_t DecodeDxfChars(char* text, size_t n, const DxfTextDecoding& decoding) {
             const bool ok = DecodeUtf8(std::string_view(text, n), i, ch);
             text[o++] = static_cast<char>(ok ? Cp437ByteOf(ch) : Unknown);
         } else {
-            text[o++] = static_cast<char>(decoding.bytes[b]);
+            const uint8_t c = decoding.bytes[b];
+            text[o++] = static_cast<char>(c == DxfTextDecoding::NoCharacter ? Unknown : c);
             ++i;
         }
     }

@@ -99,9 +99,14 @@ enum class DxfEncoding : uint8_t {
     Utf8,        // $ACADVER AC1021 and later
 };
 struct DxfTextDecoding {
+    // A byte of the table that stands for no character of the code page (it is read as
+    // '?'); a reader may give such a byte a meaning of its own.
+    static constexpr uint8_t NoCharacter = 0;
+
     DxfEncoding encoding = DxfEncoding::Undeclared;
-    // The CP437 byte of each byte of the file's code page ('?' where CP437 lacks the
-    // character or the code page has none); also used for the "%%nnn" codes.
+    // The CP437 byte of each byte of the file's code page: '?' where CP437 lacks the
+    // character (or has it only as the glyph of a control character), NoCharacter where
+    // the code page has none.
     std::array<uint8_t, 256> bytes = IdentityBytes();
 
     static constexpr std::array<uint8_t, 256> IdentityBytes() {
@@ -113,15 +118,18 @@ struct DxfTextDecoding {
 
 // The decoding of a file with these header values ("" for a variable the file does not
 // have): UTF-8 from $ACADVER AC1021 on; otherwise the code page of $DWGCODEPAGE
-// (ANSI_1250 to ANSI_1258, DOS437, DOS850, any letter case). A declared code page that
-// is not one of these gives '?' for every byte above 127. Builds its table once (the
-// code pages other than ANSI_1252 and DOS437 through iconv).
+// (ANSI_1250 to ANSI_1258, DOS437, DOS850, and ISO8859-1 read as ANSI_1252; any letter
+// case). A declared code page that is not one of these gives '?' for every byte above
+// 127. Builds its table once (the code pages other than ANSI_1252 and DOS437 through
+// iconv).
 DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCodePage);
 
 // Rewrites text[0..n) in place to CP437 and returns its new length (never longer): the
-// bytes through the decoding, each "\U+XXXX" escape (any case of its four hexadecimal
-// digits; eight digits for a character beyond U+FFFF) as its character; a character
-// that CP437 lacks, and each byte of malformed UTF-8, becomes '?'. Does not allocate.
+// bytes through the decoding, each "\U+XXXX" escape (any case of the U and of its four
+// hexadecimal digits; eight digits for a character beyond U+FFFF) as its character. A
+// character that CP437 lacks or has only as the glyph of a control character (below 32,
+// and 127), a byte that the code page leaves out, and each byte of malformed UTF-8
+// become '?'. Does not allocate.
 size_t DecodeDxfChars(char* text, size_t n, const DxfTextDecoding& decoding);
 
 }  // namespace hp

@@ -80,28 +80,30 @@ TEST(Cp437ToWindows1252Test, GermanAndTechnicalCharactersOutAndBack) {
         const char* name;
         uint8_t cp437;
         std::string dxf;
+        uint8_t back = cp437;
     } cases[] = {
-        {"a umlaut", 0x84, "\xE4"},     {"o umlaut", 0x94, "\xF6"},
-        {"u umlaut", 0x81, "\xFC"},     {"A umlaut", 0x8E, "\xC4"},
-        {"O umlaut", 0x99, "\xD6"},     {"U umlaut", 0x9A, "\xDC"},
-        {"sharp s", 0xE1, "\xDF"},      {"degree", 0xF8, "\xB0"},
-        {"plus-minus", 0xF1, "\xB1"},   {"squared", 0xFD, "\xB2"},
-        {"micro", 0xE6, "\xB5"},        {"phi", 0xED, "\\U+03C6"},
-        {"box line", 0xC4, "\\U+2500"}, {"box cross", 0xC5, "\\U+253C"},
-        {"florin", 0x9F, "\x83"},       {"peseta", 0x9E, "\\U+20A7"},
-        {"house", 0x7F, "\\U+2302"},    {"no-break space", 0xFF, "\xA0"},
+        {"a umlaut", 0x84, "\xE4"},       {"o umlaut", 0x94, "\xF6"},
+        {"u umlaut", 0x81, "\xFC"},       {"A umlaut", 0x8E, "\xC4"},
+        {"O umlaut", 0x99, "\xD6"},       {"U umlaut", 0x9A, "\xDC"},
+        {"sharp s", 0xE1, "\xDF"},        {"degree", 0xF8, "\xB0"},
+        {"plus-minus", 0xF1, "\xB1"},     {"squared", 0xFD, "\xB2"},
+        {"micro", 0xE6, "\xB5"},          {"phi", 0xED, "\\U+03C6"},
+        {"box line", 0xC4, "\\U+2500"},   {"box cross", 0xC5, "\\U+253C"},
+        {"florin", 0x9F, "\x83"},         {"peseta", 0x9E, "\\U+20A7"},
+        {"house", 0x7F, "\\U+2302", '?'},  // read back: a control glyph
+        {"no-break space", 0xFF, "\xA0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Out(c.cp437), c.dxf);
-        EXPECT_EQ(Decoded(c.dxf, ansi), std::string(1, static_cast<char>(c.cp437)));
+        EXPECT_EQ(Decoded(c.dxf, ansi), std::string(1, static_cast<char>(c.back)));
     }
 }
 
 TEST(Cp437ToWindows1252Test, AllUpperCharactersComeBackFromAnAnsi1252File) {
     const DxfTextDecoding ansi = DxfDecodingFor("", "ANSI_1252");
     std::string all, out;
-    for (int b = 127; b < 256; ++b) {
+    for (int b = 128; b < 256; ++b) {
         all += static_cast<char>(b);
         out += Out(static_cast<uint8_t>(b));
     }
@@ -225,7 +227,7 @@ TEST(DxfDecodingTest, UnicodeEscapesInEveryEncoding) {
         {"too short", "\\U+12", "\\U+12"},
         {"not hexadecimal", "\\U+00G4", "\\U+00G4"},
         {"other backslash codes stay", "a\\Pb\\\\", "a\\Pb\\\\"},
-        {"lower-case u is no escape", "\\u+00E4", "\\u+00E4"},
+        {"lower-case u taken too", "\\u+00E4", "\x84"},
     };
     for (const DxfTextDecoding& d : {DxfDecodingFor("", ""), DxfDecodingFor("AC1009", "ANSI_1252"),
                                      DxfDecodingFor("AC1021", "")}) {
