@@ -171,8 +171,9 @@ uint8_t LineTypeOfName(std::string_view name);
 // Percent codes, caret codes and control characters of a text value, in place; the
 // result holds at most 255 characters; character 13 marks a line break. Character 129
 // becomes the diameter sign when byte129IsDiameter: in a file read as code page 437.
-// (In a file that declares its code page the byte 0x81 of Windows-1252 is converted to
-// the diameter sign when it is read, and a "ü" stays a "ü".)
+// (In a file that declares its code page the byte 0x81, where the code page leaves it
+// out, is converted to the diameter sign when it is read, and a "ü" stays a "ü".) "%%C",
+// "%%D" and "%%P" are the diameter, degree and plus-minus signs.
 void DecodeDxfText(std::string& text, bool byte129IsDiameter = true);
 
 }  // namespace hp

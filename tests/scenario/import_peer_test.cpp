@@ -27,6 +27,24 @@ struct Fact {
     std::string text;
 };
 
+// Main menu entry 3 for the file, every question answered with its proposal (layers as
+// proposed, blocks kept, the unit, the drawing name), then the end of the program.
+void ScriptImport(Scenario& sc, const std::string& file) {
+    VirtualConsole& vc = sc.Console();
+    vc.Extended(kScanDown);
+    vc.Extended(kScanDown);
+    vc.Key(13);
+    vc.Text(file);
+    vc.Key(13);
+    vc.Key(27);   // layers as proposed
+    vc.Key(13);   // explode blocks: N
+    vc.Key(13);   // base unit
+    vc.Key(13);   // normalise: N
+    vc.Key(13);   // drawing file
+    vc.Key(' ');  // the end
+    vc.Key(27);
+}
+
 std::vector<Fact> ParseFacts(const std::string& output) {
     std::vector<Fact> facts;
     std::istringstream in(output);
@@ -59,19 +77,7 @@ TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<Fact> facts = ParseFacts(run.output);
 
-    VirtualConsole& vc = sc.Console();
-    vc.Extended(kScanDown);
-    vc.Extended(kScanDown);
-    vc.Key(13);
-    vc.Text("PEER.DXF");
-    vc.Key(13);
-    vc.Key(27);   // layers as proposed: 1...7 on their levels
-    vc.Key(13);   // explode blocks: N
-    vc.Key(13);   // base unit
-    vc.Key(13);   // normalise: N
-    vc.Key(13);   // drawing file
-    vc.Key(' ');  // the end
-    vc.Key(27);
+    ScriptImport(sc, "PEER.DXF");  // layers as proposed: 1...7 on their levels
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     ASSERT_GE(r.shots.size(), 2u);
@@ -189,19 +195,7 @@ TEST(ImportPeer, UmlautsOfAnAnsi1252FileBecomeCodePage437) {
     }
     ASSERT_EQ(drawingTexts.size(), 7u);
 
-    VirtualConsole& vc = sc.Console();
-    vc.Extended(kScanDown);
-    vc.Extended(kScanDown);
-    vc.Key(13);
-    vc.Text("UML.DXF");
-    vc.Key(13);
-    vc.Key(27);   // layers as proposed
-    vc.Key(13);   // explode blocks: N
-    vc.Key(13);   // base unit
-    vc.Key(13);   // normalise: N
-    vc.Key(13);   // drawing file
-    vc.Key(' ');  // the end
-    vc.Key(27);
+    ScriptImport(sc, "UML.DXF");
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     bool layerShown = false;
