@@ -72,14 +72,14 @@ DxfUnit MakeDxfUnit(double unitLength);
 size_t FormatDxfCoord(int v, const DxfUnit& unit, char* out);
 
 // Room that one group takes at the most in the output: the code line, then the value.
-// A converted text is cut to 80 bytes, a layer name is 15 characters of up to 7 bytes;
+// A converted text is cut to 80 bytes, a layer name is 15 characters of one byte each;
 // each may overwrite 6 bytes beyond its end before the line end goes there (PutChars).
 inline constexpr size_t DxfCodeRoom = 8;  // "-32768" and the line end
 inline constexpr size_t DxfRealRoom = DxfCodeRoom + DxfRealMaxChars + 2;
 inline constexpr size_t DxfIntRoom = DxfCodeRoom + 8;
 inline constexpr size_t DxfTextLimit = 80;
 inline constexpr size_t DxfTextRoom = DxfCodeRoom + DxfTextLimit + 6 + 2;
-inline constexpr size_t DxfLayerLimit = 15 * 7;
+inline constexpr size_t DxfLayerLimit = 15;
 inline constexpr size_t DxfLayerRoom = DxfCodeRoom + DxfLayerLimit + 6 + 2;
 
 // The bytes of a DXF value: CP437 converted to Windows-1252 (the file declares
@@ -93,6 +93,18 @@ constexpr DxfOutTable MakeDxfValueChars() {
     return t;
 }
 inline constexpr DxfOutTable DxfValueChars = MakeDxfValueChars();
+
+// The bytes of a DXF name (layer, block, text style): as those of a value, but a
+// character that Windows-1252 lacks becomes "_", since no reader takes an escape in a
+// name (ezdxf refuses the whole file).
+inline constexpr char DxfNameStandIn = '_';
+constexpr DxfOutTable MakeDxfNameChars() {
+    DxfOutTable t = DxfValueChars;
+    for (DxfOutChar& e : t)
+        if (e.length > 1) e = DxfOutBytes(std::string_view(&DxfNameStandIn, 1));
+    return t;
+}
+inline constexpr DxfOutTable DxfNameChars = MakeDxfNameChars();
 
 namespace dxf_detail {
 extern const std::array<std::array<char, 8>, 1000> GroupCodeLines;  // "  0\r\n" ...
@@ -185,11 +197,16 @@ class DxfGroups {
 void WriteGroupCode(int16_t code);  // right-aligned in 3 characters
 // Converted to Windows-1252 and cut to 80 bytes (DxfValueChars).
 void WriteText(std::string_view text);
+// A name, converted by DxfNameChars and cut to 80 bytes.
+void WriteName(std::string_view name);
 void WriteInt(uint16_t value);  // right-aligned in 6 characters
 void WriteReal(double value);   // 7 decimals, trailing zeros trimmed to one
 // Code and value, the pairs the entity writers use.
 inline void WriteGroup(int16_t code, std::string_view text) {
     DxfGroups(DxfTextRoom).Text(code, text);
+}
+inline void WriteGroupName(int16_t code, std::string_view name) {
+    DxfGroups(DxfTextRoom).Text(code, name, DxfNameChars);
 }
 inline void WriteGroupInt(int16_t code, uint16_t value) {
     DxfGroups(DxfIntRoom).Int(code, value);

@@ -305,7 +305,7 @@ void WriteMacroRef(const DrawingRecord& r, const DxfExportContext& c) {
         DxfGroups g(EntityRoom(InsertHead, 5) + DxfTextRoom);
         g.Rendered(InsertHead);
         g.Layer(BlockLevel, 0);
-        g.Text(2, DxfBlockName(r.MacroName()));
+        g.Text(2, DxfBlockName(r.MacroName()), DxfNameChars);
         g.Coord(10, r.X(), unit);
         g.Coord(20, r.Y(), unit);
         if (angle != 0) g.Real(50, angle);
@@ -401,7 +401,10 @@ DxfExportContext ExportContextFromInstallInfo() {
 }
 
 std::string DxfBlockName(std::string_view macroName) {
-    return UpperCaseText(macroName);
+    std::string name = UpperCaseText(macroName);
+    for (char& ch : name)
+        if (!InWindows1252(static_cast<uint8_t>(ch))) ch = DxfNameStandIn;
+    return name;
 }
 
 EntityWriterState& EntityWriters() {
@@ -498,7 +501,7 @@ void WriteTextEntity(double x, double y, std::string_view text, double height, u
     g.Text(1, text, TextChars);
     if (CurrentAngle() != 0) g.Real(50, CurrentAngle());
     g.Real(41, TextWidthFactor(flags, text));
-    g.Text(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1);
+    g.Text(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1, DxfNameChars);
     if ((flags & TextFlags::Italic) != 0) g.Real(51, ItalicObliqueAngle);
     if ((flags & TextFlags::Mirrored) != 0) g.Int(71, 2);
 }

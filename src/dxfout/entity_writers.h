@@ -33,9 +33,10 @@ struct EntityWriterState {
 EntityWriterState& EntityWriters();
 void ResetEntityWriters();
 
-// The block name of a macro, as BLOCK and INSERT write it: the name upper-cased. Names
-// that differ only in letter case are one block (a DXF file cannot hold two blocks of one
-// name).
+// The block name of a macro, as BLOCK and INSERT write it: the name upper-cased, each
+// character that Windows-1252 lacks as "_" (DxfNameChars). Names that differ only in
+// letter case, or only in such characters, are one block (a DXF file cannot hold two
+// blocks of one name).
 std::string DxfBlockName(std::string_view macroName);
 
 // Building blocks.

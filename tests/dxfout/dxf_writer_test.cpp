@@ -231,8 +231,9 @@ TEST(DxfPrimitivesTest, SectionsAndLayers) {
                      "  0", "EOF"}));
 }
 
-// Layer names go out in Windows-1252 like every name; a name of 15 characters that all
-// need an escape (no layer can hold it, but the table can) still fits its room.
+// Layer names go out in Windows-1252 like every name; a character that it lacks (no
+// entry of LAYERS.DEF can hold one, but the table can) is written as "_", since no
+// reader takes an escape in a name.
 TEST(DxfPrimitivesTest, LayerNamesInWindows1252) {
     std::string out;
     test::StartCapture(out);
@@ -241,7 +242,7 @@ TEST(DxfPrimitivesTest, LayerNamesInWindows1252) {
     WriteLayer(2, 0);
     WriteLayer(3, 0);
     test::FinishCapture(out);
-    EXPECT_EQ(DxfLines(out), (Lines{"  8", Ansi("KÜCHE"), "  8", Ansi("┼┼┼┼┼┼┼┼┼┼┼┼┼┼┼")}));
+    EXPECT_EQ(DxfLines(out), (Lines{"  8", Ansi("KÜCHE"), "  8", std::string(15, '_')}));
 }
 
 TEST(DxfPrimitivesTest, LargeOutputPassesThroughTheBufferIntact) {

@@ -219,6 +219,29 @@ TEST(TextWidthFactorTest, FromTheWidthTablesAndFiniteWhenWidthsAddUpToZero) {
     ResetFonts();
 }
 
+// Block names are the macro names upper-cased (a-z only) in Windows-1252; a character
+// that it lacks becomes "_", so names that differ only there are one block.
+TEST_F(EntityWriterTest, BlockNamesInWindows1252WithoutEscapes) {
+    const struct {
+        std::string macro, block, written;
+    } cases[] = {
+        {"ventil", "VENTIL", "VENTIL"},
+        {Cp("tür"), Cp("TüR"), test::Ansi("TüR")},
+        {Cp("Ölfaß"), Cp("ÖLFAß"), test::Ansi("ÖLFAß")},
+        {Cp("a┼b"), "A_B", "A_B"},
+        {Cp("a│b"), "A_B", "A_B"},
+    };
+    std::vector<DrawingRecord> refs;
+    for (const auto& c : cases) {
+        EXPECT_EQ(DxfBlockName(c.macro), c.block);
+        refs.push_back(Element(ElementType::MacroRef, 0, 0));
+        refs.back().SetMacroName(c.macro);
+    }
+    const auto es = Entities({refs[0], refs[1], refs[2], refs[3], refs[4]});
+    ASSERT_EQ(es.size(), std::size(cases));
+    for (size_t i = 0; i < es.size(); ++i) EXPECT_EQ(es[i].Value(2), cases[i].written) << i;
+}
+
 TEST_F(EntityWriterTest, MacroReferenceScalesAndDesignations) {
     context.standardTextHeight = 10;
     DrawingRecord nearOne = Element(ElementType::MacroRef, 100, 50, 3);
