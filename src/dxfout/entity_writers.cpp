@@ -46,6 +46,19 @@ constexpr std::string_view ArcHead = "  0\r\nARC\r\n";
 constexpr std::string_view SolidHead = "  0\r\nSOLID\r\n";
 constexpr std::string_view InsertHead = "  0\r\nINSERT\r\n";
 constexpr std::string_view TextHead = "  0\r\nTEXT\r\n";
+// The characters of a TEXT value: those of every DXF value (Windows-1252 or "\U+XXXX")
+// with the DXF text codes in place of the caret, the diameter, degree and plus-minus
+// signs.
+constexpr DxfOutTable MakeTextChars() {
+    DxfOutTable t = DxfValueChars;
+    t['^'] = DxfOutBytes("^ ");
+    t[237] = DxfOutBytes("%%C");  // the diameter sign
+    t[248] = DxfOutBytes("%%D");  // the degree sign
+    t[241] = DxfOutBytes("%%P");  // the plus-minus sign
+    return t;
+}
+constexpr DxfOutTable TextChars = MakeTextChars();
+
 // Groups 66 and 70 of a polyline.
 constexpr std::string_view OpenPolylineFlags = " 66\r\n     1\r\n 70\r\n     0\r\n";
 constexpr std::string_view ClosedPolylineFlags = " 66\r\n     1\r\n 70\r\n     1\r\n";
@@ -322,7 +335,7 @@ void WriteMacroRef(const DrawingRecord& r, const DxfExportContext& c) {
         DxfGroups g(EntityRoom(InsertHead, 5) + DxfTextRoom);
         g.Rendered(InsertHead);
         g.Layer(BlockLevel, 0);
-        g.Text(2, DxfBlockName(r.MacroName()));
+        g.Text(2, DxfBlockName(r.MacroName()), DxfNameChars);
         g.Coord(10, r.X(), unit);
         g.Coord(20, r.Y(), unit);
         if (angle != 0) g.Real(50, angle);
@@ -418,7 +431,10 @@ DxfExportContext ExportContextFromInstallInfo() {
 }
 
 std::string DxfBlockName(std::string_view macroName) {
-    return UpperCaseText(macroName);
+    std::string name = UpperCaseText(macroName);
+    for (char& ch : name)
+        if (!InWindows1252(static_cast<uint8_t>(ch))) ch = DxfNameStandIn;
+    return name;
 }
 
 EntityWriterState& EntityWriters() {
@@ -516,37 +532,16 @@ void WriteTextEntity(double x, double y, std::string_view text, double height, u
         return;
     }
 
-    char value[3 * 256];
-    size_t n = 0;
-    for (const char ch : text) {
-        switch (static_cast<uint8_t>(ch)) {
-            case '^':
-                value[n++] = '^';
-                value[n++] = ' ';
-                break;
-            case 237:  // the diameter sign
-                std::memcpy(value + n, "%%C", 3);
-                n += 3;
-                break;
-            case 248:  // the degree sign
-                std::memcpy(value + n, "%%D", 3);
-                n += 3;
-                break;
-            default:
-                value[n++] = ch;
-        }
-        if (n > sizeof value - 3) break;
-    }
     DxfGroups g(EntityRoom(TextHead, 6) + 2 * DxfTextRoom + DxfIntRoom);
     g.Rendered(TextHead);
     g.Layer(level, 0);
     g.Real(10, x);
     g.Real(20, y);
     g.Real(40, height);
-    g.Text(1, std::string_view(value, n));
+    g.Text(1, text, TextChars);
     if (CurrentAngle() != 0) g.Real(50, CurrentAngle());
     g.Real(41, TextWidthFactor(flags, text));
-    g.Text(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1);
+    g.Text(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1, DxfNameChars);
     if ((flags & TextFlags::Italic) != 0) g.Real(51, ItalicObliqueAngle);
     if ((flags & TextFlags::Mirrored) != 0) g.Int(71, 2);
 }

@@ -79,9 +79,10 @@ struct EntityWriterState {
 EntityWriterState& EntityWriters();
 void ResetEntityWriters();
 
-// The block name of a macro, as BLOCK and INSERT write it: the name upper-cased. Names
-// that differ only in letter case are one block (a DXF file cannot hold two blocks of one
-// name).
+// The block name of a macro, as BLOCK and INSERT write it: the name upper-cased, each
+// character that Windows-1252 lacks as "_" (DxfNameChars). Names that differ only in
+// letter case, or only in such characters, are one block (a DXF file cannot hold two
+// blocks of one name).
 std::string DxfBlockName(std::string_view macroName);
 
 // Building blocks.
@@ -94,9 +95,9 @@ void WriteSeqEnd(int level, int lineType);
 // 0.1 × U (the line type is then dropped).
 void WriteLineEntity(double x1, double y1, double x2, double y2, double width, int level,
                      int lineType, const DxfExportContext& context);
-// A TEXT with the DXF substitutions ("^" -> "^ ", 237 -> "%%C", 248 -> "%%D"), the
-// current text rotation, the width factor and the style of the text's font. An empty
-// text writes nothing.
+// A TEXT with the DXF substitutions ("^" -> "^ ", 237 -> "%%C", 248 -> "%%D",
+// 241 -> "%%P"), converted to Windows-1252 like every value, the current text rotation,
+// the width factor and the style of the text's font. An empty text writes nothing.
 void WriteTextEntity(double x, double y, std::string_view text, double height, uint8_t flags,
                      int level);
 
