@@ -216,20 +216,18 @@ void CloseOutputFile(OutputFile& out) {
 
 bool RetryAfterOpenError(OutputFile& out) {
     if (out.ok) return false;
-    switch (out.lastResult) {
-        case 2:
-        case 3:
+    switch (ClassifyOpenFailure(out.lastResult)) {
+        case OpenFailure::Missing:
             return false;
-        case 5:
-        case 150:
-        case 152:
+        case OpenFailure::Retryable:
             if (CurrentImportQuestions().AskAbortAfterOpenError(out.lastResult))
                 EndOnWriteError(out);
             return true;
-        default:
-            EndOnWriteError(out);
-            return false;
+        case OpenFailure::DiskError:
+            break;
     }
+    EndOnWriteError(out);
+    return false;
 }
 
 void EndOnWriteError(OutputFile& out) {

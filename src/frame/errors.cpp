@@ -243,21 +243,33 @@ void RetryFileOperation(const std::function<int()>& operation) {
     } while (RetryDecision());
 }
 
-bool RetryDecision() {
-    if (IoOk()) return false;
-    switch (IoCode()) {
+OpenFailure ClassifyOpenFailure(int code) {
+    switch (code) {
         case 2:
         case 3:
-            return false;
+            return OpenFailure::Missing;
         case 5:
         case 150:
         case 152:
+            return OpenFailure::Retryable;
+        default:
+            return OpenFailure::DiskError;
+    }
+}
+
+bool RetryDecision() {
+    if (IoOk()) return false;
+    switch (ClassifyOpenFailure(IoCode())) {
+        case OpenFailure::Missing:
+            return false;
+        case OpenFailure::Retryable:
             AskRetry();
             return true;
-        default:
-            CheckDiskError(kNoObject);  // reports and ends the program
-            return false;
+        case OpenFailure::DiskError:
+            break;
     }
+    CheckDiskError(kNoObject);  // reports and ends the program
+    return false;
 }
 
 void ClearStatusLine() {

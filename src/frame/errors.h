@@ -51,6 +51,11 @@ void CloseDrawingFile(DrawingFile& f);
 // through CheckDiskError); it ends on success or a missing file or path; any other error
 // shows the disk error report and ends the program. IoCode and IoOk hold the result.
 void RetryFileOperation(const std::function<int()>& operation);
+// How the guarded operations take the IoCode of a failed open or create: a missing file or
+// path ends the attempt quietly, access denied, write protection and a drive not ready
+// may be tried again, anything else is a disk error.
+enum class OpenFailure { Missing, Retryable, DiskError };
+OpenFailure ClassifyOpenFailure(int code);
 // After an attempt: false when the loop ends; asks first when it is to run again.
 bool RetryDecision();
 void AskRetry();
