@@ -3,8 +3,10 @@
 // proposed name, replace an old file, no layer edits). Prints the time, the DXF
 // throughput and the peak memory.
 //
-//   export_bench [elements] [path of PROLOG.DXF] [keep]
-// With "keep" the generated directory stays (its path is printed).
+//   export_bench [elements] [path of PROLOG.DXF] [keep] [svg]
+// With "keep" the generated directory stays (its path is printed). With "svg" the picture
+// of the same drawing (hilfsprogramme svg) is written after the export and timed too,
+// with its throughput against the export's.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/virtual_console.h"
+#include "svgout/svg_picture.h"
 
 namespace {
 
@@ -275,8 +278,29 @@ int main(int argc, char** argv) {
     std::printf("throughput      %.1f MB/s of DXF\n", seconds > 0 ? mb / seconds : 0.0);
     std::printf("peak memory     %.1f MB (%.1f MB before the export)\n",
                 static_cast<double>(PeakKb()) / 1024.0, static_cast<double>(rssBefore) / 1024.0);
+    bool keep = false, svg = false;
+    for (int i = 3; i < argc; ++i) {
+        keep = keep || std::string(argv[i]) == "keep";
+        svg = svg || std::string(argv[i]) == "svg";
+    }
+    if (svg && status == 0) {
+        // The export's pages are written back first: the picture does not pay for them.
+        ::sync();
+        const auto svgStart = std::chrono::steady_clock::now();
+        const SvgReport report = DrawingToSvg("ZEICHNG/BENCH.BLD", "ZEICHNG/BENCH.svg", "BENCH");
+        const double svgSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - svgStart).count();
+        const double svgMb =
+            static_cast<double>(std::filesystem::file_size(dir / "ZEICHNG/BENCH.svg", ec)) / 1e6;
+        if (report.outcome != SvgOutcome::Written) status = 1;
+        std::printf("SVG written     %.1f MB%s\n", svgMb, status != 0 ? " (failed)" : "");
+        std::printf("SVG time        %.3f s\n", svgSeconds);
+        std::printf("SVG throughput  %.1f MB/s of SVG, %.2f of the export's\n",
+                    svgSeconds > 0 ? svgMb / svgSeconds : 0.0,
+                    svgSeconds > 0 && seconds > 0 ? (svgMb / svgSeconds) / (mb / seconds) : 0.0);
+    }
     std::filesystem::current_path("/");
-    if (argc > 3 && std::string(argv[3]) == "keep")
+    if (keep)
         std::printf("kept            %s\n", dir.c_str());
     else
         std::filesystem::remove_all(dir, ec);

@@ -2,7 +2,8 @@
 """Checks that no file of src/ includes from a level above its own.
 
 Levels, lowest first: platform < geom < tui < frame < drawing < the jobs (dxfout, dxfin,
-archive, libdoc) < program < src/main.cpp. A file may include from its own folder and
+archive, libdoc) < svgout (pictures: drawn with the export's writers, labelled with the
+catalogue's scales) < program < src/main.cpp. A file may include from its own folder and
 from the levels below it; the jobs never include each other. tools/ and tests/ are free.
 
 Usage: check_includes.py [SRC_DIR]   (default: the src/ beside this script's folder)
@@ -25,9 +26,10 @@ LEVELS = {
     "dxfin": 5,
     "archive": 5,
     "libdoc": 5,
-    "program": 6,
+    "svgout": 6,
+    "program": 7,
 }
-TOP = 7  # files directly in src/ (main.cpp)
+TOP = 8  # files directly in src/ (main.cpp)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")
 

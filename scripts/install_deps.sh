@@ -5,7 +5,8 @@
 set -eu
 packages="build-essential cmake g++ libgtest-dev libgmock-dev python3"
 if [ "${1:-test}" = "test" ]; then
-    packages="$packages libbenchmark-dev python3-ezdxf tmux"
+    # The peers of the pictures: rsvg-convert, ezdxf's drawing add-on (matplotlib), chromium.
+    packages="$packages libbenchmark-dev python3-ezdxf tmux librsvg2-bin python3-matplotlib chromium"
 fi
 if [ "${1:-test}" = "fuzz" ]; then
     packages="$packages clang libclang-rt-14-dev"

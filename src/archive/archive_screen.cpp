@@ -1,8 +1,10 @@
 #include "archive/archive_screen.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -69,7 +71,9 @@ uint8_t ArchiveTargets(int row, ArchiveTargetPaths& targets, bool withLibrary) {
     }
 }
 
-const char* NoteText(CopyNote note) {
+}  // namespace
+
+const char* CopyNoteText(CopyNote note) {
     switch (note) {
         case CopyNote::AccessDenied:
             return "Dateizugriff verweigert";
@@ -86,8 +90,6 @@ const char* NoteText(CopyNote note) {
     }
     return "";
 }
-
-}  // namespace
 
 void ArchiveDrawing() {
     ArchiveScreen screen;
@@ -180,22 +182,28 @@ void ArchiveScreen::FileStarted(const std::string& source, const std::string& ta
     Out().ClearToEol();
 }
 
-OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
-    switch (MessageBox("Zieldatei schon vorhanden! Ersetze :A=Alle,K=Keine,J=Ja,N=Nein ?",
-                       "Warnung:", KeySet{'A', 'J', 'K', 'N'})) {
+std::optional<OverwriteAnswer> OverwriteAnswerOf(char key) {
+    switch (AsciiUpper(key)) {
         case 'A':
             return OverwriteAnswer::All;
         case 'K':
             return OverwriteAnswer::None;
         case 'J':
             return OverwriteAnswer::Yes;
-        default:
+        case 'N':
             return OverwriteAnswer::No;
+        default:
+            return std::nullopt;
     }
 }
 
+OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
+    const uint8_t k = MessageBox(ArchiveOverwriteQuestion, "Warnung:", KeySet{'A', 'J', 'K', 'N'});
+    return OverwriteAnswerOf(static_cast<char>(k)).value_or(OverwriteAnswer::No);
+}
+
 void ArchiveScreen::FileNote(CopyNote note) {
-    Out().Write(Cp(NoteText(note)));
+    Out().Write(Cp(CopyNoteText(note)));
 }
 
 void ArchiveScreen::Finished(int copied) {

@@ -1,9 +1,18 @@
 #pragma once
 // The archive job's window: the dialogs of ArchiveDialogs on the screen.
+#include <optional>
+
 #include "archive/archive.h"
 #include "tui/window.h"
 
 namespace hp {
+
+inline constexpr const char* ArchiveOverwriteQuestion =
+    "Zieldatei schon vorhanden! Ersetze :A=Alle,K=Keine,J=Ja,N=Nein ?";
+// The answer of a key to that question (A, K, J, N in either case); none for another key.
+std::optional<OverwriteAnswer> OverwriteAnswerOf(char key);
+// What the status line of a file says for a note (UTF-8).
+const char* CopyNoteText(CopyNote note);
 
 class ArchiveScreen final : public ArchiveDialogs {
   public:

@@ -5,6 +5,7 @@
 #include "drawing/records.h"  // LevelLetter
 #include "frame/config.h"
 #include "platform/byte_fields.h"
+#include "platform/code_pages.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -74,7 +75,7 @@ bool IsDxfLayerName(std::string_view name) {
     if (name.empty()) return false;
     for (const char ch : name) {
         const auto b = static_cast<uint8_t>(ch);
-        if (b < 32 || b > 126) return false;
+        if (b < 32 || (b > 126 && !InWindows1252(b))) return false;
     }
     return name.find_first_of("<>/\\\":;?*|=,`") == std::string_view::npos;
 }

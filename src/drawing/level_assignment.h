@@ -53,8 +53,11 @@ void MarkLevelsInUse(const LevelUsage& usage);
 // dashed and "-P" for dash-dot lines.
 std::string DefaultLevelLayerName(int level, int lineType);
 
-// Whether a DXF layer can hold the name: not empty, no control byte, no byte above 126
-// and none of < > / \ " : ; ? * | = , `. And whether a layer can have the colour: 1-255.
+// Whether a DXF layer can hold the name: not empty, no control byte, none of
+// < > / \ " : ; ? * | = , ` and above 126 only the CP437 characters that Windows-1252
+// holds (umlauts and other letters, which the export writes converted; a character
+// that would need an escape there, box drawing say, or 127, is refused). And whether a
+// layer can have the colour: 1-255.
 bool IsDxfLayerName(std::string_view name);
 inline bool IsDxfLayerColour(unsigned colour) {
     return colour >= 1 && colour <= 255;

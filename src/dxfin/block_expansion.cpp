@@ -197,9 +197,7 @@ void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit) {
                 if (dimension) {
                     e.SetLevel(item.Level());
                     e.SetLineType(item.LineType());
-                    const bool isText =
-                        e.Kind() == MetaItemKind::Text || e.Kind() == MetaItemKind::Attrib;
-                    if (isText && !dimensionText.empty()) {
+                    if (e.Kind() == MetaItemKind::Text && !dimensionText.empty()) {
                         std::string text = dimensionText;
                         if (const size_t p = text.find("<>"); p != std::string::npos) {
                             text.replace(p, 2, e.Text(meta::TextPiece, meta::TextPieceCapacity));

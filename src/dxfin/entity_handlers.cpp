@@ -419,7 +419,7 @@ void EmitParsedEntity(ParseContext& c) {
         c.itemSink(c.item);
         return;
     }
-    DecodeDxfText(c.text, DxfReader().encoding == DxfTextEncoding::Cp437);
+    DecodeDxfText(c.text, DxfReader().decoding.encoding == DxfEncoding::Undeclared);
     int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     c.item.SetI16(meta::FontNumber, font);

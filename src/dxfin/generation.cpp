@@ -160,9 +160,13 @@ void GenerateDrawing() {
     DeleteMetaFile();
 }
 
+std::string ProposedDrawingFileName() {
+    return JoinPath(DxfImport().dxfDir, DxfImport().dxfBaseName + ".BLD");
+}
+
 bool AskDrawingFileName(OutputFile& out) {
     ImportQuestions& ask = CurrentImportQuestions();
-    std::string name = JoinPath(DxfImport().dxfDir, DxfImport().dxfBaseName + ".BLD");
+    std::string name = ProposedDrawingFileName();
     if (!ask.AskDrawingFileName(name)) return false;
     OpenOutputFile(out, name);
     if (out.open) {
@@ -212,20 +216,18 @@ void CloseOutputFile(OutputFile& out) {
 
 bool RetryAfterOpenError(OutputFile& out) {
     if (out.ok) return false;
-    switch (out.lastResult) {
-        case 2:
-        case 3:
+    switch (ClassifyOpenFailure(out.lastResult)) {
+        case OpenFailure::Missing:
             return false;
-        case 5:
-        case 150:
-        case 152:
+        case OpenFailure::Retryable:
             if (CurrentImportQuestions().AskAbortAfterOpenError(out.lastResult))
                 EndOnWriteError(out);
             return true;
-        default:
-            EndOnWriteError(out);
-            return false;
+        case OpenFailure::DiskError:
+            break;
     }
+    EndOnWriteError(out);
+    return false;
 }
 
 void EndOnWriteError(OutputFile& out) {

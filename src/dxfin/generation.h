@@ -52,6 +52,8 @@ bool PrepareImportLibraryDir();
 // Asks for the drawing file name, and whether to overwrite an existing file; creates
 // the file. False (ImportAborted then) when the user cancels or it cannot be created.
 bool AskDrawingFileName(OutputFile& out);
+// The drawing file the question proposes: the DXF file's base name with ".BLD", beside it.
+std::string ProposedDrawingFileName();
 
 // The sink of the conversion: records on the ignored level are dropped, the others
 // counted and written.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dxfin/import_job.h"
+#include "platform/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr char DiameterSign = static_cast<char>(237);  // the CAD character set's sign
 constexpr char DegreeSign = static_cast<char>(248);
+constexpr char PlusMinusSign = static_cast<char>(241);
 
 }  // namespace
 
@@ -132,7 +134,7 @@ void ResetDxfReader() {
     s.file.Close();
     s.lineNumber = 0;
     s.importAborted = false;
-    s.encoding = DxfTextEncoding::Cp437;
+    s.decoding = DxfTextDecoding{};
 }
 
 // ---- values
@@ -213,7 +215,7 @@ ValueClass ReadValueLine(GroupValue& value) {
         value.length = static_cast<uint8_t>(value.length - blanks);
     }
     const ValueClass cls = ClassifyValue(value.Text(), value);
-    if (cls == ValueClass::Text) ConvertValueText(value, s.encoding);
+    if (cls == ValueClass::Text) ConvertValueText(value, s.decoding);
     return cls;
 }
 
@@ -236,75 +238,15 @@ ValueClass ReadGroup(GroupValue& value, int16_t& code) {
 
 // ---- text encodings
 
-DxfTextEncoding EncodingOfHeader(std::string_view acadver, std::string_view codepage) {
-    // AC1021 and later versions: UTF-8, whatever the code page says.
-    if (acadver.size() == 6 && acadver.substr(0, 2) == "AC" && acadver >= "AC1021")
-        return DxfTextEncoding::Utf8;
-    std::string page(codepage);
-    for (char& c : page)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (page == "ANSI_1252" || page == "ISO8859-1" || page == "ISO-8859-1")
-        return DxfTextEncoding::Windows1252;
-    return DxfTextEncoding::Cp437;
+DxfTextDecoding EncodingOfHeader(std::string_view acadver, std::string_view codepage) {
+    DxfTextDecoding d = DxfDecodingFor(acadver, codepage);
+    if (d.encoding == DxfEncoding::SingleByte && d.bytes[0x81] == DxfTextDecoding::NoCharacter)
+        d.bytes[0x81] = static_cast<uint8_t>(DiameterSign);
+    return d;
 }
 
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// "\U+XXXX" at text[i]: the character, or -1.
-long UnicodeEscape(std::string_view text, size_t i) {
-    if (i + 7 > text.size() || text[i] != '\\' || (text[i + 1] != 'U' && text[i + 1] != 'u') ||
-        text[i + 2] != '+')
-        return -1;
-    long ch = 0;
-    for (size_t k = i + 3; k < i + 7; ++k) {
-        const int d = HexDigit(text[k]);
-        if (d < 0) return -1;
-        ch = ch * 16 + d;
-    }
-    return ch;
-}
-
-char Cp437Of(char32_t ch) {
-    const int b = UnicodeToCp437(ch);
-    return b < 32 || b == 127 ? '?' : static_cast<char>(b);
-}
-
-}  // namespace
-
-void ConvertValueText(GroupValue& value, DxfTextEncoding encoding) {
-    const std::string_view text = value.Text();
-    bool work = std::memchr(text.data(), '\\', text.size()) != nullptr;
-    if (!work && encoding != DxfTextEncoding::Cp437)
-        for (char c : text) work = work || static_cast<uint8_t>(c) >= 0x80;
-    if (!work) return;
-    std::array<char, MaxValueLength> out{};
-    size_t n = 0;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<uint8_t>(text[i]);
-        if (const long escaped = UnicodeEscape(text, i); escaped >= 0) {
-            out[n++] = Cp437Of(static_cast<char32_t>(escaped));
-            i += 7;
-        } else if (byte < 0x80 || encoding == DxfTextEncoding::Cp437) {
-            out[n++] = text[i++];
-        } else if (encoding == DxfTextEncoding::Windows1252) {
-            // 0x81, undefined in the code page, is the diameter sign of the texts.
-            const char32_t ch = Windows1252ToUnicode(byte);
-            out[n++] = byte == 0x81 ? DiameterSign : ch == 0 ? '?' : Cp437Of(ch);
-            ++i;
-        } else {
-            char32_t ch = 0;
-            out[n++] = DecodeUtf8(text, i, ch) ? Cp437Of(ch) : '?';
-        }
-    }
-    std::memcpy(value.chars.data(), out.data(), n);
-    value.length = static_cast<uint8_t>(n);
+void ConvertValueText(GroupValue& value, const DxfTextDecoding& decoding) {
+    value.length = static_cast<uint8_t>(DecodeDxfChars(value.chars.data(), value.length, decoding));
 }
 
 // ---- errors
@@ -427,6 +369,7 @@ void DecodePercentCodes(std::string& text) {
             text.erase(p, 3);
             if (c == 'C') text.insert(p, 1, DiameterSign);
             if (c == 'D') text.insert(p, 1, DegreeSign);
+            if (c == 'P') text.insert(p, 1, PlusMinusSign);
         }
     }
 }

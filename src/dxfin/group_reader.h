@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_pages.h"
 #include "platform/files.h"
 
 namespace hp {
@@ -85,12 +86,12 @@ class GroupReader {
     std::vector<char> own_;
 };
 
-// How the file's texts are written: as its header declares ($DWGCODEPAGE, and UTF-8 from
-// $ACADVER AC1021 on); a file that declares nothing is read as code page 437. Escapes
-// \U+XXXX are decoded in any case.
-enum class DxfTextEncoding : uint8_t { Cp437, Windows1252, Utf8 };
-// The encoding that a header's $ACADVER and $DWGCODEPAGE values declare.
-DxfTextEncoding EncodingOfHeader(std::string_view acadver, std::string_view codepage);
+// How the file's texts are written (platform/code_pages.h): as its header declares
+// ($DWGCODEPAGE, and UTF-8 from $ACADVER AC1021 on); a file that declares nothing is read
+// as code page 437. Escapes \U+XXXX are decoded in any case. The decoding that a header's
+// $ACADVER and $DWGCODEPAGE values declare; in a code page that leaves the byte 0x81 out
+// (Windows-1252 and most of its kin) that byte is the diameter sign of the texts.
+DxfTextDecoding EncodingOfHeader(std::string_view acadver, std::string_view codepage);
 
 // Module state of one import's reading.
 struct DxfReaderState {
@@ -98,7 +99,7 @@ struct DxfReaderState {
     GroupReader reader;
     uint32_t lineNumber = 0;     // lines read; after a read, that line's number
     bool importAborted = false;  // set by ReportLineError and by the generation
-    DxfTextEncoding encoding = DxfTextEncoding::Cp437;
+    DxfTextDecoding decoding;
 };
 DxfReaderState& DxfReader();
 void ResetDxfReader();
@@ -119,7 +120,7 @@ ValueClass ReadGroup(GroupValue& value, int16_t& code);
 ValueClass ClassifyValue(std::string_view text, GroupValue& value);
 // A text value in the file's encoding to code page 437, in place; a character that code
 // page 437 lacks (or only has as a control glyph) becomes "?".
-void ConvertValueText(GroupValue& value, DxfTextEncoding encoding);
+void ConvertValueText(GroupValue& value, const DxfTextDecoding& decoding);
 
 // Shows "<text> in Zeile <n>  <Esc>" (text cut to 80, CP437) through the import's
 // questions and sets ImportAborted.
@@ -177,8 +178,9 @@ uint8_t LineTypeOfName(std::string_view name);
 // Percent codes, caret codes and control characters of a text value, in place; the
 // result holds at most 255 characters; character 13 marks a line break. Character 129
 // becomes the diameter sign when byte129IsDiameter: in a file read as code page 437.
-// (In a file that declares its code page the byte 0x81 of Windows-1252 is converted to
-// the diameter sign when it is read, and a "ü" stays a "ü".)
+// (In a file that declares its code page the byte 0x81, where the code page leaves it
+// out, is converted to the diameter sign when it is read, and a "ü" stays a "ü".) "%%C",
+// "%%D" and "%%P" are the diameter, degree and plus-minus signs.
 void DecodeDxfText(std::string& text, bool byte129IsDiameter = true);
 
 }  // namespace hp

@@ -79,7 +79,7 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     ResetLayerMapping();
     ImportAborted() = false;
     LineNumber() = 0;
-    DxfReader().encoding = DxfTextEncoding::Cp437;
+    DxfReader().decoding = DxfTextDecoding{};
     s.headerRead = s.tablesRead = s.blocksRead = s.drawingFound = s.threeDSeen = false;
     s.explodeSimpleInserts = false;
     s.notTakenOver.clear();

@@ -193,7 +193,7 @@ void SkipHeaderSection() {
             codepage.assign(c.value.Text());
         }
     } while (!IsKeyword(c, KwEndsec));
-    DxfReader().encoding = EncodingOfHeader(acadver, codepage);
+    DxfReader().decoding = EncodingOfHeader(acadver, codepage);
     DxfImport().headerRead = true;
     RemoveSection(KwHeader);
 }

@@ -215,7 +215,8 @@ char* PutLayerValue(char* p, int level, int lineType) {
     const uint8_t* field =
         Levels().bytes.data() + LevelAssignmentTable::Offset(level & 31, lineType);
     const size_t n = std::min<size_t>(field[0], 15);
-    return PutLineEnd(PutPlainBytes(p, reinterpret_cast<const char*>(field + 1), n));
+    const std::string_view name(reinterpret_cast<const char*>(field + 1), n);
+    return PutLineEnd(PutChars(p, name, DxfNameChars, DxfLayerLimit));
 }
 
 }  // namespace dxf_detail
@@ -226,6 +227,10 @@ void WriteGroupCode(int16_t code) {
 
 void WriteText(std::string_view text) {
     DxfGroups(DxfTextRoom).TextValue(text);
+}
+
+void WriteName(std::string_view name) {
+    DxfGroups(DxfTextRoom).TextValue(name, DxfNameChars);
 }
 
 void WriteInt(uint16_t value) {
@@ -313,6 +318,10 @@ void EndSection() {
 void WriteHeaderSection() {
     BeginSection("HEADER");
     WriteGroup(999, "TARVO-CAD 4.x DXF Output");
+    WriteGroup(9, "$ACADVER");
+    WriteGroup(1, "AC1009");
+    WriteGroup(9, "$DWGCODEPAGE");
+    WriteGroup(3, "ANSI_1252");
     EndSection();
 }
 
@@ -357,7 +366,7 @@ namespace {
 
 void WriteLayerEntry(const LayerListEntry& e) {
     WriteGroup(0, "LAYER");
-    WriteGroup(2, e.name);
+    WriteGroupName(2, e.name);
     WriteGroupInt(70, 64);
     WriteGroupInt(62, e.colour);
     WriteGroup(6, e.lineType == 1 ? "HIDDEN" : e.lineType == 2 ? "DASHDOT" : "CONTINUOUS");
@@ -366,7 +375,7 @@ void WriteLayerEntry(const LayerListEntry& e) {
 void WriteFontPlaceholder(int font, StyleField which) {
     std::string text(which == StyleField::StyleName ? DefaultStyleName : DefaultStyleFile);
     StyleOfFont(font, which, text);
-    WriteText(text);
+    WriteName(text);
 }
 
 [[noreturn]] void FailTemplate() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawing/level_assignment.h"
+#include "platform/code_pages.h"
 #include "platform/files.h"
 
 namespace hp {
@@ -71,11 +72,39 @@ DxfUnit MakeDxfUnit(double unitLength);
 size_t FormatDxfCoord(int v, const DxfUnit& unit, char* out);
 
 // Room that one group takes at the most in the output: the code line, then the value.
+// A converted text is cut to 80 bytes, a layer name is 15 characters of one byte each;
+// each may overwrite 6 bytes beyond its end before the line end goes there (PutChars).
 inline constexpr size_t DxfCodeRoom = 8;  // "-32768" and the line end
 inline constexpr size_t DxfRealRoom = DxfCodeRoom + DxfRealMaxChars + 2;
 inline constexpr size_t DxfIntRoom = DxfCodeRoom + 8;
-inline constexpr size_t DxfTextRoom = DxfCodeRoom + 80 + 2;
-inline constexpr size_t DxfLayerRoom = DxfCodeRoom + 16 + 2;
+inline constexpr size_t DxfTextLimit = 80;
+inline constexpr size_t DxfTextRoom = DxfCodeRoom + DxfTextLimit + 6 + 2;
+inline constexpr size_t DxfLayerLimit = 15;
+inline constexpr size_t DxfLayerRoom = DxfCodeRoom + DxfLayerLimit + 6 + 2;
+
+// The bytes of a DXF value: CP437 converted to Windows-1252 (the file declares
+// ANSI_1252), a character that Windows-1252 lacks as "\U+XXXX". A value is one line of
+// plain text: a CR or LF byte (a damaged drawing text, say) would split the group, and a
+// Ctrl-Z ends the file for every reader of this system, so every byte below 32 is written
+// as a blank.
+constexpr DxfOutTable MakeDxfValueChars() {
+    DxfOutTable t = Cp437ToWindows1252;
+    for (size_t b = 0; b < 32; ++b) t[b] = DxfOutBytes(" ");
+    return t;
+}
+inline constexpr DxfOutTable DxfValueChars = MakeDxfValueChars();
+
+// The bytes of a DXF name (layer, block, text style): as those of a value, but a
+// character that Windows-1252 lacks becomes "_", since no reader takes an escape in a
+// name (ezdxf refuses the whole file).
+inline constexpr char DxfNameStandIn = '_';
+constexpr DxfOutTable MakeDxfNameChars() {
+    DxfOutTable t = DxfValueChars;
+    for (DxfOutChar& e : t)
+        if (e.length > 1) e = DxfOutBytes(std::string_view(&DxfNameStandIn, 1));
+    return t;
+}
+inline constexpr DxfOutTable DxfNameChars = MakeDxfNameChars();
 
 namespace dxf_detail {
 extern const std::array<std::array<char, 8>, 1000> GroupCodeLines;  // "  0\r\n" ...
@@ -93,18 +122,22 @@ inline char* PutCode(char* p, int16_t code) {
     std::memcpy(p, GroupCodeLines[static_cast<size_t>(code)].data(), 8);
     return p + 5;
 }
-// A value is one line of plain text: a CR or LF byte (a damaged drawing text, say) would
-// split the group, and a Ctrl-Z ends the file for every reader of this system, so every
-// byte below 32 is written as a blank.
-inline char* PutPlainBytes(char* p, const char* text, size_t n) {
-    std::memcpy(p, text, n);
-    for (size_t i = 0; i < n; ++i) {
-        if (static_cast<uint8_t>(p[i]) < 32) p[i] = ' ';
+// Each byte of text through its entry of chars, as long as the output stays within limit
+// bytes: an entry that would pass it is left out, and all after it (no half escape).
+// Copies whole entries, so up to 6 bytes beyond the limit are overwritten.
+inline char* PutChars(char* p, std::string_view text, const DxfOutTable& chars, size_t limit) {
+    char* const end = p + limit;
+    for (const char ch : text) {
+        const DxfOutChar& e = chars[static_cast<uint8_t>(ch)];
+        if (e.length > static_cast<size_t>(end - p)) break;
+        std::memcpy(p, e.bytes.data(), e.bytes.size());
+        p += e.length;
     }
-    return p + n;
+    return p;
 }
-inline char* PutTextValue(char* p, std::string_view text) {
-    return PutLineEnd(PutPlainBytes(p, text.data(), std::min<size_t>(text.size(), 80)));
+inline char* PutTextValue(char* p, std::string_view text,
+                          const DxfOutTable& chars = DxfValueChars) {
+    return PutLineEnd(PutChars(p, text, chars, DxfTextLimit));
 }
 char* PutLayerValue(char* p, int level, int lineType);
 }  // namespace dxf_detail
@@ -126,13 +159,15 @@ class DxfGroups {
         p_ += lines.size();
     }
     void Code(int16_t code) { p_ = dxf_detail::PutCode(p_, code); }
-    void TextValue(std::string_view text) { p_ = dxf_detail::PutTextValue(p_, text); }
+    void TextValue(std::string_view text, const DxfOutTable& chars = DxfValueChars) {
+        p_ = dxf_detail::PutTextValue(p_, text, chars);
+    }
     void RealValue(double value) { p_ = dxf_detail::PutLineEnd(p_ + FormatDxfReal(value, p_)); }
     void IntValue(uint16_t value) { p_ = dxf_detail::PutIntValue(p_, value); }
 
-    void Text(int16_t code, std::string_view text) {
+    void Text(int16_t code, std::string_view text, const DxfOutTable& chars = DxfValueChars) {
         Code(code);
-        TextValue(text);
+        TextValue(text, chars);
     }
     void Real(int16_t code, double value) {
         Code(code);
@@ -159,13 +194,19 @@ class DxfGroups {
 };
 
 // The value writers; each writes one line.
-void WriteGroupCode(int16_t code);      // right-aligned in 3 characters
-void WriteText(std::string_view text);  // cut to 80 characters; bytes below 32 become blanks
-void WriteInt(uint16_t value);          // right-aligned in 6 characters
-void WriteReal(double value);           // 7 decimals, trailing zeros trimmed to one
+void WriteGroupCode(int16_t code);  // right-aligned in 3 characters
+// Converted to Windows-1252 and cut to 80 bytes (DxfValueChars).
+void WriteText(std::string_view text);
+// A name, converted by DxfNameChars and cut to 80 bytes.
+void WriteName(std::string_view name);
+void WriteInt(uint16_t value);  // right-aligned in 6 characters
+void WriteReal(double value);   // 7 decimals, trailing zeros trimmed to one
 // Code and value, the pairs the entity writers use.
 inline void WriteGroup(int16_t code, std::string_view text) {
     DxfGroups(DxfTextRoom).Text(code, text);
+}
+inline void WriteGroupName(int16_t code, std::string_view name) {
+    DxfGroups(DxfTextRoom).Text(code, name, DxfNameChars);
 }
 inline void WriteGroupInt(int16_t code, uint16_t value) {
     DxfGroups(DxfIntRoom).Int(code, value);
@@ -181,7 +222,8 @@ void WriteLayer(int level, int lineType);
 
 void BeginSection(std::string_view name);  // 0 SECTION, 2 name
 void EndSection();                         // 0 ENDSEC
-void WriteHeaderSection();                 // the HEADER section with the 999 comment
+// The HEADER section: the 999 comment, $ACADVER AC1009 and $DWGCODEPAGE ANSI_1252.
+void WriteHeaderSection();
 void BeginBlocks();
 void BeginEntities();
 void WriteFileEnd();  // ENDSEC, EOF

@@ -46,6 +46,19 @@ constexpr std::string_view ArcHead = "  0\r\nARC\r\n";
 constexpr std::string_view SolidHead = "  0\r\nSOLID\r\n";
 constexpr std::string_view InsertHead = "  0\r\nINSERT\r\n";
 constexpr std::string_view TextHead = "  0\r\nTEXT\r\n";
+// The characters of a TEXT value: those of every DXF value (Windows-1252 or "\U+XXXX")
+// with the DXF text codes in place of the caret, the diameter, degree and plus-minus
+// signs.
+constexpr DxfOutTable MakeTextChars() {
+    DxfOutTable t = DxfValueChars;
+    t['^'] = DxfOutBytes("^ ");
+    t[237] = DxfOutBytes("%%C");  // the diameter sign
+    t[248] = DxfOutBytes("%%D");  // the degree sign
+    t[241] = DxfOutBytes("%%P");  // the plus-minus sign
+    return t;
+}
+constexpr DxfOutTable TextChars = MakeTextChars();
+
 // Groups 66 and 70 of a polyline.
 constexpr std::string_view OpenPolylineFlags = " 66\r\n     1\r\n 70\r\n     0\r\n";
 constexpr std::string_view ClosedPolylineFlags = " 66\r\n     1\r\n 70\r\n     1\r\n";
@@ -55,9 +68,17 @@ constexpr size_t EntityRoom(std::string_view head, size_t reals) {
     return head.size() + DxfLayerRoom + reals * DxfRealRoom;
 }
 
+// Constant-initialised: the writers reach their state without a guard.
+constinit EntityWriterState entityWriterState{};
+
+// The output that replaces DXF, when one is set.
+inline EntityOutput* Output() {
+    return entityWriterState.output;
+}
+
 // The integer form of the context's unit length, made anew when the length changes.
 const DxfUnit& UnitOf(const DxfExportContext& c) {
-    DxfUnit& unit = EntityWriters().unit;
+    DxfUnit& unit = entityWriterState.unit;
     if (unit.length != c.unitLength) unit = MakeDxfUnit(c.unitLength);
     return unit;
 }
@@ -178,6 +199,14 @@ void WriteArc(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     if (t != 0) w = 0;
     if (filled) t = 0;
     if (circular && !filled && w < u) {
+        if (EntityOutput* out = Output()) {
+            if (full) {
+                out->Circle(p, r1, level, t);
+            } else {
+                out->Arc(p, r1, a1 + CurrentAngle(), a2 + CurrentAngle(), level, t);
+            }
+            return;
+        }
         const DxfUnit& unit = UnitOf(c);
         DxfGroups g(EntityRoom(CircleHead, 5));
         g.Rendered(full ? CircleHead : ArcHead);
@@ -258,6 +287,10 @@ void WriteLineRecord(const DrawingRecord& r, const DxfExportContext& c) {
                         r.LineType(), c);
         return;
     }
+    if (EntityOutput* out = Output()) {
+        out->Line({r.X() * u, r.Y() * u}, {r.X2() * u, r.Y2() * u}, r.Level(), r.LineType());
+        return;
+    }
     const DxfUnit& unit = UnitOf(c);
     DxfGroups g(EntityRoom(LineHead, 4));
     g.Rendered(LineHead);
@@ -274,6 +307,12 @@ void WriteTextRecord(const DrawingRecord& r, RealPoint p, const DxfExportContext
 
 void WriteArrow(const DrawingRecord& r, RealPoint p, const DxfExportContext& c) {
     const double len = c.unitLength * r.ArrowLength();
+    if (EntityOutput* out = Output()) {
+        out->Solid(
+            {Offset(p, len, -ArrowHalfWidth * len), Offset(p, len, ArrowHalfWidth * len), p, p},
+            r.Level());
+        return;
+    }
     DxfGroups g(EntityRoom(SolidHead, 8));
     g.Rendered(SolidHead);
     g.Layer(r.Level(), 0);
@@ -287,12 +326,16 @@ void WriteMacroRef(const DrawingRecord& r, const DxfExportContext& c) {
     const double u = c.unitLength;
     const int angle = r.Angle();
     const double scale = r.Scale();
-    {
+    if (EntityOutput* out = Output()) {
+        const bool scaled = std::fabs(scale - 1.0) > 0.0001;
+        out->Insert(DxfBlockName(r.MacroName()), {r.X() * u, r.Y() * u}, angle,
+                    scaled ? scale : 1.0, scaled ? std::fabs(scale) : 1.0);
+    } else {
         const DxfUnit& unit = UnitOf(c);
         DxfGroups g(EntityRoom(InsertHead, 5) + DxfTextRoom);
         g.Rendered(InsertHead);
         g.Layer(BlockLevel, 0);
-        g.Text(2, DxfBlockName(r.MacroName()));
+        g.Text(2, DxfBlockName(r.MacroName()), DxfNameChars);
         g.Coord(10, r.X(), unit);
         g.Coord(20, r.Y(), unit);
         if (angle != 0) g.Real(50, angle);
@@ -388,12 +431,14 @@ DxfExportContext ExportContextFromInstallInfo() {
 }
 
 std::string DxfBlockName(std::string_view macroName) {
-    return UpperCaseText(macroName);
+    std::string name = UpperCaseText(macroName);
+    for (char& ch : name)
+        if (!InWindows1252(static_cast<uint8_t>(ch))) ch = DxfNameStandIn;
+    return name;
 }
 
 EntityWriterState& EntityWriters() {
-    static EntityWriterState state;
-    return state;
+    return entityWriterState;
 }
 
 void ResetEntityWriters() {
@@ -401,6 +446,7 @@ void ResetEntityWriters() {
 }
 
 void WritePolylineStart(int level, int lineType, bool closed) {
+    if (EntityOutput* out = Output()) return out->PolylineStart(level, lineType, closed);
     DxfGroups g(EntityRoom(PolylineHead, 0) + ClosedPolylineFlags.size());
     g.Rendered(PolylineHead);
     g.Layer(level, lineType);
@@ -408,6 +454,7 @@ void WritePolylineStart(int level, int lineType, bool closed) {
 }
 
 void WriteVertex(double x, double y, int level, int lineType) {
+    if (EntityOutput* out = Output()) return out->Vertex(x, y, level, lineType);
     DxfGroups g(EntityRoom(VertexHead, 2));
     g.Rendered(VertexHead);
     g.Layer(level, lineType);
@@ -416,16 +463,19 @@ void WriteVertex(double x, double y, int level, int lineType) {
 }
 
 void WriteBulge(double bulge) {
+    if (EntityOutput* out = Output()) return out->Bulge(bulge);
     WriteGroupReal(42, bulge);
 }
 
 void WriteWidths(double startWidth, double endWidth) {
+    if (EntityOutput* out = Output()) return out->Widths(startWidth, endWidth);
     DxfGroups g(2 * DxfRealRoom);
     g.Real(40, startWidth);
     g.Real(41, endWidth);
 }
 
 void WriteSeqEnd(int level, int lineType) {
+    if (EntityOutput* out = Output()) return out->SeqEnd(level, lineType);
     DxfGroups g(EntityRoom(SeqEndHead, 0));
     g.Rendered(SeqEndHead);
     g.Layer(level, lineType);
@@ -441,6 +491,7 @@ void WriteLineEntity(double x1, double y1, double x2, double y2, double width, i
         WriteSeqEnd(level, 0);
         return;
     }
+    if (EntityOutput* out = Output()) return out->Line({x1, y1}, {x2, y2}, level, lineType);
     DxfGroups g(EntityRoom(LineHead, 4));
     g.Rendered(LineHead);
     g.Layer(level, lineType);  // a line type above 2 counts as solid there
@@ -475,38 +526,22 @@ void WriteTextEntity(double x, double y, std::string_view text, double height, u
         state.stylesFixed = true;
     }
     if (text.empty()) return;
-
-    char value[3 * 256];
-    size_t n = 0;
-    for (const char ch : text) {
-        switch (static_cast<uint8_t>(ch)) {
-            case '^':
-                value[n++] = '^';
-                value[n++] = ' ';
-                break;
-            case 237:  // the diameter sign
-                std::memcpy(value + n, "%%C", 3);
-                n += 3;
-                break;
-            case 248:  // the degree sign
-                std::memcpy(value + n, "%%D", 3);
-                n += 3;
-                break;
-            default:
-                value[n++] = ch;
-        }
-        if (n > sizeof value - 3) break;
+    if (EntityOutput* out = Output()) {
+        out->Text({x, y, text, height, flags, level, static_cast<double>(CurrentAngle()),
+                   TextWidthFactor(flags, text)});
+        return;
     }
+
     DxfGroups g(EntityRoom(TextHead, 6) + 2 * DxfTextRoom + DxfIntRoom);
     g.Rendered(TextHead);
     g.Layer(level, 0);
     g.Real(10, x);
     g.Real(20, y);
     g.Real(40, height);
-    g.Text(1, std::string_view(value, n));
+    g.Text(1, text, TextChars);
     if (CurrentAngle() != 0) g.Real(50, CurrentAngle());
     g.Real(41, TextWidthFactor(flags, text));
-    g.Text(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1);
+    g.Text(7, (flags & TextFlags::SecondFont) ? state.fontStyle2 : state.fontStyle1, DxfNameChars);
     if ((flags & TextFlags::Italic) != 0) g.Real(51, ItalicObliqueAngle);
     if ((flags & TextFlags::Mirrored) != 0) g.Int(71, 2);
 }

@@ -120,7 +120,7 @@ bool BlockAction(const DrawingRecord& r) {
     Ask().ProgressDot();
     WriteGroup(0, "BLOCK");
     WriteLayer(BlockLevel, 0);
-    WriteGroup(2, blockName);
+    WriteGroupName(2, blockName);
     WriteGroupInt(70, 64);
     WriteGroupReal(10, 0.0);
     WriteGroupReal(20, 0.0);

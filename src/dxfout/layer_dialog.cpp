@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
+#include "tui/list_paging.h"
 #include "tui/menu.h"
 #include "tui/selectors.h"
 #include "tui/window.h"
@@ -98,44 +99,11 @@ void ShowList(LevelList& list) {
 
 // Moves the current row by a key and keeps it on the page. True when the page moved.
 bool MoveCurrent(LevelList& list, uint8_t k) {
-    const int n = list.Count();
-    const int oldFirst = list.first;
-    switch (k) {
-        case key::Up:
-            --list.current;
-            break;
-        case key::Down:
-            ++list.current;
-            break;
-        case key::Home:
-            list.current = 1;
-            break;
-        case key::End:
-            list.current = n;
-            break;
-        case key::PgDn:
-            list.current += PageStep;
-            break;
-        case key::PgUp:
-            list.current -= PageStep;
-            break;
-        default:
-            return false;
-    }
-    list.current = std::clamp(list.current, 1, n);
-    if (list.current < list.first) {
-        list.first = list.current;
-    } else if (list.current > list.Last()) {
-        if (list.current == n)
-            list.first = n - (ShownRows - 1);
-        else if (list.current > list.Last() + 1)
-            list.first += FarScrollStep;
-        else
-            list.first += 1;
-    }
-    list.first = std::max(std::min(list.first, n - (ShownRows - 1)), 1);
-    list.current = std::clamp(list.current, list.first, list.Last());
-    return list.first != oldFirst;
+    ListPaging paging{list.Count(), ShownRows, PageStep, FarScrollStep, list.current, list.first};
+    const bool moved = MoveListBar(paging, k);
+    list.current = paging.current;
+    list.first = paging.top;
+    return moved;
 }
 
 // The edit of one row: layer name and colour in a small window over the list. True when

@@ -19,6 +19,10 @@ struct ErrorState {
     int runTimeError = 0;          // the error number of a run-time I/O error, 0: none
     std::string runTimeWhere;      // the file it happened on (CP437), may be empty
     std::string internalError;     // what a fault of the program itself said, or empty
+    bool unattended = false;       // no one to ask: see SetUnattended
+    std::string guardedName;       // the file of the guarded open under way (CP437)
+    int diskError = 0;             // the disk error that ended an unattended run, 0: none
+    std::string diskErrorWhere;    // its file, may be empty
 };
 
 ErrorState& State() {
@@ -34,7 +38,9 @@ void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode) {
     // Binding the name cannot fail here; the check only sets IoOk.
     IoCode() = 0;
     CheckDiskError(kNoObject);
+    State().guardedName = std::string(name);
     RetryFileOperation([&] { return f.file.Open(name, mode); });
+    State().guardedName.clear();
 }
 
 }  // namespace
@@ -195,6 +201,11 @@ void WriteDosErrorText(int code) {
 void CheckDiskError(uint16_t objectNumber) {
     IoOk() = IoCode() == 0;
     if (IoOk()) return;
+    if (State().unattended) {
+        State().diskError = IoCode();
+        State().diskErrorWhere = State().guardedName;
+        EndProgram(1);
+    }
     Screen& s = TheScreen();
     s.ClearWindow();
     s.GotoXY(1, 1);
@@ -232,21 +243,33 @@ void RetryFileOperation(const std::function<int()>& operation) {
     } while (RetryDecision());
 }
 
-bool RetryDecision() {
-    if (IoOk()) return false;
-    switch (IoCode()) {
+OpenFailure ClassifyOpenFailure(int code) {
+    switch (code) {
         case 2:
         case 3:
-            return false;
+            return OpenFailure::Missing;
         case 5:
         case 150:
         case 152:
+            return OpenFailure::Retryable;
+        default:
+            return OpenFailure::DiskError;
+    }
+}
+
+bool RetryDecision() {
+    if (IoOk()) return false;
+    switch (ClassifyOpenFailure(IoCode())) {
+        case OpenFailure::Missing:
+            return false;
+        case OpenFailure::Retryable:
             AskRetry();
             return true;
-        default:
-            CheckDiskError(kNoObject);  // reports and ends the program
-            return false;
+        case OpenFailure::DiskError:
+            break;
     }
+    CheckDiskError(kNoObject);  // reports and ends the program
+    return false;
 }
 
 void ClearStatusLine() {
@@ -256,6 +279,7 @@ void ClearStatusLine() {
 }
 
 void AskRetry() {
+    if (State().unattended) CheckDiskError(kNoObject);  // answered "J": ends the program
     Screen& s = TheScreen();
     uint8_t answer = 0;
     {
@@ -278,6 +302,18 @@ void RunTimeIoError(int code, std::string_view where) {
     State().runTimeError = code;
     State().runTimeWhere = std::string(where);
     EndProgram(ExitStatusOf(code));
+}
+
+void SetUnattended(bool unattended) {
+    State().unattended = unattended;
+}
+
+std::string DiskErrorReport() {
+    const ErrorState& st = State();
+    if (st.diskError == 0) return {};
+    std::string line = Cp("Schwerer Disk-IO/Fehler : ") + DosErrorText(st.diskError);
+    if (!st.diskErrorWhere.empty()) line += " bei " + st.diskErrorWhere;
+    return line;
 }
 
 int RunTimeErrorCode() {

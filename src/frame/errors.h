@@ -51,6 +51,11 @@ void CloseDrawingFile(DrawingFile& f);
 // through CheckDiskError); it ends on success or a missing file or path; any other error
 // shows the disk error report and ends the program. IoCode and IoOk hold the result.
 void RetryFileOperation(const std::function<int()>& operation);
+// How the guarded operations take the IoCode of a failed open or create: a missing file or
+// path ends the attempt quietly, access denied, write protection and a drive not ready
+// may be tried again, anything else is a disk error.
+enum class OpenFailure { Missing, Retryable, DiskError };
+OpenFailure ClassifyOpenFailure(int code);
 // After an attempt: false when the loop ends; asks first when it is to run again.
 bool RetryDecision();
 void AskRetry();
@@ -71,6 +76,15 @@ std::string RunTimeErrorReport();
 // Returns the exit status.
 inline constexpr int InternalErrorNumber = 255;
 int RecordInternalError(std::string_view what);
+
+// A run without anyone to ask (batch use): the retry question "  Abbruch (J/N) ?" is
+// answered "J" at once, and a disk error, instead of its full-screen report that waits
+// for a key, is recorded for DiskErrorReport and ends the program with status 1.
+void SetUnattended(bool unattended);
+// The disk error that ended an unattended run as one line (CP437, "Schwerer
+// Disk-IO/Fehler : Dateizugriff verweigert/ Directory voll bei /A/B.DXF"; the file when a
+// guarded open failed); empty when none.
+std::string DiskErrorReport();
 
 // The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).
 inline constexpr size_t TextBufferSize = 32768;

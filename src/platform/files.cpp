@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -20,6 +22,25 @@
 
 namespace hp {
 namespace {
+
+// Holds back the ending signals while a file is created and registered for removal: a
+// signal that came between the two would leave the new file behind. A held signal arrives
+// when the scope ends, with the file registered.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+        pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+  private:
+    sigset_t saved_;
+};
 
 struct Fault {
     FileOp op;
@@ -401,8 +422,9 @@ int File::Open(std::string_view path, OpenMode mode) {
             if (!WritableForUser(st)) return 2;
             fd = ::open(hostPath_.c_str(), O_RDWR | kFlags);
             break;
-        case OpenMode::CreateNew:
+        case OpenMode::CreateNew: {
             if (exists) return 5;
+            const EndingSignalsHeld held;
             fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
             if (fd >= 0) {
                 // Kept by Close alone, like the temporary of a Replace file.
@@ -410,6 +432,7 @@ int File::Open(std::string_view path, OpenMode mode) {
                 RegisterTemporaryFile(tempPath_);
             }
             break;
+        }
         case OpenMode::Create:
             if (exists && !WritableForUser(st)) return 5;
             fd = ::open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | kFlags, 0666);
@@ -427,6 +450,7 @@ int File::Open(std::string_view path, OpenMode mode) {
             const std::string dir = ParentOf(targetPath_);
             const std::string base = LastComponent(targetPath_);
             const std::string pid = std::to_string(getpid());
+            const EndingSignalsHeld held;
             for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
                 std::string temp = JoinHost(dir, "." + base + ".~" + pid);
                 if (attempt > 0) temp += "-" + std::to_string(attempt);

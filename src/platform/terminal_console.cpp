@@ -126,7 +126,9 @@ void OnPipeSignal(int sig) {
     errno = savedErrno;
 }
 
-void InstallSignalHandlers() {
+// withPipeSignals: also stop and continue, and the resize, through the self-pipe (only
+// where a terminal is driven).
+void InstallSignalHandlers(bool withPipeSignals) {
     TerminalState& s = State();
     size_t i = 0;
     auto install = [&](int sig, bool fatal) {
@@ -155,7 +157,8 @@ void InstallSignalHandlers() {
         ++i;
     };
     for (int sig : kFatalSignals) install(sig, true);
-    for (int sig : kPipeSignals) install(sig, false);
+    if (withPipeSignals)
+        for (int sig : kPipeSignals) install(sig, false);
 }
 
 void RemoveSignalHandlers() {
@@ -229,6 +232,11 @@ std::unique_ptr<TerminalConsole> OpenTerminal(std::string& error) {
     return console;
 }
 
+void InstallTemporaryFileSignalHandlers() {
+    // No terminal modes are on: the handlers only remove the temporaries and end.
+    InstallSignalHandlers(false);
+}
+
 void RestoreTerminal() {
     TerminalState& s = State();
     if (!s.open) return;
@@ -284,7 +292,7 @@ void TerminalConsole::Start() {
     PushMode("\x1b[?1003h", "\x1b[?1003l");             // mouse: every motion
     PushMode("\x1b[?1006h", "\x1b[?1006l");             // mouse: SGR reports
 
-    InstallSignalHandlers();
+    InstallSignalHandlers(true);
     EnableModes();
     decoderClock_ = NowMs();
     UpdateSize();

@@ -97,6 +97,11 @@ class TerminalConsole final : public ConsoleBackend {
 // reason when there is no terminal or one is already open.
 std::unique_ptr<TerminalConsole> OpenTerminal(std::string& error);
 
+// For a run without a terminal (batch use): every signal that ends the program removes
+// the registered temporary files first (the import's, those of files being replaced),
+// then ends it with its default action. Stop and continue keep their default actions.
+void InstallTemporaryFileSignalHandlers();
+
 // Puts the terminal back as it was found (modes off in reverse order, termios). Safe to
 // call any number of times; the console shows nothing more afterwards.
 void RestoreTerminal();

@@ -1,5 +1,6 @@
 #include "program/modules.h"
 
+#include "program/command_line.h"
 #include "program/main_menu.h"
 
 namespace hp {
@@ -13,6 +14,7 @@ void ResetAllModules() {
     ResetDxfImportModules();
     // The program.
     ResetMainMenu();
+    ResetCommandLine();
 }
 
 }  // namespace hp

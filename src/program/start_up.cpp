@@ -35,25 +35,29 @@ void StartTextUserInterface() {
 void StartConfiguration() {
     InstallExitHandler(ConfigExitHandler);
     SetConfigurationColours();
+    LoadInstallation();
+    DefaultInputExitKeys() = InputExitKeys();
+}
+
+}  // namespace
+
+void LoadInstallation() {
     LoadDrawingSelection();
     CheckWorkPaths();
     LoadInstallInfo();
     // SHXUSE.TAB, the character sets, the width tables and the sine table, whose step
     // ends with the check for 50000 free bytes.
     LoadFontsAtStartUp();
-    DefaultInputExitKeys() = InputExitKeys();
 }
 
-// Steps 4 to 6: the jobs start in the reverse order of the menu (the DXF export, the
-// import, the library documentation), so that at the end the import's exit handler runs
-// before the export's.
+// The jobs start in the reverse order of the menu (the DXF export, the import, the
+// library documentation), so that at the end the import's exit handler runs before the
+// export's.
 void StartJobs() {
     const MainMenuTable& entries = MainMenu().entries;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e)
         if (e->init) e->init();
 }
-
-}  // namespace
 
 void StartUp(const std::vector<std::string>& args) {
     Config().commandLine = args;

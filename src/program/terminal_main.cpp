@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_render.h"
+#include "program/command_line.h"
 #include "program/run_program.h"
 
 namespace hp {
@@ -30,8 +31,11 @@ void PrintToShell(std::string_view cp437) {
 }  // namespace
 
 int MainOnTerminal(int argc, char** argv) {
+    const std::vector<std::string> utf8Args(argv + 1, argv + argc);
+    // Batch use needs no terminal.
+    if (IsBatchCommand(utf8Args)) return RunCommandLine(utf8Args);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(Cp(argv[i]));
+    for (const std::string& a : utf8Args) args.push_back(Cp(a));
     if (!HaveTerminal()) {
         PrintToShell(Cp("Hilfsprogramme benötigt ein Terminal mit mindestens 80 x 25 Zeichen"));
         return 1;

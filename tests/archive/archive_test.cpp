@@ -170,16 +170,20 @@ TEST_F(ArchiveTest, SpaceCountsOneUnitMoreThanWholeUnitsPerFile) {
     Put(target + "/HAUS.TXT", std::string(3 * unit, 'o'));     // replaced: 4 units free
     Config().drawingDir = drawings;
     Config().drawingName = "HAUS";
+    uint64_t freeBefore = 0, freeAfter = 0;
+    ASSERT_EQ(FreeSpace(target, &freeBefore, nullptr), 0);
     const TargetSpace sp = CheckTargetSpace({target, target + "/HAUS"});
+    ASSERT_EQ(FreeSpace(target, &freeAfter, nullptr), 0);
     EXPECT_EQ(Archive().archiveFiles,
               (std::vector<std::string>{"HAUS.BLD", "HAUS.TXT", "haus.dat"}));
     EXPECT_TRUE(sp.sameDrive);
     EXPECT_EQ(sp.need, 5u * unit);
     EXPECT_EQ(sp.libraryNeed, sp.need);
-    uint64_t free = 0;
-    ASSERT_EQ(FreeSpace(target, &free, nullptr), 0);
-    EXPECT_NEAR(static_cast<double>(sp.free), static_cast<double>(free + 4u * unit),
-                64.0 * unit);  // the disk is shared with other work
+    // The disk is shared with other work: the figure lies between the free space seen
+    // before and after, plus the 4 units of the replaced file.
+    const uint64_t slack = 64u * unit;
+    EXPECT_GE(sp.free + slack, std::min(freeBefore, freeAfter) + 4u * unit);
+    EXPECT_LE(sp.free, std::max(freeBefore, freeAfter) + 4u * unit + slack);
     EXPECT_EQ(sp.libraryFree, sp.free);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/config.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -99,7 +100,10 @@ TEST_F(LevelAssignmentLoadTest, EntriesNoLayerCanHoldKeepTheirDefaults) {
          7, false},
         {"TXT\x1a", 7, false},
         {"A\x7f", 7, false},
-        {"M\x81LL", 7, false},  // a high byte (CP437 u umlaut)
+        {"M\x81LL", 7, true},     // CP437 umlauts go out as Windows-1252 letters
+        {Cp("STRAßE"), 7, true},  // and the sharp s
+        {Cp("A│B"), 7, false},    // a box-drawing line would need an escape ("\\U+2502")
+        {Cp("φ20"), 7, false},    // as the Greek phi
         {"A<B", 7, false},
         {"A>B", 7, false},
         {"A/B", 7, false},

@@ -218,7 +218,7 @@ TEST(DecodeDxfText, PercentAndCaretCodes) {
         {"%%D", "%%D"},     // fewer than 5 characters: unchanged
         {"ab%%", "ab%%"},
         {"abc%%", "abc"},  // a "%%" at the end is deleted
-        {"%%P12345", "12345"},
+        {"%%P12345", Cp("±12345")},
         {"%%065%%066", "AB"},
         {"ab^M^Jcd", "ab\rcd"},  // one break
         {"ab^J^Mcd", "ab\rcd"},
@@ -253,43 +253,58 @@ namespace {
 
 TEST(TextEncodings, ValuesBecomeCodePage437) {
     struct Case {
-        DxfTextEncoding encoding;
+        DxfTextDecoding decoding;
         std::string in;
         std::string out;  // UTF-8, compared after Cp()
     };
+    const DxfTextDecoding ansi = EncodingOfHeader("AC1009", "ANSI_1252");
+    const DxfTextDecoding utf8 = EncodingOfHeader("AC1021", "ANSI_1252");
+    const DxfTextDecoding cp437 = EncodingOfHeader("", "");
     const Case cases[] = {
-        {DxfTextEncoding::Windows1252,
+        {ansi,
          "K\xFC"
          "che 12 m\xB2",
          "Küche 12 m²"},
-        {DxfTextEncoding::Windows1252,
+        {ansi,
          "Ma\xDF"
          "stab \x80",
-         "Maßstab ?"},                                     // no euro sign
-        {DxfTextEncoding::Windows1252, "\x81\x8D", "φ?"},  // undefined bytes
-        {DxfTextEncoding::Utf8,
+         "Maßstab ?"},             // no euro sign
+        {ansi, "\x81\x8D", "φ?"},  // undefined bytes
+        {utf8,
          "K\xC3\xBC"
          "che \xE2\x82\xAC",
          "Küche ?"},
-        {DxfTextEncoding::Utf8, "bad \xC3", "bad ?"},
-        {DxfTextEncoding::Utf8, "\xE2\x80\xA2", "?"},  // only a control glyph in 437
-        {DxfTextEncoding::Cp437, "\x81", "ü"},         // already code page 437
-        {DxfTextEncoding::Cp437, "T\\U+00FCr \\U+20AC \\U+00", "Tür ? \\U+00"},
-        {DxfTextEncoding::Windows1252, "\\U+00e4\xE4", "ää"},
+        {utf8, "bad \xC3", "bad ?"},
+        {utf8, "\xE2\x80\xA2", "?"},  // only a control glyph in 437
+        {cp437, "\x81", "ü"},         // already code page 437
+        {cp437, "T\\U+00FCr \\U+20AC \\U+00", "Tür ? \\U+00"},
+        {ansi, "\\U+00e4\xE4", "ää"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
         GroupValue v;
         std::copy(c.in.begin(), c.in.end(), v.chars.begin());
         v.length = static_cast<uint8_t>(c.in.size());
-        ConvertValueText(v, c.encoding);
+        ConvertValueText(v, c.decoding);
         EXPECT_EQ(std::string(v.Text()), Cp(c.out));
     }
-    EXPECT_EQ(EncodingOfHeader("AC1009", "ANSI_1252"), DxfTextEncoding::Windows1252);
-    EXPECT_EQ(EncodingOfHeader("AC1021", "ANSI_1252"), DxfTextEncoding::Utf8);
-    EXPECT_EQ(EncodingOfHeader("AC1032", ""), DxfTextEncoding::Utf8);
-    EXPECT_EQ(EncodingOfHeader("AC1015", "dos437"), DxfTextEncoding::Cp437);
-    EXPECT_EQ(EncodingOfHeader("", ""), DxfTextEncoding::Cp437);
+    EXPECT_EQ(ansi.encoding, DxfEncoding::SingleByte);
+    EXPECT_EQ(utf8.encoding, DxfEncoding::Utf8);
+    EXPECT_EQ(cp437.encoding, DxfEncoding::Undeclared);
+    // The byte 0x81 is the diameter sign only where the code page leaves it out.
+    const struct {
+        const char* codePage;
+        const char* shown;  // UTF-8
+    } byte81[] = {{"ANSI_1252", "φ"}, {"ANSI_1250", "φ"}, {"ANSI_1251", "Ѓ"},
+                  {"DOS437", "ü"},    {"DOS850", "ü"},    {"ISO8859-1", "φ"}};
+    for (const auto& c : byte81) {
+        SCOPED_TRACE(c.codePage);
+        GroupValue v;
+        v.chars[0] = '\x81';
+        v.length = 1;
+        ConvertValueText(v, EncodingOfHeader("AC1015", c.codePage));
+        EXPECT_EQ(std::string(v.Text()), Cp(c.shown));
+    }
 }
 
 TEST_F(GroupReaderTest, TheHeaderDecidesHowTextsAndNamesAreRead) {

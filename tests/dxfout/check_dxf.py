@@ -11,6 +11,9 @@ Prints JSON (or, with --lines, one fact per line for the C++ tests):
   first                      the first N modelspace entities with their main values
                              (with --lines a TEXT's value follows on a line of its own,
                              "first_text I VALUE", control characters and "\\" as \\xNN)
+  texts                      every TEXT of the modelspace ("*") and of each block, as a
+                             reader shows it: "\\U+XXXX" and the %% codes decoded (with
+                             --lines "text OWNER VALUE", escaped as first_text)
 Exit status 0 when the file was read, 1 when ezdxf could not read it, 77 when ezdxf is
 not installed.
 """
@@ -19,6 +22,7 @@ import sys
 
 try:
     import ezdxf
+    from ezdxf.tools.text import plain_text
 except ImportError:
     print(json.dumps({"skip": "python3-ezdxf is not installed"}))
     sys.exit(77)
@@ -67,6 +71,11 @@ def line_text(text):
     return "".join(c if c >= " " and c != "\\" else f"\\x{ord(c):02x}" for c in text)
 
 
+def shown_text(e):
+    """What a reader shows of a TEXT: the escapes and the %% codes decoded."""
+    return plain_text(ezdxf.decode_dxf_unicode(e.dxf.text))
+
+
 def counts(entities):
     c = {}
     for e in entities:
@@ -98,6 +107,8 @@ def main():
         "blocks": [b.name for b in blocks],
         "block_entities": {b.name: counts(b) for b in blocks},
         "first": [describe(e) for e in list(msp)[:n]],
+        "texts": [["*", shown_text(e)] for e in msp.query("TEXT")]
+        + [[b.name, shown_text(e)] for b in blocks for e in b.query("TEXT")],
     }
     if not as_lines:
         print(json.dumps(report, indent=1))
@@ -114,6 +125,7 @@ def main():
         out.append(f"first {i} {d['type']} {d['layer']} {len(d.get('points', []))} {fields}")
         if "text" in d:
             out.append(f"first_text {i} {line_text(d['text'])}")
+    out += [f"text {owner} {line_text(text)}" for owner, text in report["texts"]]
     # Texts go out as UTF-8 whatever the locale, so that the tests see every character.
     sys.stdout.reconfigure(encoding="utf-8", errors="backslashreplace")
     print("\n".join(out))

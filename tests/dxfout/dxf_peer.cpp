@@ -65,6 +65,12 @@ void Parse(PeerReport& r) {
                 e.points.emplace_back(x, y);
             }
             r.first.push_back(e);
+        } else if (key == "text") {
+            // "text OWNER VALUE": the value is the rest of the line, blanks included.
+            std::string owner;
+            fields >> owner;
+            const size_t valueStart = key.size() + 1 + owner.size() + 1;
+            r.texts.emplace_back(owner, valueStart <= line.size() ? line.substr(valueStart) : "");
         } else if (key == "first_text" && !r.first.empty()) {
             // "first_text I VALUE": the value is the rest of the line, blanks included.
             const size_t valueStart = line.find(' ', key.size() + 1);

@@ -4,6 +4,7 @@
 // described for assertions. Without ezdxf the report says so and tests skip.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hp::test {
@@ -28,6 +29,9 @@ struct PeerReport {
     std::vector<std::string> blocks;  // without the layout blocks
     std::map<std::string, std::map<std::string, int>> blockEntities;
     std::vector<PeerEntity> first;  // the first modelspace entities
+    // Every TEXT as a reader shows it (UTF-8, the escapes and %% codes decoded): the owner
+    // ("*" for the modelspace, else the block name) and the text.
+    std::vector<std::pair<std::string, std::string>> texts;
 };
 
 // Reads the DXF file at path (a host path) with the peer; firstCount entities are

@@ -17,6 +17,8 @@
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
+#include "platform/code_pages.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -38,6 +40,25 @@ inline DrawingRecord Element(uint8_t type, int x = 0, int y = 0, int level = 1) 
     r.SetY(static_cast<int16_t>(y));
     r.SetLevel(static_cast<uint8_t>(level));
     return r;
+}
+
+// What a DXF file of this system holds for a text written here in UTF-8: its
+// Windows-1252 bytes, a character that Windows-1252 lacks as "\U+XXXX".
+inline std::string Ansi(std::string_view utf8) {
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t ch = 0;
+        if (!DecodeUtf8(utf8, i, ch)) ch = U'?';
+        const int b = UnicodeToWindows1252(ch);
+        if (b >= 0) {
+            out += static_cast<char>(b);
+        } else {
+            const DxfOutChar e = DxfEscape(ch);
+            out.append(e.bytes.data(), e.length);
+        }
+    }
+    return out;
 }
 
 // The lines of DXF text (CR LF line ends; a final line end is not an empty line).

@@ -15,6 +15,7 @@
 namespace hp {
 namespace {
 
+using test::Ansi;
 using test::DxfLines;
 using Lines = std::vector<std::string>;
 
@@ -169,18 +170,42 @@ TEST(DxfPrimitivesTest, GroupCodesIntegersTextsAndLineEnds) {
 }
 
 // A value is one line of plain text: every byte below 32 is written as a blank (Ctrl-Z
-// above all, which ends a text file for every reader of this system); the others stay.
-TEST(DxfPrimitivesTest, ControlBytesOfATextAreBlanks) {
+// above all, which ends a text file for every reader of this system); the others go out
+// in Windows-1252, or as the escape of a character that it lacks.
+TEST(DxfPrimitivesTest, ControlBytesOfATextAreBlanksTheOthersWindows1252) {
     std::string out;
     test::StartCapture(out);
     for (int b = 0; b < 32; ++b) WriteText(std::string("a") + static_cast<char>(b) + "b");
     WriteText("\x1a\x1a");
     WriteText("\x20\x7f\x81\xed\xff");
+    WriteText(Cp("Küche Grundriß ±°"));
     test::FinishCapture(out);
     std::string expected;
     for (int b = 0; b < 32; ++b) expected += "a b\r\n";
-    expected += "  \r\n\x20\x7f\x81\xed\xff\r\n";
+    expected += "  \r\n \\U+2302\xFC\\U+03C6\xA0\r\n";
+    expected += Ansi("Küche Grundriß ±°") + "\r\n";  // the text codes are TEXT's own
     EXPECT_EQ(out, expected);
+    EXPECT_EQ(Ansi("ü φ"), "\xFC \\U+03C6");
+}
+
+// The cut to 80 bytes counts the converted bytes and never halves an escape.
+TEST(DxfPrimitivesTest, ConvertedTextsAreCutToEightyBytesBetweenCharacters) {
+    const std::string x73(73, 'x');
+    const struct {
+        std::string text, value;
+    } cases[] = {
+        {x73 + "xxxxxx" + Cp("ää"), x73 + "xxxxxx" + Ansi("ä")},
+        {x73 + Cp("─"), x73 + "\\U+2500"},
+        {x73 + "x" + Cp("─") + "y", x73 + "x"},
+        {Cp("││││││││││││"), Ansi("│││││││││││")},  // 12 characters, 11 fit
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        test::StartCapture(out);
+        WriteText(c.text);
+        test::FinishCapture(out);
+        EXPECT_EQ(out, c.value + "\r\n") << c.text.size();
+    }
 }
 
 TEST(DxfPrimitivesTest, SectionsAndLayers) {
@@ -198,10 +223,26 @@ TEST(DxfPrimitivesTest, SectionsAndLayers) {
     WriteFileEnd();
     test::FinishCapture(out);
     EXPECT_EQ(DxfLines(out),
-              (Lines{"  0", "SECTION", "  2", "HEADER",  "999", "TARVO-CAD 4.x DXF Output",
-                     "  0", "ENDSEC",  "  0", "SECTION", "  2", "BLOCKS",
-                     "  8", "0",       "  8", "WALLS-S", "  8", "WALLS",
-                     "  8", "ZERO",    "  0", "ENDSEC",  "  0", "EOF"}));
+              (Lines{"  0", "SECTION",   "  2", "HEADER", "999", "TARVO-CAD 4.x DXF Output",
+                     "  9", "$ACADVER",  "  1", "AC1009", "  9", "$DWGCODEPAGE",
+                     "  3", "ANSI_1252", "  0", "ENDSEC", "  0", "SECTION",
+                     "  2", "BLOCKS",    "  8", "0",      "  8", "WALLS-S",
+                     "  8", "WALLS",     "  8", "ZERO",   "  0", "ENDSEC",
+                     "  0", "EOF"}));
+}
+
+// Layer names go out in Windows-1252 like every name; a character that it lacks (no
+// entry of LAYERS.DEF can hold one, but the table can) is written as "_", since no
+// reader takes an escape in a name.
+TEST(DxfPrimitivesTest, LayerNamesInWindows1252) {
+    std::string out;
+    test::StartCapture(out);
+    Levels().SetName(2, 0, Cp("KÜCHE"));
+    Levels().SetName(3, 0, Cp("┼┼┼┼┼┼┼┼┼┼┼┼┼┼┼"));
+    WriteLayer(2, 0);
+    WriteLayer(3, 0);
+    test::FinishCapture(out);
+    EXPECT_EQ(DxfLines(out), (Lines{"  8", Ansi("KÜCHE"), "  8", std::string(15, '_')}));
 }
 
 TEST(DxfPrimitivesTest, LargeOutputPassesThroughTheBufferIntact) {

@@ -177,9 +177,9 @@ TEST_F(EntityWriterTest, TextSubstitutionsStyleAndWidthFactor) {
               "10"),
          turned,
          Text("a^b", TextFlags::SecondFont | TextFlags::Proportional | TextFlags::Condensed),
-         Text("")},
+         Text(""), Text(Cp("±0,00 Küche ─│"))},
         0.5);
-    ASSERT_EQ(es.size(), 3u);
+    ASSERT_EQ(es.size(), 4u);
     EXPECT_EQ(es[0].groups.size(), 8u);
     EXPECT_EQ(es[0].Value(1), "%%C10");
     EXPECT_EQ(es[0].Value(10), "5.0");
@@ -194,6 +194,8 @@ TEST_F(EntityWriterTest, TextSubstitutionsStyleAndWidthFactor) {
     EXPECT_EQ(es[2].Value(1), "a^ b");
     EXPECT_EQ(es[2].Value(41), "0.75");
     EXPECT_EQ(es[2].Value(7), "ROMANC");
+    // Windows-1252, the plus-minus sign as its text code, box drawing as escapes.
+    EXPECT_EQ(es[3].Value(1), test::Ansi("%%P0,00 Küche ─│"));
 }
 
 TEST(TextWidthFactorTest, FromTheWidthTablesAndFiniteWhenWidthsAddUpToZero) {
@@ -215,6 +217,29 @@ TEST(TextWidthFactorTest, FromTheWidthTablesAndFiniteWhenWidthsAddUpToZero) {
     EXPECT_DOUBLE_EQ(TextWidthFactor(0, "BB"), 1.4);
     EXPECT_DOUBLE_EQ(TextWidthFactor(TextFlags::Proportional, "BB"), 1.0);
     ResetFonts();
+}
+
+// Block names are the macro names upper-cased (a-z only) in Windows-1252; a character
+// that it lacks becomes "_", so names that differ only there are one block.
+TEST_F(EntityWriterTest, BlockNamesInWindows1252WithoutEscapes) {
+    const struct {
+        std::string macro, block, written;
+    } cases[] = {
+        {"ventil", "VENTIL", "VENTIL"},
+        {Cp("tür"), Cp("TüR"), test::Ansi("TüR")},
+        {Cp("Ölfaß"), Cp("ÖLFAß"), test::Ansi("ÖLFAß")},
+        {Cp("a┼b"), "A_B", "A_B"},
+        {Cp("a│b"), "A_B", "A_B"},
+    };
+    std::vector<DrawingRecord> refs;
+    for (const auto& c : cases) {
+        EXPECT_EQ(DxfBlockName(c.macro), c.block);
+        refs.push_back(Element(ElementType::MacroRef, 0, 0));
+        refs.back().SetMacroName(c.macro);
+    }
+    const auto es = Entities({refs[0], refs[1], refs[2], refs[3], refs[4]});
+    ASSERT_EQ(es.size(), std::size(cases));
+    for (size_t i = 0; i < es.size(); ++i) EXPECT_EQ(es[i].Value(2), cases[i].written) << i;
 }
 
 TEST_F(EntityWriterTest, MacroReferenceScalesAndDesignations) {

@@ -501,12 +501,19 @@ TEST_F(ExportTest, DamagedLayersDefStillGivesLayersEveryReaderTakes) {
         int level;
         std::string name;
         uint16_t colour;
-        const char* layer;  // what the LAYER table then holds
+        std::string layer;  // what the LAYER table then holds (Windows-1252)
         int layerColour;
+        const char* peerLayer;  // the name as ezdxf reads it
     } cases[] = {
-        {1, "WAND", 300, "1", 2},  {2, "A/B", 7, "2", 3},       {3, "T\x1a", 7, "3", 4},
-        {4, "M\x81LL", 7, "4", 5}, {5, "", 7, "5", 6},          {6, "A,B", 0, "6", 7},
-        {7, "X\"Y", 7, "7", 8},    {8, "DECKE", 9, "DECKE", 9},
+        {1, "WAND", 300, "1", 2, "1"},
+        {2, "A/B", 7, "2", 3, "2"},
+        {3, "T\x1a", 7, "3", 4, "3"},
+        {4, Cp("A│B"), 7, "4", 5, "4"},  // box drawing: it would need an escape
+        {5, "", 7, "5", 6, "5"},
+        {6, "A,B", 0, "6", 7, "6"},
+        {7, "X\"Y", 7, "7", 8, "7"},
+        {8, "DECKE", 9, "DECKE", 9, "DECKE"},
+        {9, Cp("MÜLL"), 7, test::Ansi("MÜLL"), 7, "MÜLL"},  // a CP437 umlaut is taken
     };
     std::vector<DrawingRecord> drawing;
     LevelAssignmentTable saved = Levels();
@@ -530,7 +537,7 @@ TEST_F(ExportTest, DamagedLayersDefStillGivesLayersEveryReaderTakes) {
     EXPECT_EQ(layers, expected);
     const test::PeerReport peer = Peer(Dxf());
     HP_SKIP_WITHOUT_DXF_PEER(peer);
-    for (const auto& c : cases) EXPECT_TRUE(HasLayer(peer, c.layer)) << c.layer;
+    for (const auto& c : cases) EXPECT_TRUE(HasLayer(peer, c.peerLayer)) << c.peerLayer;
 }
 
 // A text holding control bytes is written with blanks for them: the only Ctrl-Z of the

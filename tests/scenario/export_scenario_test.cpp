@@ -43,6 +43,31 @@ std::vector<std::string> DirectMacros(const demo::SampleFile& sample, int* refer
     return names;
 }
 
+const demo::SampleFile& SampleMacro(const std::string& upperName) {
+    static const std::vector<demo::SampleFile> macros = demo::SampleMacros();
+    for (const demo::SampleFile& m : macros)
+        if (UpperCaseText(m.name) == upperName) return m;
+    throw std::logic_error("no sample macro " + upperName);
+}
+
+// The texts of a sample file as a DXF reader shows them: UTF-8, the diameter sign as the
+// reader's own.
+std::vector<std::string> ShownTexts(const demo::SampleFile& sample) {
+    std::vector<std::string> texts;
+    for (const DrawingRecord& r : demo::ElementsOf(sample)) {
+        if (r.ElementType() != ElementType::Text && r.ElementType() != ElementType::DimensionText)
+            continue;
+        std::string text = Cp437ToUtf8(r.Text());
+        for (size_t p; (p = text.find("φ")) != std::string::npos;) text.replace(p, 2, "Ø");
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+bool HasText(const PeerReport& r, const std::string& owner, const std::string& text) {
+    return std::find(r.texts.begin(), r.texts.end(), std::make_pair(owner, text)) != r.texts.end();
+}
+
 bool HasLayer(const PeerReport& r, const std::string& name) {
     return std::find(r.layers.begin(), r.layers.end(), name) != r.layers.end();
 }
@@ -76,7 +101,18 @@ TEST(ExportScenario, SampleDrawingsAreWrittenAsDxf) {
         EXPECT_EQ(peer.blocks, macros);
         EXPECT_EQ(peer.entities.at("INSERT"), references);
         EXPECT_TRUE(HasLayer(peer, "1"));
+        // Every text of the drawing and of its blocks, umlauts and signs as written.
+        for (const std::string& text : ShownTexts(Sample(name)))
+            EXPECT_TRUE(HasText(peer, "*", text)) << text;
+        for (const std::string& macro : macros) {
+            for (const std::string& text : ShownTexts(SampleMacro(macro)))
+                EXPECT_TRUE(HasText(peer, macro, text)) << macro << ": " << text;
+        }
         if (std::string(name) == "HAUS") {
+            EXPECT_TRUE(HasText(peer, "*", "Küche"));
+            EXPECT_TRUE(HasText(peer, "*", "Grundriß EG"));
+            EXPECT_TRUE(HasText(peer, "SCHRIFTF", "Maßstab"));
+            EXPECT_TRUE(HasText(peer, "HOEHE", "±0,00"));
             // The first wall: a filled rectangle 0,0 - 12000,300, a polyline of width 150
             // units whose first vertex lies a quarter of the wall's thickness inside.
             ASSERT_FALSE(peer.first.empty());
@@ -213,7 +249,9 @@ TEST(ExportScenario, HugePrologLineStaysInBoundedMemory) {
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     EXPECT_EQ(r.status, 0);
-    if (MemoryFiguresMeaningful()) EXPECT_LT(PeakMemoryBytes() - before, size_t{8} << 20);
+    if (MemoryFiguresMeaningful()) {
+        EXPECT_LT(PeakMemoryBytes() - before, size_t{8} << 20);
+    }
     // The one template line, written cut to 80 blanks (NUL is no text), is in the file.
     EXPECT_NE(ReadFile(sc.File("ZEICHNG/HAUS.DXF")).find("\n" + std::string(80, ' ') + "\r\n"),
               std::string::npos);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "drawing/records.h"
 #include "dxfin/item_queue.h"
 #include "dxfout/dxf_peer.h"
+#include "platform/cp437.h"
 #include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
@@ -24,6 +26,24 @@ struct Fact {
     std::vector<double> v;
     std::string text;
 };
+
+// Main menu entry 3 for the file, every question answered with its proposal (layers as
+// proposed, blocks kept, the unit, the drawing name), then the end of the program.
+void ScriptImport(Scenario& sc, const std::string& file) {
+    VirtualConsole& vc = sc.Console();
+    vc.Extended(kScanDown);
+    vc.Extended(kScanDown);
+    vc.Key(13);
+    vc.Text(file);
+    vc.Key(13);
+    vc.Key(27);   // layers as proposed
+    vc.Key(13);   // explode blocks: N
+    vc.Key(13);   // base unit
+    vc.Key(13);   // normalise: N
+    vc.Key(13);   // drawing file
+    vc.Key(' ');  // the end
+    vc.Key(27);
+}
 
 std::vector<Fact> ParseFacts(const std::string& output) {
     std::vector<Fact> facts;
@@ -57,19 +77,7 @@ TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<Fact> facts = ParseFacts(run.output);
 
-    VirtualConsole& vc = sc.Console();
-    vc.Extended(kScanDown);
-    vc.Extended(kScanDown);
-    vc.Key(13);
-    vc.Text("PEER.DXF");
-    vc.Key(13);
-    vc.Key(27);   // layers as proposed: 1...7 on their levels
-    vc.Key(13);   // explode blocks: N
-    vc.Key(13);   // base unit
-    vc.Key(13);   // normalise: N
-    vc.Key(13);   // drawing file
-    vc.Key(' ');  // the end
-    vc.Key(27);
+    ScriptImport(sc, "PEER.DXF");  // layers as proposed: 1...7 on their levels
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     ASSERT_GE(r.shots.size(), 2u);
@@ -168,6 +176,41 @@ TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
     EXPECT_GE(dimensionParts, 4);
     // The macro: the block's two lines (the attribute definition is left out).
     EXPECT_EQ(ElementRecords(sc.File("PEER/SCHILD.BLD")).size(), 2u);
+}
+
+// An R12 file of ezdxf declares ANSI_1252: its umlauts, signs and escapes become the
+// CP437 characters, in the drawing, in a block and in the layer name the dialog shows.
+TEST(ImportPeer, UmlautsOfAnAnsi1252FileBecomeCodePage437) {
+    Scenario sc;
+    const PeerRun run = RunPeerScript("tests/dxfin/write_umlaut_dxf.py", {sc.File("UML.DXF")});
+    if (!run.available) GTEST_SKIP() << run.skipReason;
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::multiset<std::string> drawingTexts, blockTexts;
+    std::string layer;
+    std::istringstream in(run.output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("text * ", 0) == 0) drawingTexts.insert(Cp(line.substr(7)));
+        if (line.rfind("text SCHRIFT ", 0) == 0) blockTexts.insert(Cp(line.substr(13)));
+        if (line.rfind("layer ", 0) == 0) layer = line.substr(6);
+    }
+    ASSERT_EQ(drawingTexts.size(), 7u);
+
+    ScriptImport(sc, "UML.DXF");
+    const RunResult r = sc.Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    bool layerShown = false;
+    for (const auto& shot : r.shots)
+        layerShown = layerShown || shot.Text().find(layer) != std::string::npos;
+    EXPECT_TRUE(layerShown) << layer;
+
+    const auto textsOf = [](const std::string& file) {
+        std::multiset<std::string> texts;
+        for (const DrawingRecord& e : ElementRecords(file))
+            if (e.ElementType() == ElementType::Text) texts.insert(e.Text());
+        return texts;
+    };
+    EXPECT_EQ(textsOf(sc.File("UML.BLD")), drawingTexts);
+    EXPECT_EQ(textsOf(sc.File("UML/SCHRIFT.BLD")), blockTexts);
 }
 
 }  // namespace

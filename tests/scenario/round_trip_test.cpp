@@ -12,6 +12,7 @@
 #include "drawing/records.h"
 #include "dxfin/block_expansion.h"
 #include "dxfin/item_queue.h"
+#include "platform/cp437.h"
 #include "sample_drawings.h"
 #include "scenario/drawing_records.h"
 #include "scenario/harness.h"
@@ -31,19 +32,33 @@ bool CarriedAsItIs(const DrawingRecord& e) {
             return e.LinePenWidth() == 0;
         case ElementType::Arc:
             return e.ArcPenWidth() == 0 && e.ArcFilled() == 0 && e.RadiusX() == e.RadiusY();
-        case ElementType::Text: {
-            // Left out: texts beyond ASCII. An export that declares no code page
-            // writes code page 437, where the reader takes character 129 for the
-            // diameter sign: an ü comes back as φ. (An export in Windows-1252 that says
-            // so keeps it.)
-            const std::string t = e.Text();
-            return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; });
-        }
+        case ElementType::Text:  // umlauts and signs too: the file says its code page
         case ElementType::MacroRef:
             return true;
         default:
             return false;
     }
+}
+
+// The texts of a file's text and dimension text records, sorted.
+std::vector<std::string> TextsOf(const std::vector<DrawingRecord>& records) {
+    std::vector<std::string> texts;
+    for (const DrawingRecord& r : records)
+        if (r.ElementType() == ElementType::Text || r.ElementType() == ElementType::DimensionText)
+            texts.push_back(r.Text());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+bool Includes(const std::vector<std::string>& all, const std::vector<std::string>& some) {
+    return std::includes(all.begin(), all.end(), some.begin(), some.end());
+}
+
+const demo::SampleFile& SampleMacro(const std::string& upperName) {
+    static const std::vector<demo::SampleFile> macros = demo::SampleMacros();
+    for (const demo::SampleFile& m : macros)
+        if (UpperCaseText(m.name) == upperName) return m;
+    throw std::logic_error("no sample macro " + upperName);
 }
 
 struct Placement {
@@ -125,12 +140,24 @@ TEST(RoundTrip, SampleDrawingsComeBackFromTheirDxfFiles) {
                                                                             : e.Text());
         }
         EXPECT_GT(carried, 5);
+        // Every text of the drawing and of its macros comes back with the same CP437 bytes
+        // (the dimensions add texts of their own).
+        const std::vector<std::string> texts = TextsOf(imported);
+        EXPECT_TRUE(Includes(texts, TextsOf(demo::ElementsOf(sample))));
+        if (sample.name == "HAUS") {
+            EXPECT_TRUE(Includes(texts, {Cp("Grundriß EG"), Cp("Küche")}));
+            EXPECT_TRUE(Includes(TextsOf(ElementRecords(sc.File("ZEICHNG/HAUS/SCHRIFTF.BLD"))),
+                                 {Cp("Maßstab")}));
+        }
         // Every macro the drawing references came back as a macro of the import.
         for (const DrawingRecord& e : demo::ElementsOf(sample))
             if (e.ElementType() == ElementType::MacroRef) {
-                EXPECT_TRUE(Exists(sc.File("ZEICHNG/" + sample.name + "/" +
-                                           UpperCaseText(e.MacroName()) + ".BLD")))
-                    << e.MacroName();
+                const std::string macro = UpperCaseText(e.MacroName());
+                const std::string file = sc.File("ZEICHNG/" + sample.name + "/" + macro + ".BLD");
+                ASSERT_TRUE(Exists(file)) << e.MacroName();
+                EXPECT_TRUE(Includes(TextsOf(ElementRecords(file)),
+                                     TextsOf(demo::ElementsOf(SampleMacro(macro)))))
+                    << macro;
             }
     }
 }

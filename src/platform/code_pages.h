@@ -1,0 +1,135 @@
+#pragma once
+// The code pages of DXF files. Inside the program every text is CP437 (cp437.h); a DXF
+// file that this system writes declares Windows-1252 (ANSI_1252), the code page that
+// every current DXF reader assumes, and holds a character that Windows-1252 lacks as the
+// DXF escape "\U+XXXX" of its Unicode code point. A file that is read is decoded from
+// what it declares: UTF-8, a single-byte code page, or CP437 when it declares nothing.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace hp {
+
+// ---- Windows-1252
+
+// The Unicode character of each Windows-1252 byte; 0 for the five bytes without one
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+inline constexpr std::array<char32_t, 32> Windows1252High = {
+    U'\u20AC', 0,         U'\u201A', U'\u0192', U'\u201E', U'\u2026', U'\u2020', U'\u2021',
+    U'\u02C6', U'\u2030', U'\u0160', U'\u2039', U'\u0152', 0,         U'\u017D', 0,
+    0,         U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',
+    U'\u02DC', U'\u2122', U'\u0161', U'\u203A', U'\u0153', 0,         U'\u017E', U'\u0178',
+};
+
+constexpr char32_t Windows1252ToUnicode(uint8_t byte) {
+    return byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : char32_t{byte};
+}
+
+// The Windows-1252 byte of a Unicode character, or -1 when Windows-1252 has none.
+constexpr int UnicodeToWindows1252(char32_t ch) {
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<int>(ch);
+    for (size_t i = 0; i < Windows1252High.size(); ++i)
+        if (Windows1252High[i] != 0 && Windows1252High[i] == ch) return static_cast<int>(0x80 + i);
+    return -1;
+}
+
+// ---- CP437 out
+
+// What one CP437 byte becomes in a DXF file: up to 7 bytes (its Windows-1252 byte, or
+// "\U+XXXX"), padded so that a writer can copy all 8 bytes of an entry and move on by
+// its length.
+struct DxfOutChar {
+    uint8_t length = 0;
+    std::array<char, 7> bytes{};
+};
+using DxfOutTable = std::array<DxfOutChar, 256>;
+
+// The escape of a character that the file's code page lacks: "\U+" and four upper-case
+// hexadecimal digits (every character of CP437 lies below U+10000).
+constexpr DxfOutChar DxfEscape(char32_t ch) {
+    constexpr char Hex[] = "0123456789ABCDEF";
+    DxfOutChar out;
+    out.length = 7;
+    out.bytes = {
+        '\\',        'U', '+', Hex[(ch >> 12) & 15], Hex[(ch >> 8) & 15], Hex[(ch >> 4) & 15],
+        Hex[ch & 15]};
+    return out;
+}
+
+constexpr DxfOutChar DxfOutBytes(std::string_view s) {
+    DxfOutChar out;
+    out.length = static_cast<uint8_t>(s.size());
+    for (size_t i = 0; i < s.size() && i < out.bytes.size(); ++i) out.bytes[i] = s[i];
+    return out;
+}
+
+// CP437 to Windows-1252: every byte of 32 and above as its character there, or as its
+// escape; bytes 0-31, which CP437 shows as glyphs but every file reader takes as
+// control characters, are left to the caller (here: themselves).
+constexpr DxfOutTable MakeCp437ToWindows1252() {
+    DxfOutTable t{};
+    for (size_t b = 0; b < t.size(); ++b) {
+        const auto byte = static_cast<uint8_t>(b);
+        const int w = byte < 32 ? byte : UnicodeToWindows1252(Cp437ToUnicode(byte));
+        if (w >= 0) {
+            t[b].length = 1;
+            t[b].bytes[0] = static_cast<char>(w);
+        } else {
+            t[b] = DxfEscape(Cp437ToUnicode(byte));
+        }
+    }
+    return t;
+}
+inline constexpr DxfOutTable Cp437ToWindows1252 = MakeCp437ToWindows1252();
+
+// Whether CP437 byte b goes out as one Windows-1252 byte (no escape).
+constexpr bool InWindows1252(uint8_t b) {
+    return Cp437ToWindows1252[b].length == 1;
+}
+
+// ---- DXF in
+
+// How the texts of a DXF file are decoded to CP437.
+enum class DxfEncoding : uint8_t {
+    Undeclared,  // no code page declared: CP437, as this system's older exports
+    SingleByte,  // the code page of $DWGCODEPAGE, through the byte table
+    Utf8,        // $ACADVER AC1021 and later
+};
+struct DxfTextDecoding {
+    // A byte of the table that stands for no character of the code page (it is read as
+    // '?'); a reader may give such a byte a meaning of its own.
+    static constexpr uint8_t NoCharacter = 0;
+
+    DxfEncoding encoding = DxfEncoding::Undeclared;
+    // The CP437 byte of each byte of the file's code page: '?' where CP437 lacks the
+    // character (or has it only as the glyph of a control character), NoCharacter where
+    // the code page has none.
+    std::array<uint8_t, 256> bytes = IdentityBytes();
+
+    static constexpr std::array<uint8_t, 256> IdentityBytes() {
+        std::array<uint8_t, 256> t{};
+        for (size_t b = 0; b < t.size(); ++b) t[b] = static_cast<uint8_t>(b);
+        return t;
+    }
+};
+
+// The decoding of a file with these header values ("" for a variable the file does not
+// have): UTF-8 from $ACADVER AC1021 on; otherwise the code page of $DWGCODEPAGE
+// (ANSI_1250 to ANSI_1258, DOS437, DOS850, and ISO8859-1 read as ANSI_1252; any letter
+// case). A declared code page that is not one of these gives '?' for every byte above
+// 127. Builds its table once (the code pages other than ANSI_1252 and DOS437 through
+// iconv).
+DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCodePage);
+
+// Rewrites text[0..n) in place to CP437 and returns its new length (never longer): the
+// bytes through the decoding, each "\U+XXXX" escape (any case of the U and of its four
+// hexadecimal digits; eight digits for a character beyond U+FFFF) as its character. A
+// character that CP437 lacks or has only as the glyph of a control character (below 32,
+// and 127), a byte that the code page leaves out, and each byte of malformed UTF-8
+// become '?'. Does not allocate.
+size_t DecodeDxfChars(char* text, size_t n, const DxfTextDecoding& decoding);
+
+}  // namespace hp

@@ -1,0 +1,83 @@
+// hilfsprogramme svg DRAWING [OUT.svg]: the picture of a drawing or macro file with its
+// macros. hilfsprogramme svg --library [DIR] OUTDIR: a picture of every macro of the
+// library and index.html, the page that shows them.
+#include <cstdio>
+#include <string>
+
+#include "frame/config.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "program/batch.h"
+#include "program/command_line.h"
+#include "svgout/library_page.h"
+#include "svgout/svg_picture.h"
+
+namespace hp::batch {
+
+namespace {
+
+// A warning: one line on stderr; the run goes on.
+void Warn(std::string_view cp437Message) {
+    ProgressEnd();
+    const std::string line = "hilfsprogramme svg: " + Cp437ToUtf8(cp437Message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int RunDrawingPicture(const Arguments& args) {
+    const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
+    const std::string target = args.positional.size() > 1
+                                   ? ProgramPathOf(args.positional[1])
+                                   : JoinPath(drawing.dir, PictureFileName(drawing.name));
+    StartInstallation(args);
+    if (FileExistsAt(target) && !args.Has("--force")) UsageError(OutputExists(target));
+
+    ProgressLine("Zeichnung " + drawing.name);
+    const SvgReport report =
+        DrawingToSvg(JoinPath(drawing.dir, drawing.name + ".BLD"), target, drawing.name);
+    for (const std::string& macro : report.missingMacros)
+        Warn("Datei " + macro + " nicht gefunden, ohne sie gezeichnet");
+    switch (report.outcome) {
+        case SvgOutcome::Written:
+            return BatchOk;
+        case SvgOutcome::DrawingMissing:
+            Fail("Keine Bildatei " + drawing.name + " gefunden");
+        case SvgOutcome::HeaderUnreadable:
+            Fail("Datei-Header  konnte nicht gelese werden !");
+        case SvgOutcome::ReadError:
+            Fail("Datei-Lesefehler");
+        case SvgOutcome::NotWritten:
+            break;
+    }
+    Fail("Datei kann nicht erzeugt werden: " + target);
+}
+
+int RunLibraryPage(const Arguments& args) {
+    const bool withDir = args.positional.size() > 1;
+    const std::string library = withDir ? ProgramPathOf(args.positional[0]) : "";
+    const std::string outDir = ProgramPathOf(args.positional.back());
+    StartInstallation(args);
+    if (withDir) LibraryDir() = library;
+    if (!DirectoryExists(LibraryDir())) Fail("Bibliothek nicht gefunden: " + LibraryDir());
+    const std::string page = JoinPath(outDir, "index.html");
+    if (FileExistsAt(page) && !args.Has("--force")) UsageError(OutputExists(page));
+    if (!DirectoryExists(outDir) && MakeDirectory(outDir) != 0)
+        Fail("Verzeichnis kann nicht angelegt werden: " + outDir);
+
+    ProgressLine("Bibliothek " + LibraryDir());
+    const LibraryPageReport report = WriteLibraryPage(outDir, [] { ProgressDot(); });
+    if (report.ioCode != 0) Fail("Datei kann nicht erzeugt werden: " + report.file);
+    for (const LibraryEntry& e : report.entries) {
+        if (!e.problem.empty()) Warn(e.name + ": " + e.problem + ", Platzhalter gezeichnet");
+    }
+    return BatchOk;
+}
+
+}  // namespace
+
+int RunSvg(const std::vector<std::string>& argv) {
+    const Arguments args = ParseArguments(argv, {{"--library", false}}, 1, 2);
+    return args.Has("--library") ? RunLibraryPage(args) : RunDrawingPicture(args);
+}
+
+}  // namespace hp::batch
