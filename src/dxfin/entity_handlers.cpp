@@ -413,13 +413,17 @@ void MoveInsertion(MetaItem& item, double dx, double dy) {
 
 }  // namespace
 
+void DecodeEntityText(std::string& text) {
+    DecodeDxfText(text, DxfReader().decoding.encoding == DxfEncoding::Undeclared);
+}
+
 void EmitParsedEntity(ParseContext& c) {
     const MetaItemKind kind = c.item.Kind();
     if (kind != MetaItemKind::Text && kind != MetaItemKind::Attrib) {
         c.itemSink(c.item);
         return;
     }
-    DecodeDxfText(c.text, DxfReader().decoding.encoding == DxfEncoding::Undeclared);
+    DecodeEntityText(c.text);
     int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     c.item.SetI16(meta::FontNumber, font);

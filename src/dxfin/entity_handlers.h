@@ -3,6 +3,8 @@
 // kind and where each value goes in the MetaItem; polyline vertices turned into segment
 // items; texts decoded and cut into pieces of 30 characters; block references of the
 // drawing kept as macro references or expanded.
+#include <string>
+
 #include "dxfin/meta_items.h"
 #include "dxfin/section_parser.h"
 
@@ -28,6 +30,8 @@ bool MakePolylineSegment(ParseContext& c);
 // The last vertex of a polyline (in the item, the vertex counter raised): its segment
 // emitted, and for a closed polyline the segment back to the first vertex.
 void EmitLastVertex(ParseContext& c);
+// The control sequences of a text value decoded as the file's code page wants them.
+void DecodeEntityText(std::string& text);
 // The emitter of both sections: texts decoded and cut into pieces, every item to the
 // item sink.
 void EmitParsedEntity(ParseContext& c);

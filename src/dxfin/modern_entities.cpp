@@ -499,11 +499,10 @@ void FinishMtext(ParseContext& c) {
     // The first base line below the attachment point.
     const double firstY = row == 0 ? -h : row == 1 ? total / 2 - h : total - h;
     const MetaItem style = c.item;
-    const bool diameter129 = DxfReader().encoding == DxfTextEncoding::Cp437;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         std::string shown = lines[i];
-        DecodeDxfText(shown, diameter129);
+        DecodeEntityText(shown);
         const double width = SourceTextWidth(shown, font) * h;
         double dx = column == 0 ? 0.0 : column == 1 ? -width / 2 : -width;
         double dy = firstY - spacing * static_cast<double>(i);

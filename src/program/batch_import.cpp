@@ -144,8 +144,9 @@ class CommandLineImportQuestions final : public ImportQuestions {
             m.resize(m.size() - esc.size());
         failure = m;
     }
-    void ImportFinished() override {
+    void ImportFinished(std::string_view notTakenOver) override {
         finished = true;
+        if (!notTakenOver.empty()) ProgressLine(notTakenOver);
         ProgressLine("Konversion beendet");
     }
     void ImportCancelled() override {}
