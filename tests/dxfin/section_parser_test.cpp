@@ -115,7 +115,7 @@ TEST_F(SectionParserTest, AllFourSectionsInAnyOrder) {
 }
 
 TEST_F(SectionParserTest, AnUnknownEntityBetweenTwoKnownOnesIsSkipped) {
-    Import(DxfFile("", Line(0, 0, 5, 5) + Groups({{0, "LWPOLYLINE"},
+    Import(DxfFile("", Line(0, 0, 5, 5) + Groups({{0, "IMAGE"},
                                                   {10, "7"},
                                                   {20, "7"},
                                                   {0, "CIRCLE"},
@@ -127,6 +127,7 @@ TEST_F(SectionParserTest, AnUnknownEntityBetweenTwoKnownOnesIsSkipped) {
     EXPECT_EQ(q.drawingItems[0].Point(meta::LineEndX).x, 5.0);  // not 7
     EXPECT_EQ(q.drawingItems[1].Kind(), MetaItemKind::Circle);
     EXPECT_EQ(q.drawingItems[1].Real(meta::RadiusX), 2.0);
+    EXPECT_EQ(q.notTakenOver, Cp("nicht übernommen: 1 IMAGE"));
 }
 
 TEST_F(SectionParserTest, BlockHeaders) {
