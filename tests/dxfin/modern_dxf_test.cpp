@@ -496,6 +496,27 @@ TEST_F(ModernDxfTest, APlaneSeenFromBelowLandsWhereEzdxfSaysItIs) {
     EXPECT_NEAR(bulged[0].First().y, bulgeCentre.y, 1e-6);
 }
 
+TEST_F(ModernDxfTest, TextsAndSolidsSeenFromBelowAreMirrored) {
+    const auto below = std::pair<int, std::string>{230, "-1"};
+    Import(ModernFile(
+        "", Groups({{0, "TEXT"}, {10, "10"}, {20, "20"}, {40, "5"},    {1, "AB"}, {50, "30"},
+                    {210, "0"},  {220, "0"}, below,      {0, "SOLID"}, {10, "1"}, {20, "2"},
+                    {11, "3"},   {21, "4"},  {12, "5"},  {22, "6"},    {13, "7"}, {23, "8"},
+                    {210, "0"},  {220, "0"}, below})));
+    ASSERT_TRUE(q.errors.empty());
+    ASSERT_EQ(q.drawingItems.size(), 2u);
+    const MetaItem& text = q.drawingItems[0];
+    EXPECT_EQ(text.First().x, -10.0);
+    EXPECT_EQ(text.First().y, 20.0);
+    // Written backwards along -30 degrees.
+    EXPECT_NEAR(std::fmod(text.Real(meta::TextRotation) + 360.0, 360.0), 330.0, 1e-9);
+    EXPECT_EQ(text.Byte(meta::Mirrored), 1);
+    const MetaItem& solid = q.drawingItems[1];
+    EXPECT_EQ(solid.Point(meta::Corner2X).x, -3.0);
+    EXPECT_EQ(solid.Point(meta::Corner4X).x, -7.0);
+    EXPECT_EQ(solid.Point(meta::Corner4X).y, 8.0);
+}
+
 TEST_F(ModernDxfTest, TheEndNamesWhatWasNotTakenOver) {
     const std::string blocks =
         ModelBlock("B", Groups({{0, "POINT"}, {10, "1"}, {20, "1"}, {0, "ATTDEF"}, {2, "TAG"}}));
@@ -685,6 +706,62 @@ TEST_F(ModernDxfTest, HatchesFillTheirBoundariesOrDrawThem) {
         EXPECT_TRUE(std::fabs(Hypot(a.x, a.y) - 50) < 1e-6 || std::fabs(a.y) < 1e-9);
         EXPECT_GE(a.y, -1e-9);
     }
+
+    // Half an ellipse (an elliptic edge from 0 to 180 degrees) closed by a line.
+    const std::string ellipse = Groups({{92, "1"},
+                                        {93, "2"},
+                                        {72, "3"},
+                                        {10, "0"},
+                                        {20, "0"},
+                                        {11, "100"},
+                                        {21, "0"},
+                                        {40, "0.5"},
+                                        {50, "0"},
+                                        {51, "180"},
+                                        {73, "1"},
+                                        {72, "1"},
+                                        {10, "-100"},
+                                        {20, "0"},
+                                        {11, "100"},
+                                        {21, "0"},
+                                        {97, "0"}});
+    Fresh();
+    Import(ModernFile("", hatch("0", ellipse, "1")));
+    ASSERT_TRUE(q.errors.empty());
+    ASSERT_GE(q.drawingItems.size(), 10u);
+    for (const MetaItem& line : q.drawingItems) {
+        const RealPoint a = line.First();
+        const double onEllipse = (a.x / 100) * (a.x / 100) + (a.y / 50) * (a.y / 50);
+        EXPECT_TRUE(std::fabs(onEllipse - 1) < 1e-6 || std::fabs(a.y) < 1e-9) << a.x;
+        EXPECT_GE(a.y, -1e-9);
+    }
+
+    // The angles of an elliptic edge are true angles: 45 degrees ends on the diagonal.
+    const double d = std::sqrt(2000.0);
+    const std::string wedge = Groups({{92, "1"},
+                                      {93, "2"},
+                                      {72, "3"},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {11, "100"},
+                                      {21, "0"},
+                                      {40, "0.5"},
+                                      {50, "0"},
+                                      {51, "45"},
+                                      {73, "1"},
+                                      {72, "1"},
+                                      {10, std::to_string(d)},
+                                      {20, std::to_string(d)},
+                                      {11, "0"},
+                                      {21, "0"},
+                                      {97, "0"}});
+    Fresh();
+    Import(ModernFile("", hatch("0", wedge, "1")));
+    ASSERT_TRUE(q.errors.empty());
+    bool onDiagonal = false;
+    for (const MetaItem& line : q.drawingItems)
+        onDiagonal = onDiagonal || PointDistance(line.Point(meta::LineEndX), {d, d}) < 1e-5;
+    EXPECT_TRUE(onDiagonal);
 
     // A hostile hatch of 5000 paths keeps to the cap of paths.
     std::string many;
