@@ -678,62 +678,49 @@ TEST_F(ModernDxfTest, HatchesFillTheirBoundariesOrDrawThem) {
     }
     EXPECT_NEAR(area, 200 * 100 + 100 * 200, 1e-6);
 
-    // A pattern: the boundary as lines, here a half circle (an arc edge, clockwise) closed
-    // by a line.
-    const std::string half = Groups({{92, "1"},
-                                     {93, "2"},
-                                     {72, "2"},
-                                     {10, "0"},
-                                     {20, "0"},
-                                     {40, "50"},
-                                     {50, "180"},
-                                     {51, "360"},
-                                     {73, "0"},
-                                     {72, "1"},
-                                     {10, "50"},
-                                     {20, "0"},
-                                     {11, "-50"},
-                                     {21, "0"},
-                                     {97, "0"}});
-    Fresh();
-    Import(ModernFile("", hatch("0", half, "1")));
-    ASSERT_TRUE(q.errors.empty());
-    ASSERT_GE(q.drawingItems.size(), 10u);
-    for (const MetaItem& line : q.drawingItems) {
-        ASSERT_EQ(line.Kind(), MetaItemKind::Line);
-        const RealPoint a = line.First();
-        // On the upper half circle or on its diameter.
-        EXPECT_TRUE(std::fabs(Hypot(a.x, a.y) - 50) < 1e-6 || std::fabs(a.y) < 1e-9);
-        EXPECT_GE(a.y, -1e-9);
-    }
-
-    // Half an ellipse (an elliptic edge from 0 to 180 degrees) closed by a line.
-    const std::string ellipse = Groups({{92, "1"},
-                                        {93, "2"},
-                                        {72, "3"},
-                                        {10, "0"},
-                                        {20, "0"},
-                                        {11, "100"},
-                                        {21, "0"},
-                                        {40, "0.5"},
-                                        {50, "0"},
-                                        {51, "180"},
-                                        {73, "1"},
-                                        {72, "1"},
-                                        {10, "-100"},
-                                        {20, "0"},
-                                        {11, "100"},
-                                        {21, "0"},
-                                        {97, "0"}});
-    Fresh();
-    Import(ModernFile("", hatch("0", ellipse, "1")));
-    ASSERT_TRUE(q.errors.empty());
-    ASSERT_GE(q.drawingItems.size(), 10u);
-    for (const MetaItem& line : q.drawingItems) {
-        const RealPoint a = line.First();
-        const double onEllipse = (a.x / 100) * (a.x / 100) + (a.y / 50) * (a.y / 50);
-        EXPECT_TRUE(std::fabs(onEllipse - 1) < 1e-6 || std::fabs(a.y) < 1e-9) << a.x;
-        EXPECT_GE(a.y, -1e-9);
+    // A pattern: the boundary as lines. Half a circle (an arc edge, clockwise) and half an
+    // ellipse (an elliptic edge), each closed by a line: every point on the curve or on
+    // its diameter.
+    struct Half {
+        const char* name;
+        double rx, ry;
+        std::string edge;
+    };
+    const Half halves[] = {
+        {"arc", 50, 50,
+         Groups(
+             {{72, "2"}, {10, "0"}, {20, "0"}, {40, "50"}, {50, "180"}, {51, "360"}, {73, "0"}})},
+        {"ellipse", 100, 50,
+         Groups({{72, "3"},
+                 {10, "0"},
+                 {20, "0"},
+                 {11, "100"},
+                 {21, "0"},
+                 {40, "0.5"},
+                 {50, "0"},
+                 {51, "180"},
+                 {73, "1"}})},
+    };
+    for (const Half& h : halves) {
+        SCOPED_TRACE(h.name);
+        const std::string path = Groups({{92, "1"}, {93, "2"}}) + h.edge +
+                                 Groups({{72, "1"},
+                                         {10, std::to_string(-h.rx)},
+                                         {20, "0"},
+                                         {11, std::to_string(h.rx)},
+                                         {21, "0"},
+                                         {97, "0"}});
+        Fresh();
+        Import(ModernFile("", hatch("0", path, "1")));
+        ASSERT_TRUE(q.errors.empty());
+        ASSERT_GE(q.drawingItems.size(), 10u);
+        for (const MetaItem& line : q.drawingItems) {
+            ASSERT_EQ(line.Kind(), MetaItemKind::Line);
+            const RealPoint p = line.First();
+            const double onCurve = (p.x / h.rx) * (p.x / h.rx) + (p.y / h.ry) * (p.y / h.ry);
+            EXPECT_TRUE(std::fabs(onCurve - 1) < 1e-6 || std::fabs(p.y) < 1e-9) << p.x;
+            EXPECT_GE(p.y, -1e-9);
+        }
     }
 
     // The angles of an elliptic edge are true angles: 45 degrees ends on the diagonal.
