@@ -12,6 +12,7 @@
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
 #include "dxfin/meta_items.h"
+#include "dxfin/proposal_answers.h"
 #include "dxfin/section_parser.h"
 #include "frame/fonts.h"
 #include "platform/files.h"
@@ -26,8 +27,8 @@ struct RecordedBlock {
     std::vector<MetaItem> items;
 };
 
-// Answers the questions and records what the import showed.
-class RecordingQuestions final : public ImportQuestions {
+// Takes every proposal (blocks exploded on request) and records what the import showed.
+class RecordingQuestions final : public ProposalAnswers {
   public:
     bool explode = false;
     std::vector<std::string> errors;     // messages of ReportLineError
@@ -38,21 +39,8 @@ class RecordingQuestions final : public ImportQuestions {
     std::string notTakenOver;  // the line of the end message
     RealPoint min, max;
 
-    bool AskDxfFileName(std::string&) override { return true; }
     bool AskExplodeBlocks() override { return explode; }
-    void MapLayers(int) override {}
-    double AskBaseUnit(double proposal, double, double, double) override { return proposal; }
-    bool AskNormaliseMacroOrigins() override { return false; }
-    // The generation writes where it proposes.
-    bool AskDrawingFileName(std::string&) override { return true; }
-    bool AskOverwriteDrawing() override { return true; }
-    bool AskOverwriteLibraryDir(std::string_view) override { return true; }
-    void ReportLibraryDirFailed(std::string_view) override {}
-    bool AskAbortAfterOpenError(int) override { return true; }
-    void ReportDrawingNotCreated() override {}
     void Progress(std::string_view line) override { progress.emplace_back(line); }
-    void ShowFreeMemory(int64_t) override {}
-    void BeginLimits() override {}
     void ShowLimits(const RealPoint& lo, const RealPoint& hi, bool is3d) override {
         limitsShown = true;
         min = lo;
@@ -77,8 +65,6 @@ class RecordingQuestions final : public ImportQuestions {
             blocks.push_back(std::move(b));
         }
     }
-    void ImportCancelled() override {}
-
     const RecordedBlock* Block(std::string_view name) const {
         for (const RecordedBlock& b : blocks)
             if (b.descriptor.name == name) return &b;
