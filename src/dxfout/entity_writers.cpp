@@ -68,8 +68,9 @@ constexpr size_t EntityRoom(std::string_view head, size_t reals) {
     return head.size() + DxfLayerRoom + reals * DxfRealRoom;
 }
 
-// Constant-initialised: the writers reach their state without a guard.
-constinit EntityWriterState entityWriterState{};
+// At namespace scope: the writers reach their state without the guard of a function-local
+// static.
+EntityWriterState entityWriterState{};
 
 // The output that replaces DXF, when one is set.
 inline EntityOutput* Output() {
