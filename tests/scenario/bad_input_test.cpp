@@ -1,0 +1,339 @@
+// Bad input for every job and every file the program reads: a damaged installation file,
+// drawing, macro or help file gives the program's own message and loses nothing. Each row
+// spoils the demo installation, runs the program with the user's keys, and says what the
+// user sees and which files the run leaves changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drawing/records.h"
+#include "dxfout/dxf_peer.h"
+#include "platform/cp437.h"
+#include "sample_drawings.h"
+#include "scenario/harness.h"
+#include "support/test_support.h"
+
+namespace hp::test {
+namespace {
+
+constexpr uint8_t kEnter = 13, kEsc = 27;
+
+void Overwrite(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Append(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+// The file cut to its first n bytes.
+void Cut(const std::string& path, size_t n) {
+    Overwrite(path, ReadFile(path).substr(0, n));
+}
+
+// A drawing ZEICHNG/HAUS.BLD of the prologue and the records.
+void WriteHaus(Scenario& sc, const std::vector<DrawingRecord>& records) {
+    demo::SampleFile d;
+    d.name = "HAUS";
+    d.records = records;
+    demo::WriteSampleFile(sc.File("ZEICHNG"), d);
+}
+
+DrawingRecord MacroRef(std::string_view name) {
+    DrawingRecord r;
+    r.SetElementType(ElementType::MacroRef);
+    r.SetScale(1.0);
+    r.SetMacroName(name);
+    return r;
+}
+
+// A record whose length byte at `offset` claims more than its field holds.
+DrawingRecord WithLengthByte(DrawingRecord r, size_t offset, uint8_t length) {
+    r.bytes[offset] = length;
+    return r;
+}
+
+DrawingRecord Text(std::string_view text) {
+    DrawingRecord r;
+    r.SetElementType(ElementType::Text);
+    r.SetText(text);
+    return r;
+}
+
+struct BadInput {
+    const char* what;
+    std::function<void(Scenario&)> spoil;
+    std::function<void(KeyScript&)> keys;  // Esc keys follow until the program has ended
+    int status;                            // the exit status
+    const char* shown;  // a text of the screen (UTF-8) that the user sees at some key
+    const char* final;  // a text of the screen after the end ("" for none)
+    std::vector<std::string> created, changed, removed;  // by the run
+};
+
+void ExportKeys(KeyScript& k) {
+    k.Entry(4);
+    k.Key(kEnter);  // the proposed DXF name
+    k.Key(kEsc);    // the layer dialog
+    k.Key(' ');     // the closing message
+}
+
+void ArchiveKeys(KeyScript& k) {
+    k.Entry(1);
+    k.Key(kEnter);  // the drawing's target
+    k.Key(kEnter);  // the library's target
+    k.Key(' ');     // go
+    k.Key(' ');     // the count
+}
+
+void CatalogueKeys(KeyScript& k) {
+    k.Entry(2);
+    k.Key(kEnter);  // DIN A4
+    k.Key(' ');     // the summary
+}
+
+void NoKeys(KeyScript&) {}
+
+// The start screen's last row without the help hint.
+const char* const kNoHelpHint =
+    "╚══════════════════════════════════════════════════════════════════════════════╝";
+
+// The rows of text that the run showed, each once, in order: what a failure prints.
+std::string Shots(const RunResult& r) {
+    std::vector<std::string> seen;
+    std::string all;
+    auto add = [&](const ScreenShot& s) {
+        for (int row = 1; row <= 25; ++row) {
+            const std::string line = s.RowUtf8(row);
+            if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+            seen.push_back(line);
+            all += line + "\n";
+        }
+    };
+    for (const ScreenShot& s : r.shots) add(s);
+    add(r.final);
+    return all;
+}
+
+bool AnyShotShows(const RunResult& r, const std::string& text) {
+    for (const ScreenShot& s : r.shots)
+        if (s.Text().find(text) != std::string::npos) return true;
+    return false;
+}
+
+void Check(const BadInput& c) {
+    SCOPED_TRACE(c.what);
+    Scenario sc;
+    c.spoil(sc);
+    c.keys(sc.Keys());
+    for (int i = 0; i < 4; ++i) sc.Keys().Key(kEsc);
+    const RunResult r = sc.Run();
+    EXPECT_FALSE(r.scriptExhausted) << Shots(r);
+    EXPECT_EQ(r.status, c.status) << Shots(r);
+    if (*c.shown) {
+        EXPECT_TRUE(AnyShotShows(r, c.shown)) << Shots(r);
+    }
+    if (*c.final) {
+        EXPECT_NE(r.final.Text().find(c.final), std::string::npos) << r.final.Text();
+    }
+    EXPECT_EQ(r.files.created, c.created);
+    EXPECT_EQ(r.files.changed, c.changed);
+    EXPECT_EQ(r.files.removed, c.removed);
+    // What the run wrote for other programs is read by them.
+    for (const std::string& f : r.files.created) {
+        if (!f.ends_with(".DXF")) continue;
+        const PeerReport peer = CheckDxfWithPeer(sc.File(f), 0);
+        if (!peer.available) continue;
+        EXPECT_TRUE(peer.readable) << f << "\n" << peer.output;
+        EXPECT_EQ(peer.auditErrors, 0) << f << "\n" << peer.output;
+    }
+}
+
+TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
+    const std::string kHausBld = "ZEICHNG/HAUS.BLD";
+    const BadInput cases[] = {
+        {"TRV.INF of 1140 bytes",
+         [](Scenario& sc) { Cut(sc.File("TRV.INF"), 1140); },
+         NoKeys,
+         100,
+         "",
+         "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei TRV.INF",
+         {},
+         {},
+         {}},
+        {"TRV.FIL of 145 bytes",
+         [](Scenario& sc) { Cut(sc.File("TRV.FIL"), 145); },
+         NoKeys,
+         100,
+         "",
+         "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei TRV.FIL",
+         {},
+         {},
+         {}},
+        {"character set of an odd length",
+         [](Scenario& sc) {
+             Cut(sc.File("TRV.CHR"), std::filesystem::file_size(sc.File("TRV.CHR")) - 1);
+         },
+         NoKeys,
+         0,
+         "Archivierung von Zeichnungen",
+         "",
+         {},
+         {},
+         {}},
+        {"help file of 974 bytes: no help",
+         [](Scenario& sc) { Cut(sc.File("TARVO.HLP"), 974); },
+         NoKeys,
+         0,
+         kNoHelpHint,
+         "",
+         {},
+         {},
+         {}},
+        {"TRV.FIL with length bytes beyond their fields",
+         [](Scenario& sc) {
+             std::string sel = ReadFile(sc.File("TRV.FIL"));
+             sel[0] = sel[16] = sel[81] = '\xFF';
+             Overwrite(sc.File("TRV.FIL"), sel);
+         },
+         NoKeys,
+         13,
+         "",
+         "Zeichnungs-/Macro-Pfad ungültig",
+         {},
+         {},
+         {}},
+        {"SHXUSE.TAB with NUL bytes and a line of 100000 characters",
+         [](Scenario& sc) {
+             Overwrite(sc.File("SHXUSE.TAB"), ":1 ROMANS.SWD\r\nSTANDARD tx\0t\r\n" +
+                                                  std::string(100000, 'A') + " b\r\n#\r\n");
+         },
+         NoKeys,
+         0,
+         "Archivierung von Zeichnungen",
+         "",
+         {},
+         {},
+         {}},
+        {"width file with a width of 70000",
+         [](Scenario& sc) { Append(sc.File("ROMANS.SWD"), "65,70000\r\n"); },
+         NoKeys,
+         103,
+         "",
+         "Lesefehler/Format-Fehler in Zeichbreiten-Datei",
+         {},
+         {},
+         {}},
+        {"width file with a width of -0",
+         [](Scenario& sc) { Append(sc.File("ROMANS.SWD"), "65,-0\r\n"); },
+         NoKeys,
+         103,
+         "",
+         "Lesefehler/Format-Fehler in Zeichbreiten-Datei",
+         {},
+         {},
+         {}},
+        {"LAYERS.DEF of 1000 bytes",
+         [](Scenario& sc) { Overwrite(sc.File("LAYERS.DEF"), std::string(1000, '\x05')); },
+         ExportKeys,
+         0,
+         "Konversion beendet",
+         "",
+         {"ZEICHNG/HAUS.DXF"},
+         {},
+         {}},
+        {"LAYERS.DEF with length bytes beyond the names, control bytes and colour 65535",
+         [](Scenario& sc) {
+             Overwrite(sc.File("LAYERS.DEF"), std::string(1824, '\xFF').replace(1, 3, "\x01/\n"));
+         },
+         ExportKeys,
+         0,
+         "Konversion beendet",
+         "",
+         {"ZEICHNG/HAUS.DXF"},
+         {},
+         {}},
+        {"drawing whose size is not a multiple of 37",
+         [](Scenario& sc) { Append(sc.File("ZEICHNG/HAUS.BLD"), "12345"); },
+         ExportKeys,
+         0,
+         "Datei-Lesefehler - Drücke irgendeine Taste",
+         "",
+         {},
+         {},
+         {}},
+        {"archive of a drawing whose size is not a multiple of 37",
+         [](Scenario& sc) {
+             WriteHaus(sc, {MacroRef("WC")});
+             Append(sc.File("ZEICHNG/HAUS.BLD"), "12345");
+         },
+         ArchiveKeys,
+         0,
+         "1 Dateien kopiert",
+         "",
+         {"ZEICHNG/HAUS/", "ZEICHNG/HAUS/WC.BLD"},
+         {},
+         {}},
+        {"macro name with ../ in the export",
+         [](Scenario& sc) {
+             Overwrite(sc.File("WC.BLD"), ReadFile(sc.File("MAKROS/WC.BLD")));
+             WriteHaus(sc, {MacroRef("../WC")});
+         },
+         ExportKeys,
+         0,
+         "Datei ../WC nicht gefunden <Esc>",
+         "",
+         {},
+         {},
+         {}},
+        {"macro name with ../ in the archive",
+         [](Scenario& sc) {
+             Overwrite(sc.File("WC.BLD"), ReadFile(sc.File("MAKROS/WC.BLD")));
+             WriteHaus(sc, {MacroRef("../WC"), MacroRef("WC")});
+         },
+         ArchiveKeys,
+         0,
+         "Dateien kopiert",
+         "",
+         {"ZEICHNG/HAUS/", "ZEICHNG/HAUS/WC.BLD"},
+         {},
+         {}},
+        {"text with a length byte beyond its field",
+         [](Scenario& sc) { WriteHaus(sc, {WithLengthByte(Text("ABC"), RecordField::Text, 255)}); },
+         ExportKeys,
+         0,
+         "Konversion beendet",
+         "",
+         {"ZEICHNG/HAUS.DXF"},
+         {},
+         {}},
+        {"macro name with a length byte beyond its field",
+         [](Scenario& sc) {
+             WriteHaus(sc, {WithLengthByte(MacroRef("WC"), RecordField::MacroName, 200)});
+         },
+         ExportKeys,
+         0,
+         "nicht gefunden <Esc>",
+         "",
+         {},
+         {},
+         {}},
+        {"catalogue of a library with a damaged macro",
+         [](Scenario& sc) { Append(sc.File("MAKROS/WC.BLD"), "xyz"); },
+         CatalogueKeys,
+         0,
+         "Weiter : <irgendeine Taste>",
+         "",
+         {"ZEICHNG/LIBDOC01.BLD", "ZEICHNG/LIBDOC02.BLD", "ZEICHNG/LIBDOC03.BLD"},
+         {},
+         {}},
+    };
+    for (const BadInput& c : cases) Check(c);
+}
+
+}  // namespace
+}  // namespace hp::test
