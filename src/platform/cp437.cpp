@@ -54,7 +54,8 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
     return table;
 }
 
-// Decodes one UTF-8 character at s[i]; advances i. Returns false when malformed.
+}  // namespace
+
 bool DecodeUtf8(std::string_view s, size_t& i, char32_t& ch) {
     const auto b0 = static_cast<uint8_t>(s[i]);
     int extra = 0;
@@ -81,7 +82,15 @@ bool DecodeUtf8(std::string_view s, size_t& i, char32_t& ch) {
     return true;
 }
 
-}  // namespace
+char32_t Windows1252ToUnicode(uint8_t byte) {
+    // 0x80-0x9F differ from Latin-1; 0 for the five bytes the code page leaves out.
+    static constexpr char32_t high[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    return byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : char32_t{byte};
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) {
     return kCp437[byte];

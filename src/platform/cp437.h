@@ -14,6 +14,13 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // The CP437 byte of a Unicode character, or -1 when code page 437 has none.
 int UnicodeToCp437(char32_t ch);
 
+// The Unicode character of a Windows-1252 byte (0 for the five bytes it leaves out).
+char32_t Windows1252ToUnicode(uint8_t byte);
+
+// Decodes one UTF-8 character at s[i] (i < s.size()) and advances i past it (by at least
+// one byte). False when the sequence is malformed.
+bool DecodeUtf8(std::string_view s, size_t& i, char32_t& ch);
+
 // UTF-8 text to CP437; characters without a CP437 byte become '?'.
 std::string Cp(std::string_view utf8);
 

@@ -565,7 +565,7 @@ int File::Close() {
 }
 
 void File::Discard() {
-    const bool created = fd_ >= 0 && mode_ == OpenMode::Create;
+    const bool created = fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
     Release();
     if (created) ::unlink(hostPath_.c_str());
 }

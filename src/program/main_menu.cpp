@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "dxfin/import_job.h"
+#include "dxfin/meta_items.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
 #include "libdoc/catalogue.h"
@@ -20,9 +22,6 @@ namespace hp {
 namespace {
 
 constexpr int kMenuX = 5, kMenuY = 8, kMenuHeight = 15, kMenuMinWidth = 32;
-
-// An entry whose job is not built yet: back to the menu at once.
-void JobNotBuilt() {}
 
 void RunSelectDrawing() {
     DrawingSelection& sel = TheDrawingSelection();
@@ -47,7 +46,7 @@ void RunSelectPath() {
 constexpr MainMenuTable kEntries{{
     {" Archivierung von Zeichnungen", 85, ArchiveDrawing, nullptr},
     {" Bibliotheksdokumentation", 86, LibraryCatalogue, InitLibraryDocumentation},
-    {" Einlesen  von DXF-Dateien", 89, JobNotBuilt, nullptr},
+    {" Einlesen  von DXF-Dateien", 89, RunDxfImport, InitDxfImport},
     {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},
     {" Name der Zeichnung", 3, RunSelectDrawing, nullptr},
     {" Pfad für Bibliothek", 3, RunSelectPath, nullptr},

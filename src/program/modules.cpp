@@ -10,6 +10,7 @@ void ResetAllModules() {
     ResetDxfExportModules();
     ResetLibraryDocumentationModules();
     ResetArchiveModules();
+    ResetDxfImportModules();
     // The program.
     ResetMainMenu();
 }

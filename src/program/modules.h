@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
+#include "dxfin/import_job.h"
 #include "dxfout/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
@@ -65,6 +66,10 @@ inline void ResetDxfExportModules() {
 
 inline void ResetLibraryDocumentationModules() {
     ResetLibraryDocumentation();
+}
+
+inline void ResetDxfImportModules() {
+    ResetDxfImportJob();
 }
 
 inline void ResetArchiveModules() {

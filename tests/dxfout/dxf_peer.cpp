@@ -75,32 +75,43 @@ void Parse(PeerReport& r) {
 
 }  // namespace
 
-PeerReport CheckDxfWithPeer(const std::string& path, int firstCount) {
-    PeerReport r;
+PeerRun RunPeerScript(const std::string& script, const std::vector<std::string>& args) {
+    PeerRun run;
     const std::string python = Interpreter();
     if (::access(python.c_str(), X_OK) != 0) {
-        r.skipReason = "DXF peer: no Python interpreter at " + python + " (set HP_PYTHON)";
-        return r;
+        run.skipReason = "DXF peer: no Python interpreter at " + python + " (set HP_PYTHON)";
+        return run;
     }
-    const std::string script = std::string(HP_SOURCE_DIR) + "/tests/dxfout/check_dxf.py";
-    const std::string command = Quote(python) + " " + Quote(script) + " " + Quote(path) + " " +
-                                std::to_string(firstCount) + " --lines 2>&1";
+    std::string command = Quote(python) + " " + Quote(std::string(HP_SOURCE_DIR) + "/" + script);
+    for (const std::string& a : args) command += " " + Quote(a);
+    command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
-        r.skipReason = "DXF peer: cannot run " + python;
-        return r;
+        run.skipReason = "DXF peer: cannot run " + python;
+        return run;
     }
     char buffer[4096];
     size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
     const int status = ::pclose(pipe);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 77) {
-        r.skipReason = "DXF peer: python3-ezdxf is not installed for " + python;
-        return r;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.status == 77) {
+        run.skipReason = "DXF peer: python3-ezdxf is not installed for " + python;
+        return run;
     }
+    run.available = true;
+    return run;
+}
+
+PeerReport CheckDxfWithPeer(const std::string& path, int firstCount) {
+    PeerReport r;
+    const PeerRun run =
+        RunPeerScript("tests/dxfout/check_dxf.py", {path, std::to_string(firstCount), "--lines"});
+    r.skipReason = run.skipReason;
+    r.output = run.output;
+    if (!run.available) return r;
     r.available = true;
-    r.readable = code == 0;
+    r.readable = run.status == 0;
     if (r.readable) Parse(r);
     return r;
 }

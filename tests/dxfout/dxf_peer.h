@@ -34,6 +34,17 @@ struct PeerReport {
 // described in `first`.
 PeerReport CheckDxfWithPeer(const std::string& path, int firstCount = 10);
 
+// Runs a script of the peer (a path below the source tree) with the interpreter of
+// HP_PYTHON: what it printed, and its exit status; available is false (with the
+// reason) when the interpreter is missing or the script exits with 77 (no ezdxf).
+struct PeerRun {
+    bool available = false;
+    std::string skipReason;
+    int status = -1;
+    std::string output;
+};
+PeerRun RunPeerScript(const std::string& script, const std::vector<std::string>& args);
+
 }  // namespace hp::test
 
 // Skips the current test when the peer cannot run.

@@ -64,8 +64,9 @@ void ExpectSamplesReadBack(const std::string& dir, const std::vector<demo::Sampl
 TEST(DemoInstallation, EveryFileIsThereAndTheProgramRunsInIt) {
     Scenario sc;
     std::vector<std::string> files = {
-        "TRV.FIL",     "TRV.INF",    "TRV.CHR",    "TRV2.CHR",         "SHXUSE.TAB",
-        "DEFAULT.SWD", "ROMANS.SWD", "ROMANC.SWD", "ZEICHNG/HAUS.BLD", "ZEICHNG/PLATTE.BLD",
+        "TRV.FIL",          "TRV.INF",    "TRV.CHR",    "TRV2.CHR",         "SHXUSE.TAB",
+        "DEFAULT.SWD",      "ROMANS.SWD", "ROMANC.SWD", "ZEICHNG/HAUS.BLD", "ZEICHNG/PLATTE.BLD",
+        "DXF/GRUNDRIS.DXF",
     };
     for (const demo::SampleFile& m : demo::SampleMacros())
         files.push_back("MAKROS/" + m.name + ".BLD");

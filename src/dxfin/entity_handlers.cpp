@@ -1,0 +1,480 @@
+#include "dxfin/entity_handlers.h"
+
+#include <cmath>
+#include <string>
+
+#include "dxfin/block_expansion.h"
+#include "dxfin/layer_mapping.h"
+#include "frame/fonts.h"
+#include "geom/geometry.h"
+#include "tui/window.h"
+
+namespace hp {
+
+namespace {
+
+// The real value of the current group minus the block base.
+double BaseX(const ParseContext& c) {
+    return c.value.real - c.blockBase.x;
+}
+double BaseY(const ParseContext& c) {
+    return c.value.real - c.blockBase.y;
+}
+
+void LayerLookup(const ParseContext& c, uint8_t& level, uint8_t& lineType) {
+    FindLayer(UpperCaseText(c.value.Text()), level, lineType);
+}
+
+// Group 8: the level and line type of the layer.
+void SetLayer(ParseContext& c) {
+    uint8_t level = 0, lineType = 0;
+    LayerLookup(c, level, lineType);
+    c.item.SetLevel(level);
+    c.item.SetLineType(lineType);
+}
+
+// Group 6: the line type of its name.
+void SetLineType(ParseContext& c) {
+    c.item.SetLineType(LineTypeOfName(UpperCaseText(c.value.Text())));
+}
+
+void SeenThreeD() {
+    DxfImport().threeDSeen = true;
+}
+
+// The groups of a point: 10/20 (or 11/21, ...) into the field at offset.
+bool PointGroup(ParseContext& c, int xCode, size_t offset) {
+    if (c.code == xCode) {
+        c.item.SetReal(offset, BaseX(c));
+        return true;
+    }
+    if (c.code == xCode + 10) {
+        c.item.SetReal(offset + 8, BaseY(c));
+        return true;
+    }
+    return false;
+}
+
+std::string UpperBlockName(const ParseContext& c) {
+    return UpperCaseText(c.value.Text().substr(0, meta::BlockNameCapacity));
+}
+
+}  // namespace
+
+void HandleLineGroup(ParseContext& c) {
+    if (PointGroup(c, 10, meta::X) || PointGroup(c, 11, meta::LineEndX)) return;
+    switch (c.code) {
+        case 0:
+            EndEntity(c);
+            break;
+        case 8:
+            SetLayer(c);
+            break;
+        case 6:
+            SetLineType(c);
+            break;
+        case 30:
+            SeenThreeD();
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleArcGroup(ParseContext& c) {
+    if (PointGroup(c, 10, meta::X)) return;
+    switch (c.code) {
+        case 0: {
+            double start = DegToRad(c.item.Real(meta::StartAngle));
+            double end = DegToRad(c.item.Real(meta::EndAngle));
+            NormRadianPair(start, end);
+            c.item.SetReal(meta::StartAngle, RadToDeg(start));
+            c.item.SetReal(meta::EndAngle, RadToDeg(end));
+            EndEntity(c);
+            break;
+        }
+        case 8:
+            SetLayer(c);
+            break;
+        case 6:
+            SetLineType(c);
+            break;
+        case 30:
+            SeenThreeD();
+            break;
+        case 40:
+            c.item.SetReal(meta::RadiusX, c.value.real);
+            c.item.SetReal(meta::RadiusY, c.value.real);
+            c.item.SetReal(meta::ArcRotation, 0.0);
+            break;
+        case 50:
+            c.item.SetReal(meta::StartAngle, c.value.real);
+            break;
+        case 51:
+            c.item.SetReal(meta::EndAngle, c.value.real);
+            break;
+        default:
+            break;
+    }
+}
+
+void HandlePolylineGroup(ParseContext& c) {
+    switch (c.code) {
+        case 0:
+            EndEntity(c);
+            break;
+        case 8:
+            LayerLookup(c, c.polylineLevel, c.polylineLineType);
+            break;
+        case 6:
+            c.polylineLineType = LineTypeOfName(UpperCaseText(c.value.Text()));
+            break;
+        case 40:
+            c.defaultStartWidth = c.value.real;
+            break;
+        case 41:
+            c.defaultEndWidth = c.value.real;
+            break;
+        case 70:
+            c.closed = (c.value.integer & 1) != 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleVertexGroup(ParseContext& c) {
+    switch (c.code) {
+        case 0:
+            EndEntity(c);
+            break;
+        case 6:
+            SetLineType(c);
+            break;
+        case 8:
+            if (c.polylineLevel == 255) SetLayer(c);
+            break;
+        case 10:
+            c.item.SetReal(meta::X, BaseX(c));
+            if (c.vertexCounter == 0) c.firstVertex.x = BaseX(c);
+            break;
+        case 20:
+            c.item.SetReal(meta::Y, BaseY(c));
+            if (c.vertexCounter == 0) c.firstVertex.y = BaseY(c);
+            break;
+        case 30:
+            SeenThreeD();
+            break;
+        case 40:
+            c.item.SetReal(meta::VertexStartWidth, c.value.real);
+            break;
+        case 41:
+            c.item.SetReal(meta::VertexEndWidth, c.value.real);
+            break;
+        case 42:
+            c.item.SetReal(meta::Bulge, c.value.real);
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleTextGroup(ParseContext& c) {
+    if (PointGroup(c, 10, meta::X)) return;
+    switch (c.code) {
+        case 0:
+            EndEntity(c);
+            break;
+        case 1:
+            c.text.assign(c.value.Text());
+            break;
+        case 7:
+            c.item.SetI16(meta::FontNumber, static_cast<int16_t>(TextStyleNumber(c.value.Text())));
+            break;
+        case 8: {
+            uint8_t level = 0, lineType = 0;
+            LayerLookup(c, level, lineType);
+            c.item.SetLevel(level);
+            break;
+        }
+        case 30:
+            SeenThreeD();
+            break;
+        case 40:
+            c.item.SetReal(meta::TextHeight, c.value.real);
+            break;
+        case 41:
+            c.item.SetReal(meta::WidthFactor, c.value.real);
+            break;
+        case 50:
+            c.item.SetReal(meta::TextRotation, c.value.real);
+            break;
+        case 51:
+            c.item.SetI16(meta::Oblique, RoundToInt(c.value.real));
+            break;
+        case 71:
+            if ((c.value.integer & 2) != 0) c.item.SetByte(meta::Mirrored, 1);
+            if ((c.value.integer & 4) != 0) c.item.SetByte(meta::UpsideDown, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleInsertGroup(ParseContext& c) {
+    if (PointGroup(c, 10, meta::X)) return;
+    switch (c.code) {
+        case 0:
+            EndEntity(c);
+            break;
+        case 1:
+            c.text.assign(c.value.Text());
+            break;
+        case 2:
+            c.item.SetText(meta::InsertBlockName, meta::BlockNameCapacity, UpperBlockName(c));
+            c.item.SetReal(meta::ScaleX, 1.0);
+            c.item.SetReal(meta::ScaleY, 1.0);
+            break;
+        case 8:
+            c.item.SetLevel(0);
+            c.item.SetLineType(0);
+            break;
+        case 30:
+            SeenThreeD();
+            break;
+        case 41:
+            c.item.SetReal(meta::ScaleX, c.value.real);
+            break;
+        case 42:
+            c.item.SetReal(meta::ScaleY, c.value.real);
+            break;
+        case 50:
+            c.item.SetReal(meta::InsertRotation, c.value.real);
+            break;
+        case 44:
+            c.item.SetReal(meta::ColumnSpacing, c.value.real);
+            break;
+        case 45:
+            c.item.SetReal(meta::RowSpacing, c.value.real);
+            break;
+        case 70:
+            c.item.SetI16(meta::ColumnsMinus1, static_cast<int16_t>(c.value.integer - 1));
+            break;
+        case 71:
+            c.item.SetI16(meta::RowsMinus1, static_cast<int16_t>(c.value.integer - 1));
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleSolidGroup(ParseContext& c) {
+    if (PointGroup(c, 10, meta::X) || PointGroup(c, 11, meta::Corner2X)) return;
+    if (PointGroup(c, 12, meta::Corner3X)) {
+        c.item.SetByte(meta::CornerCount, 3);
+        return;
+    }
+    if (PointGroup(c, 13, meta::Corner4X)) {
+        c.item.SetByte(meta::CornerCount, 4);
+        return;
+    }
+    switch (c.code) {
+        case 0:
+            EndEntity(c);
+            break;
+        case 8:
+            SetLayer(c);
+            break;
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+            SeenThreeD();
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleDimensionGroup(ParseContext& c) {
+    switch (c.code) {
+        case 0:
+            EndEntity(c);
+            break;
+        case 1:
+            c.item.SetText(meta::DimensionText, meta::DimensionTextCapacity, c.value.Text());
+            break;
+        case 2:
+            c.item.SetText(meta::DimensionBlockName, meta::BlockNameCapacity, UpperBlockName(c));
+            c.item.SetFirst({-c.blockBase.x, -c.blockBase.y});
+            break;
+        case 8:
+            SetLayer(c);
+            break;
+        case 70:
+            c.item.SetU16(meta::DimensionFlags,
+                          static_cast<uint16_t>(c.item.U16(meta::DimensionFlags) |
+                                                static_cast<uint16_t>(c.value.integer)));
+            break;
+        default:
+            if (c.code >= 30 && c.code <= 38) SeenThreeD();
+            break;
+    }
+}
+
+// ---- polylines
+
+bool MakePolylineSegment(ParseContext& c) {
+    if (c.kind != KwVertex) return true;
+    if (c.vertexCounter == 1) {
+        c.previousVertex = c.item;
+        return false;
+    }
+    const MetaItem& p = c.previousVertex;
+    const MetaItem v = c.item;
+    const double b = p.Real(meta::Bulge);
+    const double startWidth = std::fabs(p.Real(meta::VertexStartWidth));
+    const double endWidth = std::fabs(p.Real(meta::VertexEndWidth));
+    const uint8_t first = c.vertexCounter == 2 ? 1 : 0;
+    MetaItem segment;
+    if (std::fabs(static_cast<long double>(b)) < 0.01L) {
+        segment = p;
+        segment.SetKind(MetaItemKind::StraightSegment);
+        segment.SetFirst(p.First());
+        segment.SetPoint(meta::SegmentEndX, v.First());
+        segment.SetReal(meta::SegmentStartWidth, startWidth);
+        segment.SetReal(meta::SegmentEndWidth, endWidth);
+        segment.SetByte(meta::StraightSegmentFirst, first);
+    } else {
+        segment.SetLevel(p.Level());
+        segment.SetLineType(p.LineType());
+        segment.SetSerialNumber(p.SerialNumber());
+        segment.SetKind(MetaItemKind::ArcSegment);
+        double theta = 4.0 * std::atan(b);
+        const RealPoint pp = p.First(), vp = v.First();
+        const double dx = vp.x - pp.x, dy = vp.y - pp.y;
+        const double phi = VectorAngle(dx, dy);
+        const double half = Hypot(dx, dy) * 0.5;
+        const double h = (1.0 - b * b) * half / (2.0 * b);
+        const double r = Hypot(half, h);
+        segment.SetReal(meta::SegmentRadiusX, r);
+        segment.SetReal(meta::SegmentRadiusY, r);
+        segment.SetReal(meta::SegmentRotation, 0.0);
+        double ws = startWidth, we = endWidth;
+        theta *= 0.5;
+        double start = 0, end = 0;
+        if (theta > 0) {
+            start = phi - PiHalf() - theta;
+            end = phi - PiHalf() + theta;
+        } else {
+            start = phi + PiHalf() + theta;
+            end = phi + PiHalf() - theta;
+            SwapReals(ws, we);
+        }
+        segment.SetReal(meta::SegmentStartAngleWidth, ws);
+        segment.SetReal(meta::SegmentEndAngleWidth, we);
+        NormRadianPair(start, end);
+        segment.SetReal(meta::SegmentStartAngle, RadToDeg(start));
+        segment.SetReal(meta::SegmentEndAngle, RadToDeg(end));
+        double cx = half, cy = h;
+        SetRotation(RadToDeg(phi));
+        ApplyRotation(cx, cy);
+        segment.SetFirst({cx + pp.x, cy + pp.y});
+        segment.SetByte(meta::ArcSegmentFirst, first);
+    }
+    c.previousVertex = v;
+    c.item = segment;
+    return true;
+}
+
+// ---- texts
+
+namespace {
+
+constexpr char LineBreak = '\r';
+
+// Moves the insertion point of the item by (dx, dy) turned by the text rotation.
+void MoveInsertion(MetaItem& item, double dx, double dy) {
+    SetRotation(item.Real(meta::TextRotation));
+    ApplyRotation(dx, dy);
+    const RealPoint p = item.First();
+    item.SetFirst({p.x + dx, p.y + dy});
+}
+
+}  // namespace
+
+void EmitParsedEntity(ParseContext& c) {
+    const MetaItemKind kind = c.item.Kind();
+    if (kind != MetaItemKind::Text && kind != MetaItemKind::Attrib) {
+        c.itemSink(c.item);
+        return;
+    }
+    DecodeDxfText(c.text, DxfReader().encoding == DxfTextEncoding::Cp437);
+    int16_t font = c.item.I16(meta::FontNumber);
+    ClampInt(font, 0, 2);
+    c.item.SetI16(meta::FontNumber, font);
+    const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
+    const double reference = widths[0];
+    const double h = c.item.Real(meta::TextHeight);
+    const double w = c.item.Real(meta::WidthFactor);
+    const std::string& text = c.text;
+    const size_t n = text.size();
+    size_t pos = 0;
+    char piece[meta::TextPieceCapacity];
+    do {
+        size_t length = 0;
+        while (pos < n && text[pos] != LineBreak && length < meta::TextPieceCapacity)
+            piece[length++] = text[pos++];
+        c.item.SetText(meta::TextPiece, meta::TextPieceCapacity, {piece, length});
+        if (pos < n && text[pos] == LineBreak) {
+            ++pos;
+            if (length > 0) c.itemSink(c.item);
+            double dy = reference > 0 ? -widths[10] / reference * h : 0.0;
+            if (c.item.Byte(meta::UpsideDown) != 0) dy = -dy;
+            MoveInsertion(c.item, 0.0, dy);
+        } else if (length == meta::TextPieceCapacity) {
+            c.itemSink(c.item);
+            double sum = 0;
+            for (size_t i = 0; i < length; ++i) sum += widths[static_cast<uint8_t>(piece[i])];
+            double dx = reference > 0 ? sum / reference * h * w : 0.0;
+            if (c.item.Byte(meta::Mirrored) != 0) dx = -dx;
+            MoveInsertion(c.item, dx, 0.0);
+        } else if (length > 0) {
+            c.itemSink(c.item);
+        }
+    } while (pos < n);
+}
+
+// ---- item sinks
+
+void StoreEntityItem(const MetaItem& item) {
+    const MetaItemKind kind = item.Kind();
+    if (kind != MetaItemKind::Insert && kind != MetaItemKind::Dimension) {
+        WriteMetaItem(item);
+        return;
+    }
+    const std::string name = item.BlockName();
+    BlockDescriptor* block = FindBlock(name);
+    if (block == nullptr || block->itemCount == 0) return;
+    const bool insert = kind == MetaItemKind::Insert;
+    const bool unequalScales =
+        insert && std::fabs(std::fabs(item.Real(meta::ScaleX)) -
+                            std::fabs(item.Real(meta::ScaleY))) > GeometryEpsilon;
+    const bool singleCopy = item.I16(meta::RowsMinus1) == 0 && item.I16(meta::ColumnsMinus1) == 0;
+    // A DIMENSION is always expanded: kept, it would reach the conversion, which has no
+    // element for it (its block is anonymous in every DXF file, but need not be).
+    if (!insert || unequalScales || (block->flags & 1) != 0 ||
+        name.find('*') != std::string::npos || (DxfImport().explodeSimpleInserts && singleCopy)) {
+        MetaItem reference = item;
+        ExpandBlockReference(reference, WriteMetaItem);
+        return;
+    }
+    WriteMetaItem(item);
+    block->usedAsMacro = 1;
+}
+
+void AppendToCurrentBlock(const MetaItem& item) {
+    if (BlockDescriptor* block = MetaItems().currentBlock) AppendBlockItem(item, *block);
+}
+
+}  // namespace hp

@@ -1,0 +1,79 @@
+#pragma once
+// The results of an import written as drawing files: first one library macro for every
+// block kept as a macro reference, in the import's own library directory (the DXF
+// file's directory and base name, C:\DXF\HAUS.DXF -> C:\DXF\HAUS), then the drawing.
+// Every item goes through the item queue and its converters; the records that come out
+// are written unless their level is the ignored one. A file that replaces an existing
+// one takes its place only when it was written completely.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dxfin/item_queue.h"
+#include "frame/errors.h"
+
+namespace hp {
+
+// The file being written, with its last result (0 = success) and flags.
+struct OutputFile {
+    DrawingFile file;
+    std::string name;
+    int lastResult = 0;
+    bool ok = false;
+    bool open = false;
+    std::vector<uint8_t> pending;  // records not yet written to the file
+};
+
+struct GenerationState {
+    std::string importLibraryDir;
+    bool libraryDirPrepared = false;
+    uint16_t outputRecordCount = 0;  // records written to the drawing file
+    ItemQueue queue;
+};
+GenerationState& Generation();
+// Tests: the generation's state and the conversion's (scale, flags, font ratios).
+void ResetGeneration();
+inline std::string& ImportLibraryDir() {
+    return Generation().importLibraryDir;
+}
+
+// One macro file per kept block (name without "*", not anonymous, with items, used as a
+// macro), after the library directory is prepared.
+void GenerateLibraryMacros();
+// The drawing file from the meta file, under the name the user confirms; the meta file
+// is deleted afterwards.
+void GenerateDrawing();
+
+// Prepares the import's library directory once per import: an existing one only after
+// the user agrees to overwrite its files, a missing one is created. False when the
+// user declined (ImportAborted) or it could not be created.
+bool PrepareImportLibraryDir();
+// Asks for the drawing file name, and whether to overwrite an existing file; creates
+// the file. False (ImportAborted then) when the user cancels or it cannot be created.
+bool AskDrawingFileName(OutputFile& out);
+
+// The sink of the conversion: records on the ignored level are dropped, the others
+// counted and written.
+void StoreRecordUnlessSkipped(OutputFile& out, const DrawingRecord& record);
+
+// Opens an existing file (read-write), or creates one that replaces an old file when
+// closed; both retry after remediable errors as the user decides. Bad results other
+// than a missing file or path end the program (EndOnWriteError).
+void OpenOutputFile(OutputFile& out, std::string_view name);
+void CreateOutputFile(OutputFile& out, std::string_view name);
+void WriteOutputRecord(OutputFile& out, const DrawingRecord& record);
+// Closes; a created file takes the place of an old one here. A created file that
+// cannot be put in place ends the program as a write error does.
+void CloseOutputFile(OutputFile& out);
+// After a failed open: true to try again ("N" to the abort question), false when done.
+bool RetryAfterOpenError(OutputFile& out);
+// When the last result is an error: "Schreibfehler beim Erzeugen der
+// Zeichnungsdatei(en)", the file thrown away (an old one stays), and the end with exit
+// status 0.
+void EndOnWriteError(OutputFile& out);
+
+// The message of an open or write error code.
+std::string GenerationErrorText(int code);
+
+}  // namespace hp

@@ -1,0 +1,59 @@
+#pragma once
+// The layers of an import: the LAYER table of the DXF file read into the layer map, a
+// level proposed for every layer (the export's level assignment read backwards), the
+// " Layer-Zuordnung " dialog that changes level and line type per layer, and the lookup
+// that gives every entity the level and line type of its layer.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hp {
+
+// The level whose entities are left out of the drawing; shown as "0".
+inline constexpr uint8_t IgnoredLevel = 100;
+inline constexpr int MaxLayers = 75;
+inline constexpr size_t LayerNameCapacity = 15;
+
+struct LayerEntry {
+    std::string name;      // upper-cased, up to 15 characters
+    uint8_t lineType = 0;  // 0 solid, 1 dashed, 2 dash-dot
+    uint8_t level = 0;     // 0...31 or IgnoredLevel
+};
+
+struct LayerMapState {
+    std::array<LayerEntry, MaxLayers> entries{};  // entries[n - 1] is entry n
+    int count = 0;                                // 0...75
+    LayerEntry& Entry(int n) { return entries[static_cast<size_t>(n - 1)]; }
+};
+LayerMapState& LayerMap();
+// Tests and the start of every import: an empty map.
+void ResetLayerMapping();
+
+// Reads the TABLES section up to its ENDSEC: the layers of the LAYER table into the map
+// (a 76th and every further layer overwrites entry 75), the first layer proposed for
+// level 1 and every other by DefaultLevelOfLayer; then the layer mapping question.
+void ReadTablesSection();
+
+// The level of the first name of the level assignment equal to the entry's name (levels
+// 0...31, within a level solid, dashed, dash-dot); else the level of its first letter.
+uint8_t DefaultLevelOfLayer(const LayerEntry& entry);
+
+// The level and line type of the first entry named name (upper-cased by the caller);
+// level 0 and line type 0 for an empty name or a layer not in the map.
+void FindLayer(std::string_view name, uint8_t& level, uint8_t& lineType);
+
+// "0" for IgnoredLevel, else the level letter.
+char LevelFieldLetter(uint8_t level);
+
+// The screen form of the layer mapping: the list of the first `count` entries, ten a
+// page; Enter edits the current entry, Esc ends.
+void LayerMappingDialog(int count);
+// The edit of one entry's line type and level in a small window; Esc keeps it as it was.
+void EditLayerEntry(LayerEntry& entry);
+// The one-character level field at (x, y) of the text window: "0" gives IgnoredLevel,
+// any other letter its level; the field then shows the level's letter. Returns the key
+// that ended the input.
+uint8_t EditLevelField(uint8_t& level, int x, int y);
+
+}  // namespace hp

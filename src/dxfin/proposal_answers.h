@@ -1,0 +1,36 @@
+#pragma once
+// The import's questions answered without a user: every proposal taken (blocks kept as
+// macros, the proposed levels and unit, the proposed drawing name), existing files
+// replaced, an open error not retried; progress and messages go nowhere. A base for
+// scripted runs (benchmarks, tests, batch use), which override what they need.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dxfin/import_job.h"
+
+namespace hp {
+
+class ProposalAnswers : public ImportQuestions {
+  public:
+    bool AskDxfFileName(std::string&) override { return true; }
+    bool AskExplodeBlocks() override { return false; }
+    void MapLayers(int) override {}
+    double AskBaseUnit(double proposal, double, double, double) override { return proposal; }
+    bool AskNormaliseMacroOrigins() override { return false; }
+    bool AskDrawingFileName(std::string&) override { return true; }
+    bool AskOverwriteDrawing() override { return true; }
+    bool AskOverwriteLibraryDir(std::string_view) override { return true; }
+    void ReportLibraryDirFailed(std::string_view) override {}
+    bool AskAbortAfterOpenError(int) override { return true; }
+    void ReportDrawingNotCreated() override {}
+    void Progress(std::string_view) override {}
+    void ShowFreeMemory(int64_t) override {}
+    void BeginLimits() override {}
+    void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
+    void LineError(std::string_view) override {}
+    void ImportFinished() override {}
+    void ImportCancelled() override {}
+};
+
+}  // namespace hp

@@ -1,0 +1,351 @@
+#include "dxfin/section_parser.h"
+
+#include <cstdio>
+
+#include "dxfin/base_unit.h"
+#include "dxfin/block_expansion.h"
+#include "dxfin/entity_handlers.h"
+#include "dxfin/import_job.h"
+#include "dxfin/layer_mapping.h"
+#include "platform/cp437.h"
+#include "tui/window.h"
+
+namespace hp {
+
+DxfImportState& DxfImport() {
+    static DxfImportState state;
+    return state;
+}
+
+void ResetDxfImport() {
+    DxfImport() = DxfImportState();
+}
+
+namespace {
+
+ImportQuestions& Ask() {
+    return CurrentImportQuestions();
+}
+
+bool IsKeyword(const ParseContext& c, int keyword) {
+    return c.code == 0 && c.valueClass == ValueClass::Text &&
+           KeywordIndex(c.value.Text()) == keyword;
+}
+
+// Reads the next group into the context; false when the import has been aborted.
+bool NextGroup(ParseContext& c) {
+    c.valueClass = ReadGroup(c.value, c.code);
+    return !ImportAborted();
+}
+
+bool IsStartingKind(int k) {
+    return k == KwLine || k == KwPolyline || (k >= KwCircle && k <= KwDimension);
+}
+bool IsFollowingKind(int k) {
+    return (k >= KwLine && k <= Kw3dLine && k != KwSeqend) || k == KwAttdef;
+}
+bool IsSkippedKind(int k) {
+    return (k >= KwPoint && k <= Kw3dLine) || k == KwAttdef;
+}
+bool IsEmittedKind(int k) {
+    return k == KwLine || k == KwVertex || (k >= KwCircle && k <= KwDimension);
+}
+
+bool IsNumber(ValueClass v) {
+    return v == ValueClass::Integer || v == ValueClass::Real;
+}
+
+void ResetPolyline(ParseContext& c) {
+    c.defaultStartWidth = 0.0;
+    c.defaultEndWidth = 0.0;
+    c.polylineLevel = 255;
+    c.polylineLineType = 0;
+    c.closed = false;
+    c.vertexCounter = 0;
+}
+
+// The entity that a code-0 group ends, handed to the emitter.
+void FinishPending(ParseContext& c) {
+    if (!IsEmittedKind(c.kind)) return;
+    ++c.vertexCounter;
+    if (!c.skip && MakePolylineSegment(c)) c.emitter(c);
+}
+
+constexpr int Handled = -2;
+
+// A code-0 group while no entity is open: an entity of a starting kind begins (the
+// state becomes openState); a VERTEX and a name that is no text are refused. Gives the
+// keyword for the section's own cases, or Handled.
+int OpenEntity(ParseContext& c, int16_t openState) {
+    if (c.valueClass != ValueClass::Text) {
+        ReportLineError("FELD-Bezeichner erwartet");
+        return Handled;
+    }
+    const int k = KeywordIndex(c.value.Text());
+    c.kind = k;
+    if (IsStartingKind(k)) {
+        c.state = openState;
+        BeginEntity(c, k);
+        return Handled;
+    }
+    if (k == KwVertex) {
+        ReportLineError("POLYLINE vor VERTEX erwartet");
+        return Handled;
+    }
+    return k;
+}
+
+}  // namespace
+
+void ShowFreeMemory() {
+    Ask().ShowFreeMemory(ImportFreeMemory());
+}
+
+int ReadSectionStart() {
+    if (ImportAborted()) return -1;
+    ParseContext& c = DxfImport().context;
+    if (!NextGroup(c)) return -1;
+    if (!IsKeyword(c, KwSection)) {
+        ReportLineError("SECTION erwartet");
+        return -1;
+    }
+    if (!NextGroup(c)) return -1;
+    if (c.code == 2 && c.valueClass == ValueClass::Text) return KeywordIndex(c.value.Text());
+    ReportLineError("String erwartet");
+    return -1;
+}
+
+void SkipHeaderSection() {
+    Ask().Progress(Cp("HEADER wird übergangen"));
+    ParseContext& c = DxfImport().context;
+    // Passed over, but for the two variables that say how the file's texts are written.
+    std::string variable, acadver, codepage;
+    do {
+        if (!NextGroup(c)) return;
+        if (c.code == 9) {
+            variable.assign(c.value.Text());
+        } else if (c.code == 1 && variable == "$ACADVER") {
+            acadver.assign(c.value.Text());
+        } else if (c.code == 3 && variable == "$DWGCODEPAGE") {
+            codepage.assign(c.value.Text());
+        }
+    } while (!IsKeyword(c, KwEndsec));
+    DxfReader().encoding = EncodingOfHeader(acadver, codepage);
+    DxfImport().headerRead = true;
+    RemoveSection(KwHeader);
+}
+
+void BeginEntity(ParseContext& c, int k) {
+    c.text.clear();
+    c.item = MetaItem();
+    if (k == KwPolyline) {
+        ResetPolyline(c);
+    } else {
+        c.item.SetKind(static_cast<MetaItemKind>(k));
+        if (k == KwText || k == KwAttrib) c.item.SetReal(meta::WidthFactor, 1.0);
+    }
+    c.skip = false;
+}
+
+void EndEntity(ParseContext& c) {
+    if (c.valueClass != ValueClass::Text) {
+        ReportLineError("FELD-Bezeichner erwartet");
+        return;
+    }
+    const int k = KeywordIndex(c.value.Text());
+    if (IsFollowingKind(k)) {
+        FinishPending(c);
+        c.item = MetaItem();
+        c.kind = k;
+        if (k == KwPolyline) ResetPolyline(c);
+        c.item.SetKind(static_cast<MetaItemKind>(k));
+        if (k == KwText || k == KwAttrib) c.item.SetReal(meta::WidthFactor, 1.0);
+        if (k == KwVertex) {
+            c.item.SetReal(meta::VertexStartWidth, c.defaultStartWidth);
+            c.item.SetReal(meta::VertexEndWidth, c.defaultEndWidth);
+            c.item.SetLevel(c.polylineLevel == 255 ? 1 : c.polylineLevel);
+            c.item.SetLineType(c.polylineLineType);
+        }
+        c.skip = IsSkippedKind(k);
+    } else if (k == KwSeqend) {
+        if ((c.kind == KwVertex || c.kind == KwAttrib) && !c.skip) {
+            if (c.kind == KwVertex) {
+                ++c.vertexCounter;
+                const MetaItem last = c.item;
+                if (MakePolylineSegment(c)) c.emitter(c);
+                if (c.closed) {
+                    // the closing segment from the last vertex back to the first
+                    c.item = last;
+                    c.item.SetFirst(c.firstVertex);
+                    ++c.vertexCounter;
+                    if (MakePolylineSegment(c)) c.emitter(c);
+                }
+            } else {
+                c.emitter(c);
+            }
+        }
+        c.item = MetaItem();
+        c.kind = KwSeqend;
+        c.skip = false;
+        --c.state;
+    } else if (k == KwEndsec || k == KwEndblk) {
+        FinishPending(c);
+        c.item = MetaItem();
+        c.kind = k;
+        c.skip = false;
+        c.state = 0;
+    } else {
+        FinishPending(c);
+        c.skip = true;
+    }
+}
+
+void DispatchGroup(ParseContext& c) {
+    if (ImportAborted()) return;
+    if (c.skip) {
+        if (c.code == 0) EndEntity(c);
+        return;
+    }
+    switch (c.kind) {
+        case KwLine:
+            HandleLineGroup(c);
+            break;
+        case KwCircle:
+        case KwArc:
+            HandleArcGroup(c);
+            break;
+        case KwPolyline:
+            HandlePolylineGroup(c);
+            break;
+        case KwVertex:
+            HandleVertexGroup(c);
+            break;
+        case KwText:
+        case KwAttrib:
+            HandleTextGroup(c);
+            break;
+        case KwInsert:
+            HandleInsertGroup(c);
+            break;
+        case KwSolid:
+        case KwTrace:
+            HandleSolidGroup(c);
+            break;
+        case KwDimension:
+            HandleDimensionGroup(c);
+            break;
+        default:
+            if (c.code == 0) EndEntity(c);
+            break;
+    }
+}
+
+void ReadBlocksSection() {
+    DxfImportState& s = DxfImport();
+    ParseContext& c = s.context;
+    Ask().Progress("BLOCK-Definitionen werden gelesen");
+    std::string blockName;
+    CountingPhase() = false;
+    MetaItems().serialCounter = 0;
+    MetaItems().dimensionCounter = 0;
+    c.blockBase = {0, 0};
+    c.state = 0;
+    c.emitter = EmitParsedEntity;
+    c.itemSink = AppendToCurrentBlock;
+    c.skip = false;
+    do {
+        if (!NextGroup(c)) return;
+        switch (c.state) {
+            case 0:
+                if (IsKeyword(c, KwBlock)) {
+                    c.state = 1;
+                    c.skip = false;
+                    // Until its name comes, the new block has no list: its entities and
+                    // flags never go to the block before it.
+                    MetaItems().currentBlock = nullptr;
+                    blockName.clear();
+                }
+                break;
+            case 1:
+                if (c.code == 0) {
+                    const int k = OpenEntity(c, 2);
+                    if (k == KwEndblk) {
+                        c.state = 0;
+                    } else if (k != Handled) {
+                        c.skip = true;
+                    }
+                } else if (c.code == 2 && !c.skip) {
+                    if (c.valueClass == ValueClass::Real) {
+                        ReportLineError(Cp("unzulässiger BLOCK-Name"));
+                        break;
+                    }
+                    blockName = UpperCaseText(c.value.Text().substr(0, meta::BlockNameCapacity));
+                    if (FindBlock(blockName) != nullptr) {
+                        ReportLineError("Doppelter BLOCK-Name");
+                        break;
+                    }
+                    ShowFreeMemory();
+                    if (AddBlock(blockName) == nullptr) {
+                        ReportLineError(Cp("Kein freier Macro-Name für diesen BLOCK-Namen"));
+                        break;
+                    }
+                    c.blockBase = {0, 0};
+                } else if (c.code == 70 && !c.skip && c.valueClass == ValueClass::Integer) {
+                    if (BlockDescriptor* b = FindBlock(blockName))
+                        b->flags = static_cast<uint16_t>(c.value.integer);
+                } else if ((c.code == 10 || c.code == 20) && !c.skip && IsNumber(c.valueClass)) {
+                    (c.code == 10 ? c.blockBase.x : c.blockBase.y) = c.value.real;
+                }
+                break;
+            default:
+                DispatchGroup(c);
+                break;
+        }
+    } while (!ImportAborted() && !IsKeyword(c, KwEndsec));
+    if (ImportAborted()) return;
+    s.blocksRead = true;
+    RemoveSection(KwBlocks);
+    ExpandNestedReferences();
+    s.explodeSimpleInserts = Ask().AskExplodeBlocks();
+    ShowFreeMemory();
+    ComputeBlockExtents();
+}
+
+void ReadEntitiesSection() {
+    DxfImportState& s = DxfImport();
+    ParseContext& c = s.context;
+    Ask().Progress("ENTITIES werden gelesen ");
+    CountingPhase() = true;
+    MetaItems().serialCounter = 0;
+    MetaItems().dimensionCounter = 0;
+    c.blockBase = {0, 0};
+    CreateMetaFile();
+    c.state = 0;
+    c.emitter = EmitParsedEntity;
+    c.itemSink = StoreEntityItem;
+    c.skip = false;
+    do {
+        if (!NextGroup(c)) return;
+        if (c.state == 0) {
+            if (c.code != 0) continue;
+            const int k = OpenEntity(c, 1);
+            if (k == KwBlock || k == KwEndblk) {
+                ReportLineError("BLOCK-Sektion bereits abgeschlossen");
+            } else if (k != Handled) {
+                c.skip = true;
+            }
+        } else {
+            DispatchGroup(c);
+        }
+    } while (!ImportAborted() && !IsKeyword(c, KwEndsec));
+    if (ImportAborted()) return;
+    Ask().BeginLimits();
+    if (ComputeDrawingExtents()) {
+        s.drawingFound = true;
+        Ask().ShowLimits(DrawingMin(), DrawingMax(), s.threeDSeen);
+        AskBaseUnit();
+    }
+    s.sectionSet = 0;
+}
+
+}  // namespace hp

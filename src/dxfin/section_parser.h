@@ -1,0 +1,91 @@
+#pragma once
+// The DXF section parser: the section loop, the HEADER, BLOCKS and ENTITIES sections and
+// the state machine that starts and ends entities. Entities are handed to the entity
+// handlers group by group; finished items go to the item sink of the section.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dxfin/group_reader.h"
+#include "dxfin/meta_items.h"
+#include "geom/geometry.h"
+#include "tui/window.h"
+
+namespace hp {
+
+class ImportQuestions;
+struct ParseContext;
+
+using EntityEmitter = void (*)(ParseContext&);
+using ItemSink = void (*)(const MetaItem&);
+
+// The parser's state inside a section.
+struct ParseContext {
+    // The current group.
+    GroupValue value;
+    int16_t code = -1;
+    ValueClass valueClass = ValueClass::Text;
+
+    int kind = -1;      // DxfKeyword of the entity being read (or that ended it)
+    int16_t state = 0;  // of the section: ENTITIES 0/1, BLOCKS 0/1/2
+    bool skip = false;  // groups ignored up to the next code 0
+    EntityEmitter emitter = nullptr;
+    ItemSink itemSink = nullptr;
+    MetaItem item;
+
+    // Polyline data.
+    RealPoint firstVertex;
+    double defaultStartWidth = 0, defaultEndWidth = 0;
+    uint8_t polylineLevel = 255;  // 255: not given
+    uint8_t polylineLineType = 0;
+    uint16_t vertexCounter = 0;
+    bool closed = false;
+    MetaItem previousVertex;  // the last vertex of the polyline being read
+
+    std::string text;     // group 1 of the entity (up to 255 characters)
+    RealPoint blockBase;  // subtracted from every coordinate read
+};
+
+// Bits of SectionSet: the sections that may still come.
+inline constexpr uint8_t SectionBit(int keyword) {
+    return static_cast<uint8_t>(1u << (keyword - KwHeader));
+}
+inline constexpr uint8_t AllSections =
+    SectionBit(KwHeader) | SectionBit(KwTables) | SectionBit(KwBlocks) | SectionBit(KwEntities);
+
+struct DxfImportState {
+    ParseContext context;
+    uint8_t sectionSet = 0;
+    bool headerRead = false, tablesRead = false, blocksRead = false, drawingFound = false;
+    bool threeDSeen = false;
+    bool explodeSimpleInserts = false;  // "BLOCKS zu Gruppen zerlegen :" answered "J"
+    // The DXF file: its directory (with its trailing "/"), base name (up to 8) and
+    // extension, as the generation uses them.
+    std::string dxfDir, dxfBaseName, dxfExtension;
+    ImportQuestions* questions = nullptr;  // nullptr: the screen's
+    // The import window of the screen dialogs.
+    TextWindow window;
+    uint8_t windowAttr = 0, titleAttr = 0;
+};
+DxfImportState& DxfImport();
+void ResetDxfImport();
+
+inline void RemoveSection(int keyword) {
+    DxfImport().sectionSet = static_cast<uint8_t>(DxfImport().sectionSet & ~SectionBit(keyword));
+}
+
+// The keyword of the next section start ("0 SECTION", "2 name"), or -1.
+int ReadSectionStart();
+void SkipHeaderSection();
+void ReadBlocksSection();
+void ReadEntitiesSection();
+// The start of an entity of kind k from a section loop.
+void BeginEntity(ParseContext& c, int k);
+// A code-0 group while an entity is open.
+void EndEntity(ParseContext& c);
+// The current group to the handler of the current kind.
+void DispatchGroup(ParseContext& c);
+// Writes the free memory into the import window.
+void ShowFreeMemory();
+
+}  // namespace hp

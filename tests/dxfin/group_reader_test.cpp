@@ -1,0 +1,314 @@
+// The group reader: classification of value lines, line ends and lengths, line numbers
+// in the messages, the lookup tables and the decoding of text values.
+#include "dxfin/group_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dxfin/import_fixture.h"
+#include "frame/ends.h"
+#include "platform/cp437.h"
+
+namespace hp::test {
+namespace {
+
+class GroupReaderTest : public ImportTest {
+  protected:
+    // Starts reading from data, as an import does.
+    void Read(const std::string& data) {
+        storage = data;
+        source = std::make_unique<MemoryByteSource>(storage);
+        DxfReader().reader.Start(*source);
+        LineNumber() = 0;
+        ImportAborted() = false;
+    }
+    std::string storage;
+    std::unique_ptr<MemoryByteSource> source;
+};
+
+TEST(ValueClassification, FollowsTheReaderRules) {
+    struct Case {
+        const char* text;
+        ValueClass cls;
+        int16_t integer;
+        double real;
+    };
+    const Case cases[] = {
+        {"7", ValueClass::Integer, 7, 7.0},
+        {"-12", ValueClass::Integer, -12, -12.0},
+        {"-32768", ValueClass::Integer, -32768, -32768.0},
+        {"32767", ValueClass::Integer, 32767, 32767.0},
+        {"40000", ValueClass::Real, 0, 40000.0},
+        {"70000", ValueClass::Real, 0, 70000.0},
+        {"1.5", ValueClass::Real, 0, 1.5},
+        {"1E3", ValueClass::Real, 0, 1000.0},
+        {"-2.5e-2", ValueClass::Real, 0, -0.025},
+        {"3000000000", ValueClass::Real, 0, 3e9},
+        {"1e-999", ValueClass::Real, 0, 0.0},  // too small: zero
+        {"+1", ValueClass::Text, 0, 0.0},
+        {".5", ValueClass::Text, 0, 0.0},
+        {"7 ", ValueClass::Text, 0, 0.0},
+        {"1.", ValueClass::Text, 0, 0.0},
+        {"1e", ValueClass::Text, 0, 0.0},
+        {"-", ValueClass::Text, 0, 0.0},
+        {"", ValueClass::Text, 0, 0.0},
+        {"LINE", ValueClass::Text, 0, 0.0},
+        {"nan", ValueClass::Text, 0, 0.0},
+        {"-inf", ValueClass::Text, 0, 0.0},
+        {"-nan", ValueClass::Text, 0, 0.0},
+        {"0x1A", ValueClass::Text, 0, 0.0},
+        {"1e999", ValueClass::Text, 0, 0.0},  // overflows a double
+        {"-1e999", ValueClass::Text, 0, 0.0},
+        {"12abc", ValueClass::Text, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        GroupValue v;
+        v.integer = 99;
+        v.real = 99.0;
+        EXPECT_EQ(ClassifyValue(c.text, v), c.cls);
+        EXPECT_EQ(v.integer, c.integer);
+        EXPECT_DOUBLE_EQ(v.real, c.real);
+    }
+}
+
+TEST_F(GroupReaderTest, ReadsGroupsWithTheirCodeAndValue) {
+    Read("  0\r\nSECTION\r\n  2\n   LINE\n 10\n1.5\n 70\n    -3\n");
+    GroupValue v;
+    int16_t code = 0;
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(v.Text(), "SECTION");  // CR LF ends the line
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(v.Text(), "LINE");  // leading blanks removed
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Real);
+    EXPECT_EQ(code, 10);
+    EXPECT_DOUBLE_EQ(v.real, 1.5);
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Integer);
+    EXPECT_EQ(code, 70);
+    EXPECT_EQ(v.integer, -3);
+    EXPECT_EQ(LineNumber(), 8u);
+    EXPECT_TRUE(q.errors.empty());
+}
+
+TEST_F(GroupReaderTest, ACodeLineThatIsNoIntegerStopsWithItsLineNumber) {
+    struct Case {
+        std::string data;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"0 \nLINE\n", "Group-Code erwartet in Zeile 1  <Esc>"},  // blank after the 0
+        {"", "Group-Code erwartet in Zeile 1  <Esc>"},            // an empty file
+        {"  0\nLINE\n1.5\nX\n", "Group-Code erwartet in Zeile 3  <Esc>"},
+        {"  0\nLINE\n40000\nX\n", "Group-Code erwartet in Zeile 3  <Esc>"},
+        // the file ends inside a group list: the first line after the end
+        {"  0\nLINE\n  8\n0\n", "Group-Code erwartet in Zeile 5  <Esc>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        q.errors.clear();
+        Read(c.data);
+        GroupValue v;
+        int16_t code = 0;
+        while (!ImportAborted()) ReadGroup(v, code);
+        ASSERT_EQ(q.errors.size(), 1u);
+        EXPECT_EQ(q.errors[0], c.message);
+        // Once aborted, nothing more is read.
+        const uint32_t line = LineNumber();
+        ReadGroup(v, code);
+        EXPECT_EQ(LineNumber(), line);
+    }
+}
+
+TEST_F(GroupReaderTest, LongLinesAreCutAndCtrlZEndsTheFile) {
+    const std::string longValue(300, 'A');
+    Read("  1\n" + longValue + "\r\n  1\nB\x1A  1\nC\n");
+    GroupValue v;
+    int16_t code = 0;
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+    EXPECT_EQ(v.Text(), std::string(255, 'A'));
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+    EXPECT_EQ(v.Text(), "B");
+    // After the Ctrl-Z only empty lines come.
+    ReadGroup(v, code);
+    EXPECT_EQ(q.errors.at(0), "Group-Code erwartet in Zeile 5  <Esc>");
+}
+
+TEST_F(GroupReaderTest, LinesSpanningBufferRefillsAreWhole) {
+    // A source that gives one byte per read: every line crosses refills.
+    class Trickle final : public ByteSource {
+      public:
+        explicit Trickle(std::string d) : data_(std::move(d)) {}
+        int Read(char* buffer, size_t n, size_t* got) override {
+            *got = pos_ < data_.size() && n > 0 ? 1 : 0;
+            if (*got) buffer[0] = data_[pos_++];
+            return 0;
+        }
+
+      private:
+        std::string data_;
+        size_t pos_ = 0;
+    };
+    Trickle t(" 40\r\n2.25\r\n  1\r\nWORT\r\n");
+    DxfReader().reader.Start(t);
+    GroupValue v;
+    int16_t code = 0;
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Real);
+    EXPECT_DOUBLE_EQ(v.real, 2.25);
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+    EXPECT_EQ(v.Text(), "WORT");
+}
+
+TEST_F(GroupReaderTest, AReadErrorEndsTheProgramWithItsText) {
+    class Failing final : public ByteSource {
+      public:
+        int Read(char*, size_t, size_t* got) override {
+            *got = 0;
+            return 100;
+        }
+    };
+    Failing f;
+    DxfReader().reader.Start(f);
+    GroupValue v;
+    EXPECT_EQ(Ends([&] { ReadValueLine(v); }), 255);
+    EXPECT_EQ(FatalErrorCode(), 1000);
+    EXPECT_EQ(FatalErrorText(), "Datei-Lesefehler der DXF-Quelldatei");
+}
+
+TEST(LineErrorMessage, CutsTheTextAndNamesTheLine) {
+    EXPECT_EQ(LineErrorMessage("SECTION erwartet", 12), "SECTION erwartet in Zeile 12  <Esc>");
+    EXPECT_EQ(LineErrorMessage(std::string(90, 'x'), 3),
+              std::string(80, 'x') + " in Zeile 3  <Esc>");
+}
+
+TEST(LookupTables, KeywordsAndLineTypes) {
+    EXPECT_EQ(KeywordIndex("LINE"), 0);
+    EXPECT_EQ(KeywordIndex("ENTITIES"), 29);
+    EXPECT_EQ(KeywordIndex("3DFACE"), 14);
+    EXPECT_EQ(KeywordIndex("line"), -1);  // case-sensitive
+    EXPECT_EQ(KeywordIndex("LWPOLYLINE"), -1);
+    EXPECT_EQ(KeywordIndex("AR"), -1);
+    EXPECT_EQ(LineTypeOfName("CONTINUOUS"), 0);
+    EXPECT_EQ(LineTypeOfName("DASHED"), 1);
+    EXPECT_EQ(LineTypeOfName("GESTRICHELT"), 1);
+    EXPECT_EQ(LineTypeOfName("STRICHPUNKT"), 2);
+    EXPECT_EQ(LineTypeOfName("GETRENNT"), 2);
+    EXPECT_EQ(LineTypeOfName("dashed"), 0);
+    EXPECT_EQ(LineTypeOfName("DOT"), 2);
+    EXPECT_EQ(LineTypeOfName("XY"), 0);
+}
+
+TEST(DecodeDxfText, PercentAndCaretCodes) {
+    const std::string diameter(1, static_cast<char>(237));
+    const std::string degree(1, static_cast<char>(248));
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"%%c100", "100"},  // lower-case c: removed without a sign
+        {"%%C100", diameter + "100"},
+        {"R%%D45", "R" + degree + "45"},
+        {"%%0651", "A1"},
+        {"x%%031y", "xy"},  // 31 is below 32
+        {"%%D", "%%D"},     // fewer than 5 characters: unchanged
+        {"ab%%", "ab%%"},
+        {"abc%%", "abc"},  // a "%%" at the end is deleted
+        {"%%P12345", "12345"},
+        {"%%065%%066", "AB"},
+        {"ab^M^Jcd", "ab\rcd"},  // one break
+        {"ab^J^Mcd", "ab\rcd"},
+        {"ab^Mcd^Jef", "ab\rcd\ref"},
+        {"a^Ib", "ab"},
+        {"a^ b", "a^b"},
+        {"ab^", "ab"},
+        {std::string("a\tb\x81", 4), "ab" + diameter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::string text = c.in;
+        DecodeDxfText(text);
+        EXPECT_EQ(text, c.out);
+    }
+}
+
+TEST_F(GroupReaderTest, TwoImportsCountLinesFromOneAgain) {
+    const std::string bad = Groups({{0, "SECTION"}, {2, "ENTITIES"}}) + "X\n";
+    Import(bad);
+    Import(bad);
+    ASSERT_EQ(q.errors.size(), 2u);
+    EXPECT_EQ(q.errors[0], "Group-Code erwartet in Zeile 5  <Esc>");
+    EXPECT_EQ(q.errors[1], q.errors[0]);
+}
+
+}  // namespace
+}  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+TEST(TextEncodings, ValuesBecomeCodePage437) {
+    struct Case {
+        DxfTextEncoding encoding;
+        std::string in;
+        std::string out;  // UTF-8, compared after Cp()
+    };
+    const Case cases[] = {
+        {DxfTextEncoding::Windows1252,
+         "K\xFC"
+         "che 12 m\xB2",
+         "Küche 12 m²"},
+        {DxfTextEncoding::Windows1252,
+         "Ma\xDF"
+         "stab \x80",
+         "Maßstab ?"},                                     // no euro sign
+        {DxfTextEncoding::Windows1252, "\x81\x8D", "φ?"},  // undefined bytes
+        {DxfTextEncoding::Utf8,
+         "K\xC3\xBC"
+         "che \xE2\x82\xAC",
+         "Küche ?"},
+        {DxfTextEncoding::Utf8, "bad \xC3", "bad ?"},
+        {DxfTextEncoding::Utf8, "\xE2\x80\xA2", "?"},  // only a control glyph in 437
+        {DxfTextEncoding::Cp437, "\x81", "ü"},         // already code page 437
+        {DxfTextEncoding::Cp437, "T\\U+00FCr \\U+20AC \\U+00", "Tür ? \\U+00"},
+        {DxfTextEncoding::Windows1252, "\\U+00e4\xE4", "ää"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        GroupValue v;
+        std::copy(c.in.begin(), c.in.end(), v.chars.begin());
+        v.length = static_cast<uint8_t>(c.in.size());
+        ConvertValueText(v, c.encoding);
+        EXPECT_EQ(std::string(v.Text()), Cp(c.out));
+    }
+    EXPECT_EQ(EncodingOfHeader("AC1009", "ANSI_1252"), DxfTextEncoding::Windows1252);
+    EXPECT_EQ(EncodingOfHeader("AC1021", "ANSI_1252"), DxfTextEncoding::Utf8);
+    EXPECT_EQ(EncodingOfHeader("AC1032", ""), DxfTextEncoding::Utf8);
+    EXPECT_EQ(EncodingOfHeader("AC1015", "dos437"), DxfTextEncoding::Cp437);
+    EXPECT_EQ(EncodingOfHeader("", ""), DxfTextEncoding::Cp437);
+}
+
+TEST_F(GroupReaderTest, TheHeaderDecidesHowTextsAndNamesAreRead) {
+    const std::string entities =
+        Section("ENTITIES",
+                Groups({{0, "TEXT"}, {40, "1"}, {1, "T\xFCr \x81"}, {0, "INSERT"}, {2, "t\xFCr"}}));
+    const std::string blocks = Section(
+        "BLOCKS", Groups({{0, "BLOCK"}, {2, "T\xFCR"}, {0, "LINE"}, {11, "1"}, {0, "ENDBLK"}}));
+    Import(
+        Section("HEADER",
+                Groups({{9, "$ACADVER"}, {1, "AC1009"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}})) +
+        blocks + entities + EndOfFile());
+    ASSERT_EQ(q.drawingItems.size(), 2u);
+    EXPECT_EQ(q.drawingItems[0].Text(meta::TextPiece, meta::TextPieceCapacity), Cp("Tür φ"));
+    EXPECT_EQ(q.blocks.at(0).descriptor.name, Cp("TüR"));
+    // Without a header the same bytes are code page 437 already (and 129 the diameter).
+    q = RecordingQuestions();
+    ResetDxfImportJob();
+    SetImportQuestions(&q);
+    Import(entities + EndOfFile());
+    EXPECT_EQ(q.drawingItems.at(0).Text(meta::TextPiece, meta::TextPieceCapacity), "T\xFCr \xED");
+}
+
+}  // namespace
+}  // namespace hp::test
