@@ -159,6 +159,16 @@ void TransformItem(MetaItem& e, const BlockTransform& t) {
     }
 }
 
+bool ArrayTooLarge(const MetaItem& reference, uint64_t itemsPerCell) {
+    const int64_t columns = reference.I16(meta::ColumnsMinus1) + 1;
+    const int64_t rows = reference.I16(meta::RowsMinus1) + 1;
+    if (columns <= 0 || rows <= 0) return false;
+    const uint64_t cells = static_cast<uint64_t>(columns * rows);
+    if (cells * std::max<uint64_t>(itemsPerCell, 1) <= MaxItemsOfOneReference) return false;
+    ReportLineError(Cp("INSERT-Feld zu groß"));
+    return true;
+}
+
 void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit) {
     const bool dimension = item.Kind() == MetaItemKind::Dimension;
     if (!dimension && item.Kind() != MetaItemKind::Insert) return;
@@ -181,7 +191,7 @@ void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit) {
         ref.SetDimensionNumber(0);
     }
     const BlockDescriptor* block = FindBlock(ref.BlockName());
-    if (block == nullptr) return;
+    if (block == nullptr || ArrayTooLarge(ref, block->itemCount)) return;
     const int columns = ref.I16(meta::ColumnsMinus1) + 1;
     const int rows = ref.I16(meta::RowsMinus1) + 1;
     for (int i = 0; i < columns; ++i) {

@@ -2,6 +2,7 @@
 // Block expansion and extents: a block reference (an INSERT, or the block a DIMENSION
 // names) replaced by moved, scaled and rotated copies of its block's items; the extents
 // of every block and of the whole drawing.
+#include <cstdint>
 #include <functional>
 
 #include "dxfin/meta_items.h"
@@ -37,7 +38,17 @@ inline RealPoint& DrawingMax() {
     return BlockExpansion().drawingMax;
 }
 
+// One reference yields at most this many items: the cells of its array times the items of
+// its block when it is expanded, one macro reference per cell when it is kept. A larger
+// array (32767 x 32767 cells is a few lines of DXF) would fill the disk for hours; it
+// stops the import with a message instead.
+inline constexpr uint64_t MaxItemsOfOneReference = 1000000;
+// True (after the message) when the array of the reference yields more than that with
+// itemsPerCell items in every cell.
+bool ArrayTooLarge(const MetaItem& reference, uint64_t itemsPerCell);
+
 // item: an INSERT or DIMENSION (it receives a new serial number); other kinds: nothing.
+// An array that is too large (ArrayTooLarge) emits nothing.
 void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit);
 void TransformPoint(RealPoint& p, const BlockTransform& t);
 void TransformItem(MetaItem& item, const BlockTransform& t);

@@ -15,6 +15,7 @@
 #include "dxfout/dxf_peer.h"
 #include "platform/cp437.h"
 #include "sample_drawings.h"
+#include "scenario/dxf_text.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -329,6 +330,324 @@ TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
          "Weiter : <irgendeine Taste>",
          "",
          {"ZEICHNG/LIBDOC01.BLD", "ZEICHNG/LIBDOC02.BLD", "ZEICHNG/LIBDOC03.BLD"},
+         {},
+         {}},
+    };
+    for (const BadInput& c : cases) Check(c);
+}
+
+// ---- DXF files for the import
+
+const char* const kBad = "DXF/BAD.DXF";
+
+// A DXF file DXF/BAD.DXF with the text.
+std::function<void(Scenario&)> Dxf(std::string text) {
+    return [text = std::move(text)](Scenario& sc) { Overwrite(sc.File(kBad), text); };
+}
+
+std::string Entities(const std::string& groups) {
+    return "0\nSECTION\n2\nENTITIES\n" + groups + "0\nENDSEC\n0\nEOF\n";
+}
+
+std::string Line(const std::string& x1) {
+    return "0\nLINE\n8\n0\n10\n" + x1 + "\n20\n0\n11\n100\n21\n50\n";
+}
+
+std::string Block(const std::string& name, const std::string& body) {
+    return "0\nBLOCK\n2\n" + name + "\n70\n0\n10\n0\n20\n0\n" + body + "0\nENDBLK\n";
+}
+
+std::string Insert(const std::string& name, const std::string& more = "") {
+    return "0\nINSERT\n8\n0\n2\n" + name + "\n10\n10\n20\n10\n" + more;
+}
+
+std::string Blocks(const std::string& blocks, const std::string& entities) {
+    return "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n" + Entities(entities).substr(0);
+}
+
+// The groups of an INSERT's array: columns and rows 10 apart.
+std::string Array(int columns, int rows) {
+    return "70\n" + std::to_string(columns) + "\n71\n" + std::to_string(rows) +
+           "\n44\n10\n45\n10\n";
+}
+
+// Blocks B0 ... B<n-1>, each inserting the next; the last one holds a line.
+std::string Nested(int n) {
+    std::string blocks;
+    for (int i = 0; i < n; ++i)
+        blocks += Block("B" + std::to_string(i),
+                        i + 1 < n ? Insert("B" + std::to_string(i + 1)) : Line("1"));
+    return blocks;
+}
+
+// Blocks B0 ... B<n-1>, each of a line.
+std::string ManyBlocks(int n) {
+    std::string blocks;
+    for (int i = 0; i < n; ++i) blocks += Block("B" + std::to_string(i), Line("1"));
+    return blocks;
+}
+
+// A TABLES section of n layers L0 ... L<n-1>.
+std::string ManyLayers(int n) {
+    std::string t = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n" + std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i)
+        t += "0\nLAYER\n2\nL" + std::to_string(i) + "\n70\n0\n62\n7\n6\nCONTINUOUS\n";
+    return t + "0\nENDTAB\n0\nENDSEC\n";
+}
+
+// The import of DXF/BAD.DXF up to the error message, which Esc closes.
+void ImportFails(KeyScript& k) {
+    k.Entry(3);
+    k.Text(kBad);
+    k.Key(kEnter);
+    k.Key(kEsc);
+}
+
+// The import of DXF/BAD.DXF with the proposals: the blocks kept (when asked), the base
+// unit, the macros' origins as they are, the drawing name, the closing message.
+void ImportKeys(KeyScript& k, bool blocks) {
+    k.Entry(3);
+    k.Text(kBad);
+    k.Key(kEnter);
+    if (blocks) k.Key(kEnter);  // "BLOCKS zu Gruppen zerlegen :" N
+    k.Key(kEnter);              // the base unit
+    k.Key(kEnter);              // the macros' origins: N
+    k.Key(kEnter);              // the drawing file name
+    k.Key(' ');
+}
+void ImportLines(KeyScript& k) {
+    ImportKeys(k, false);
+}
+// The import of DXF/BAD.DXF with blocks up to the error message.
+void ImportArrayFails(KeyScript& k) {
+    k.Entry(3);
+    k.Text(kBad);
+    k.Key(kEnter);
+    k.Key(kEnter);  // "BLOCKS zu Gruppen zerlegen :" N
+    k.Key(kEsc);
+}
+// The same with the layer mapping, left with Esc.
+void ImportLayers(KeyScript& k) {
+    k.Entry(3);
+    k.Text(kBad);
+    k.Key(kEnter);
+    k.Key(kEsc);
+    k.Key(kEnter);
+    k.Key(kEnter);
+    k.Key(kEnter);
+    k.Key(' ');
+}
+void ImportBlocks(KeyScript& k) {
+    ImportKeys(k, true);
+}
+
+TEST(BadInput, DxfFiles) {
+    const std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n";
+    const BadInput cases[] = {
+        {"truncated in the HEADER",
+         Dxf(header),
+         ImportFails,
+         0,
+         "Group-Code erwartet in Zeile 9  <Esc>",
+         "",
+         {},
+         {},
+         {}},
+        {"truncated in the TABLES",
+         Dxf("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nW"),
+         ImportFails,
+         0,
+         "Group-Code erwartet in Zeile 13  <Esc>",
+         "",
+         {},
+         {},
+         {}},
+        {"truncated in the BLOCKS",
+         Dxf("0\nSECTION\n2\nBLOCKS\n" + Block("B", Line("1")).substr(0, 40)),
+         ImportFails,
+         0,
+         "erwartet in Zeile",
+         "",
+         {},
+         {},
+         {}},
+        {"truncated in the ENTITIES",
+         Dxf(Entities(Line("1")).substr(0, 60)),
+         ImportFails,
+         0,
+         "erwartet in Zeile",
+         "",
+         {},
+         {},
+         {}},
+        {"binary DXF",
+         Dxf(std::string("AutoCAD Binary DXF\r\n\x1a\0\0\x02SECTION\0\x02", 30)),
+         ImportFails,
+         0,
+         "erwartet in Zeile 1  <Esc>",
+         "",
+         {},
+         {},
+         {}},
+        {"NUL bytes in a layer name",
+         Dxf(Entities("0\nLINE\n8\nA" + std::string(1, '\0') +
+                      "B\n10\n0\n20\n0\n11\n100\n21\n50\n")),
+         ImportLines,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"a text of 100000 characters",
+         Dxf(Entities("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n10\n1\n" + std::string(100000, 'T') +
+                      "\n")),
+         ImportLines,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"1e999",
+         Dxf(Entities(Line("1e999"))),
+         ImportLines,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"NaN",
+         Dxf(Entities(Line("NaN"))),
+         ImportLines,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"-0",
+         Dxf(Entities(Line("-0"))),
+         ImportLines,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"70000 as a flag",
+         Dxf(Entities("0\nPOLYLINE\n8\n0\n66\n1\n70\n70000\n0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTE"
+                      "X\n8\n0\n10\n100\n20\n0\n0\nSEQEND\n")),
+         ImportLines,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"a value line of blanks",
+         Dxf(Entities(Line("   "))),
+         ImportLines,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"a block that inserts itself",
+         Dxf(Blocks(Block("B", Line("1") + Insert("B")), Insert("B"))),
+         ImportBlocks,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/B.BLD"},
+         {},
+         {}},
+        {"two blocks that insert each other",
+         Dxf(Blocks(Block("A", Line("1") + Insert("B")) + Block("B", Line("2") + Insert("A")),
+                    Insert("A"))),
+         ImportBlocks,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/A.BLD"},
+         {},
+         {}},
+        {"10000 nested INSERTs",
+         Dxf(Blocks(Nested(10000), Insert("B0"))),
+         ImportBlocks,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/B0.BLD"},
+         {},
+         {}},
+        {"10000 blocks",
+         Dxf(Blocks(ManyBlocks(10000), Insert("B9999"))),
+         ImportBlocks,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/B9999.BLD"},
+         {},
+         {}},
+        // An array of 32767 x 32767 cells would be a billion macro references or copies:
+        // it is refused with the line of the entity's end; a million cells are imported.
+        {"an INSERT array of 32767 x 32767 kept as a macro",
+         Dxf(Blocks(Block("B", Line("1")), Insert("B", Array(32767, 32767)))),
+         ImportArrayFails,
+         0,
+         "INSERT-Feld zu groß in Zeile 54  <Esc>",
+         "",
+         {},
+         {},
+         {}},
+        {"an INSERT array of 32767 x 32767 expanded",
+         Dxf(Blocks(Block("B", Line("1")), Insert("B", Array(32767, 32767) + "41\n2\n"))),
+         ImportArrayFails,
+         0,
+         "INSERT-Feld zu groß in Zeile 56  <Esc>",
+         "",
+         {},
+         {},
+         {}},
+        {"an INSERT array of 32767 x 32767 inside a block",
+         Dxf(Blocks(Block("B", Line("1")) + Block("C", Insert("B", Array(32767, 32767))),
+                    Insert("C"))),
+         ImportArrayFails,
+         0,
+         "INSERT-Feld zu groß in Zeile",
+         "",
+         {},
+         {},
+         {}},
+        {"an INSERT array of 1000 x 1000",
+         Dxf(Blocks(Block("B", Line("1")), Insert("B", Array(1000, 1000)))),
+         ImportBlocks,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/B.BLD"},
+         {},
+         {}},
+        {"1000 layers",
+         Dxf(ManyLayers(1000) + Entities(Line("1"))),
+         ImportLayers,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD"},
+         {},
+         {}},
+        {"block names with / \\ and ..",
+         Dxf(Blocks(Block("A/B", Line("1")) + Block("C\\D", Line("2")) + Block("..", Line("3")),
+                    Insert("A/B") + Insert("C\\D") + Insert(".."))),
+         ImportBlocks,
+         0,
+         "Konversion beendet",
+         "",
+         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/A_B.BLD", "DXF/BAD/C_D.BLD", "DXF/BAD/_..BLD"},
          {},
          {}},
     };
