@@ -213,7 +213,9 @@ TEST(ExportScenario, HugePrologLineStaysInBoundedMemory) {
     const RunResult r = sc.Run();
     ASSERT_FALSE(r.scriptExhausted);
     EXPECT_EQ(r.status, 0);
-    if (MemoryFiguresMeaningful()) EXPECT_LT(PeakMemoryBytes() - before, size_t{8} << 20);
+    if (MemoryFiguresMeaningful()) {
+        EXPECT_LT(PeakMemoryBytes() - before, size_t{8} << 20);
+    }
     // The one template line, written cut to 80 blanks (NUL is no text), is in the file.
     EXPECT_NE(ReadFile(sc.File("ZEICHNG/HAUS.DXF")).find("\n" + std::string(80, ' ') + "\r\n"),
               std::string::npos);
