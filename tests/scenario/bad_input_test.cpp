@@ -15,6 +15,7 @@
 #include "dxfout/dxf_peer.h"
 #include "platform/cp437.h"
 #include "sample_drawings.h"
+#include "scenario/drawing_records.h"
 #include "scenario/dxf_text.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
@@ -74,6 +75,7 @@ struct BadInput {
     const char* shown;  // a text of the screen (UTF-8) that the user sees at some key
     const char* final;  // a text of the screen after the end ("" for none)
     std::vector<std::string> created, changed, removed;  // by the run
+    std::function<void(const Scenario&)> check = {};     // of what the files hold
 };
 
 void ExportKeys(KeyScript& k) {
@@ -144,6 +146,7 @@ void Check(const BadInput& c) {
     EXPECT_EQ(r.files.created, c.created);
     EXPECT_EQ(r.files.changed, c.changed);
     EXPECT_EQ(r.files.removed, c.removed);
+    if (c.check) c.check(sc);
     // What the run wrote for other programs is read by them.
     for (const std::string& f : r.files.created) {
         if (!f.ends_with(".DXF")) continue;
@@ -155,7 +158,6 @@ void Check(const BadInput& c) {
 }
 
 TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
-    const std::string kHausBld = "ZEICHNG/HAUS.BLD";
     const BadInput cases[] = {
         {"TRV.INF of 1140 bytes",
          [](Scenario& sc) { Cut(sc.File("TRV.INF"), 1140); },
@@ -395,6 +397,24 @@ std::string ManyLayers(int n) {
     return t + "0\nENDTAB\n0\nENDSEC\n";
 }
 
+// The drawing DXF/BAD.BLD holds the line of Line(x1) with an x1 that counts as 0: from
+// the origin to (100, 50) in units of the proposed 0.025.
+void LineFromTheOrigin(const Scenario& sc) {
+    const std::vector<DrawingRecord> e = ElementRecords(sc.File("DXF/BAD.BLD"));
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].ElementType(), ElementType::Line);
+    EXPECT_EQ(std::vector<int>({e[0].X(), e[0].Y(), e[0].X2(), e[0].Y2()}),
+              std::vector<int>({0, 0, 4000, 2000}));
+}
+
+// The drawing holds the text cut to 255 characters, in pieces.
+void TextOf255Characters(const Scenario& sc) {
+    std::string text;
+    for (const DrawingRecord& r : ElementRecords(sc.File("DXF/BAD.BLD")))
+        if (r.ElementType() == ElementType::Text) text += r.Text();
+    EXPECT_EQ(text, std::string(255, 'T'));
+}
+
 // The import of DXF/BAD.DXF up to the error message, which Esc closes.
 void ImportFails(KeyScript& k) {
     k.Entry(3);
@@ -508,7 +528,8 @@ TEST(BadInput, DxfFiles) {
          "",
          {"DXF/BAD.BLD"},
          {},
-         {}},
+         {},
+         TextOf255Characters},
         {"1e999",
          Dxf(Entities(Line("1e999"))),
          ImportLines,
@@ -517,7 +538,8 @@ TEST(BadInput, DxfFiles) {
          "",
          {"DXF/BAD.BLD"},
          {},
-         {}},
+         {},
+         LineFromTheOrigin},
         {"NaN",
          Dxf(Entities(Line("NaN"))),
          ImportLines,
@@ -526,7 +548,8 @@ TEST(BadInput, DxfFiles) {
          "",
          {"DXF/BAD.BLD"},
          {},
-         {}},
+         {},
+         LineFromTheOrigin},
         {"-0",
          Dxf(Entities(Line("-0"))),
          ImportLines,
@@ -535,7 +558,8 @@ TEST(BadInput, DxfFiles) {
          "",
          {"DXF/BAD.BLD"},
          {},
-         {}},
+         {},
+         LineFromTheOrigin},
         {"70000 as a flag",
          Dxf(Entities("0\nPOLYLINE\n8\n0\n66\n1\n70\n70000\n0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTE"
                       "X\n8\n0\n10\n100\n20\n0\n0\nSEQEND\n")),
@@ -554,7 +578,8 @@ TEST(BadInput, DxfFiles) {
          "",
          {"DXF/BAD.BLD"},
          {},
-         {}},
+         {},
+         LineFromTheOrigin},
         {"a block that inserts itself",
          Dxf(Blocks(Block("B", Line("1") + Insert("B")), Insert("B"))),
          ImportBlocks,
