@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "demo.h"
 #include "drawing/records.h"
 #include "dxfin/import_job.h"
 #include "dxfin/proposal_answers.h"
@@ -62,12 +61,7 @@ void CheckLeftovers() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const bool installed = [] {
-        hp::demo::WriteInstallation(Scratch::Get().Path());
-        return true;
-    }();
-    (void)installed;
-    hp::fuzz::FreshRun(/*keepFiles=*/true);
+    hp::fuzz::FreshRunInDemo();
     std::error_code ec;
     std::filesystem::remove_all(Scratch::Get().File("IN"), ec);
     std::filesystem::create_directory(Scratch::Get().File("IN"), ec);

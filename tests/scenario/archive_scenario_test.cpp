@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "sample_drawings.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -81,20 +82,12 @@ std::vector<std::string> MacrosOf(const std::string& drawing) {
     return {names.begin(), names.end()};
 }
 
-DrawingRecord Ref(std::string_view name) {
-    DrawingRecord r;
-    r.SetElementType(ElementType::MacroRef);
-    r.SetScale(1.0);
-    r.SetMacroName(name);
-    return r;
-}
-
 // A drawing file dir/<name>.BLD: the prologue and macro references to the names.
 void WriteDrawing(const std::string& dir, const std::string& name,
                   const std::vector<std::string>& macros) {
     demo::SampleFile d;
     d.name = name;
-    for (const std::string& m : macros) d.records.push_back(Ref(m));
+    for (const std::string& m : macros) d.records.push_back(MacroReference(m));
     demo::WriteSampleFile(dir, d);
 }
 

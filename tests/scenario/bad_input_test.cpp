@@ -46,14 +46,6 @@ void WriteHaus(Scenario& sc, const std::vector<DrawingRecord>& records) {
     demo::WriteSampleFile(sc.File("ZEICHNG"), d);
 }
 
-DrawingRecord MacroRef(std::string_view name) {
-    DrawingRecord r;
-    r.SetElementType(ElementType::MacroRef);
-    r.SetScale(1.0);
-    r.SetMacroName(name);
-    return r;
-}
-
 // A record whose length byte at `offset` claims more than its field holds.
 DrawingRecord WithLengthByte(DrawingRecord r, size_t offset, uint8_t length) {
     r.bytes[offset] = length;
@@ -271,7 +263,7 @@ TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
          {}},
         {"archive of a drawing whose size is not a multiple of 37",
          [](Scenario& sc) {
-             WriteHaus(sc, {MacroRef("WC")});
+             WriteHaus(sc, {MacroReference("WC")});
              Append(sc.File("ZEICHNG/HAUS.BLD"), "12345");
          },
          ArchiveKeys,
@@ -284,7 +276,7 @@ TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
         {"macro name with ../ in the export",
          [](Scenario& sc) {
              Overwrite(sc.File("WC.BLD"), ReadFile(sc.File("MAKROS/WC.BLD")));
-             WriteHaus(sc, {MacroRef("../WC")});
+             WriteHaus(sc, {MacroReference("../WC")});
          },
          ExportKeys,
          0,
@@ -296,7 +288,7 @@ TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
         {"macro name with ../ in the archive",
          [](Scenario& sc) {
              Overwrite(sc.File("WC.BLD"), ReadFile(sc.File("MAKROS/WC.BLD")));
-             WriteHaus(sc, {MacroRef("../WC"), MacroRef("WC")});
+             WriteHaus(sc, {MacroReference("../WC"), MacroReference("WC")});
          },
          ArchiveKeys,
          0,
@@ -316,7 +308,7 @@ TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
          {}},
         {"macro name with a length byte beyond its field",
          [](Scenario& sc) {
-             WriteHaus(sc, {WithLengthByte(MacroRef("WC"), RecordField::MacroName, 200)});
+             WriteHaus(sc, {WithLengthByte(MacroReference("WC"), RecordField::MacroName, 200)});
          },
          ExportKeys,
          0,

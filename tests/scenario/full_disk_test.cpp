@@ -31,14 +31,6 @@ bool AnyShotShows(const RunResult& r, const std::string& utf8) {
     return false;
 }
 
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A DXF file of n lines.
 std::string Lines(int n) {
     std::string dxf = "0\nSECTION\n2\nENTITIES\n";
@@ -76,7 +68,7 @@ TEST(FullDisk, ExportEndsWithTheWriteErrorAndKeepsTheOldDxfFile) {
     EXPECT_NE(r.final.Text().find("Schreibfehler beim Erzeugen der DXF-Datei"), std::string::npos)
         << r.final.Text();
     EXPECT_EQ(ReadFile(disk.Path() + "/HAUS.DXF"), "old");
-    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"HAUS.DXF"});
+    EXPECT_EQ(EntryNames(disk.Path()), std::vector<std::string>{"HAUS.DXF"});
     EXPECT_TRUE(r.files.None());
 }
 
@@ -87,7 +79,7 @@ TEST(FullDisk, ImportWhoseDrawingFileDoesNotFitKeepsTheOldOne) {
     WriteFileAt(sc.File("DXF/BIG.DXF"), Lines(5000));  // a drawing file of 185 KB
     WriteFileAt(sc.File("DXF/BIG.BLD"), "old");
     disk.Fill("FILLER", 64 << 10);
-    const std::vector<std::string> before = Names(disk.Path());
+    const std::vector<std::string> before = EntryNames(disk.Path());
     KeyScript& k = sc.Keys();
     ImportBig(k);
     ImportAnswers(k);
@@ -97,7 +89,7 @@ TEST(FullDisk, ImportWhoseDrawingFileDoesNotFitKeepsTheOldOne) {
     // Zeichnungsdatei(en)"; the end clears the screen.
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(sc.File("DXF/BIG.BLD")), "old");
-    EXPECT_EQ(Names(disk.Path()), before);
+    EXPECT_EQ(EntryNames(disk.Path()), before);
     EXPECT_TRUE(r.files.None());
 }
 

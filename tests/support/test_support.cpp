@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstdlib>
@@ -154,6 +155,14 @@ void Tmpfs::Fill(const std::string& name, size_t leave) const {
     std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
     const std::string block(4096, 'F');
     for (size_t n = 0; n + leave + block.size() <= free; n += block.size()) out << block;
+}
+
+std::vector<std::string> EntryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace hp::test

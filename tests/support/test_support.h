@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hp::test {
 
@@ -90,5 +91,7 @@ std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // The number of entries in a directory (without "." and "..").
 size_t EntryCount(const std::string& dir);
+// Their names, sorted.
+std::vector<std::string> EntryNames(const std::string& dir);
 
 }  // namespace hp::test

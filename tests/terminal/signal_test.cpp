@@ -21,6 +21,7 @@
 namespace {
 
 using namespace hp::test::terminal;
+using hp::test::EntryNames;
 using hp::test::TempDir;
 
 const std::string kProgram = HP_BINARY_DIR "/hilfsprogramme";
@@ -35,15 +36,6 @@ std::vector<int> EndingSignals() {
     signals.push_back(SIGSEGV);
 #endif
     return signals;
-}
-
-// The names in a directory, sorted.
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Waits (polling the directory every millisecond) for a file whose name starts with the
@@ -74,8 +66,8 @@ class SignalDuringJob : public ::testing::Test {
     // the signal, and the checks.
     void EndEachRun(const std::function<void(const Tmux&)>& start, const std::string& dir,
                     const std::string& prefix, const std::string& keptFile) {
-        const std::vector<std::string> install = Names(install_);
-        const std::vector<std::string> files = Names(dir);
+        const std::vector<std::string> install = EntryNames(install_);
+        const std::vector<std::string> files = EntryNames(dir);
         const std::string kept = hp::test::ReadFile(keptFile);
         for (const int sig : EndingSignals()) {
             SCOPED_TRACE(sig);
@@ -90,8 +82,8 @@ class SignalDuringJob : public ::testing::Test {
             ASSERT_GT(pid, 0);
             ASSERT_EQ(kill(pid, sig), 0);
             ExpectEndedAndRestored(tmux, term, std::to_string(128 + sig));
-            EXPECT_EQ(Names(install_), install) << "the import's temporary files are gone";
-            EXPECT_EQ(Names(dir), files) << "the temporary of the replacement is gone";
+            EXPECT_EQ(EntryNames(install_), install) << "the import's temporary files are gone";
+            EXPECT_EQ(EntryNames(dir), files) << "the temporary of the replacement is gone";
             EXPECT_EQ(hp::test::ReadFile(keptFile), kept) << "the old file is as it was";
         }
     }
