@@ -38,12 +38,16 @@ void Cut(const std::string& path, size_t n) {
     Overwrite(path, ReadFile(path).substr(0, n));
 }
 
-// A drawing ZEICHNG/HAUS.BLD of the prologue and the records.
-void WriteHaus(Scenario& sc, const std::vector<DrawingRecord>& records) {
+// A drawing or macro file dir/name.BLD of the prologue and the records.
+void WriteFileOf(Scenario& sc, const std::string& dir, const std::string& name,
+                 const std::vector<DrawingRecord>& records) {
     demo::SampleFile d;
-    d.name = "HAUS";
+    d.name = name;
     d.records = records;
-    demo::WriteSampleFile(sc.File("ZEICHNG"), d);
+    demo::WriteSampleFile(sc.File(dir), d);
+}
+void WriteHaus(Scenario& sc, const std::vector<DrawingRecord>& records) {
+    WriteFileOf(sc, "ZEICHNG", "HAUS", records);
 }
 
 // A record whose length byte at `offset` claims more than its field holds.
@@ -317,11 +321,36 @@ TEST(BadInput, InstallationFilesDrawingsMacrosAndHelp) {
          {},
          {},
          {}},
+        {"archive of a macro name with a length byte beyond its field",
+         [](Scenario& sc) {
+             WriteHaus(sc, {WithLengthByte(MacroReference("WC"), RecordField::MacroName, 200),
+                            MacroReference("BETT")});
+         },
+         ArchiveKeys,
+         0,
+         "1 Dateien kopiert",
+         "",
+         {"ZEICHNG/HAUS/", "ZEICHNG/HAUS/BETT.BLD"},
+         {},
+         {}},
+        {"catalogue of a macro whose text has a length byte beyond its field",
+         [](Scenario& sc) {
+             WriteFileOf(sc, "MAKROS", "WC", {WithLengthByte(Text("WC"), RecordField::Text, 255)});
+         },
+         CatalogueKeys,
+         0,
+         "Anzahl der dokumentierten Macros : 36",
+         "",
+         {"ZEICHNG/LIBDOC01.BLD", "ZEICHNG/LIBDOC02.BLD"},
+         {},
+         {}},
+        // A macro that cannot be read leaves its cell empty; the last one is tried again
+        // on a sheet of its own.
         {"catalogue of a library with a damaged macro",
          [](Scenario& sc) { Append(sc.File("MAKROS/WC.BLD"), "xyz"); },
          CatalogueKeys,
          0,
-         "Weiter : <irgendeine Taste>",
+         "Anzahl der dokumentierten Macros : 35",
          "",
          {"ZEICHNG/LIBDOC01.BLD", "ZEICHNG/LIBDOC02.BLD", "ZEICHNG/LIBDOC03.BLD"},
          {},
