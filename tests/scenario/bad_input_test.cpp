@@ -485,6 +485,7 @@ void ImportBlocks(KeyScript& k) {
 TEST(BadInput, DxfFiles) {
     const std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n";
     const BadInput cases[] = {
+        // A file that ends inside a section: the first line after its end is no group code.
         {"truncated in the HEADER",
          Dxf(header),
          ImportFails,
@@ -551,6 +552,8 @@ TEST(BadInput, DxfFiles) {
          {},
          {},
          TextOf255Characters},
+        // A value that is no number in the reader's sense (overflowing, NaN, blanks) counts
+        // as 0; 70000 is a real whose integer is 0.
         {"1e999",
          Dxf(Entities(Line("1e999"))),
          ImportLines,
@@ -601,6 +604,7 @@ TEST(BadInput, DxfFiles) {
          {},
          {},
          LineFromTheOrigin},
+        // References deeper than five levels are not followed.
         {"a block that inserts itself",
          Dxf(Blocks(Block("B", Line("1") + Insert("B")), Insert("B"))),
          ImportBlocks,
@@ -686,6 +690,7 @@ TEST(BadInput, DxfFiles) {
          {"DXF/BAD.BLD"},
          {},
          {}},
+        // Macro names from block names are plain file names.
         {"block names with / \\ and ..",
          Dxf(Blocks(Block("A/B", Line("1")) + Block("C\\D", Line("2")) + Block("..", Line("3")),
                     Insert("A/B") + Insert("C\\D") + Insert(".."))),
