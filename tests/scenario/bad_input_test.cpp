@@ -691,14 +691,17 @@ TEST(BadInput, DxfFiles) {
          {},
          {}},
         // Macro names from block names are plain file names.
-        {"block names with / \\ and ..",
-         Dxf(Blocks(Block("A/B", Line("1")) + Block("C\\D", Line("2")) + Block("..", Line("3")),
-                    Insert("A/B") + Insert("C\\D") + Insert(".."))),
+        {"block names with / \\ .. and a NUL byte",
+         Dxf(Blocks(
+             Block("A/B", Line("1")) + Block("C\\D", Line("2")) + Block("..", Line("3")) +
+                 Block(std::string("E\0F", 3), Line("4")),
+             Insert("A/B") + Insert("C\\D") + Insert("..") + Insert(std::string("E\0F", 3)))),
          ImportBlocks,
          0,
          "Konversion beendet",
          "",
-         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/A_B.BLD", "DXF/BAD/C_D.BLD", "DXF/BAD/_..BLD"},
+         {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/A_B.BLD", "DXF/BAD/C_D.BLD", "DXF/BAD/E_F.BLD",
+          "DXF/BAD/_..BLD"},
          {},
          {}},
     };
