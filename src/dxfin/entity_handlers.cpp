@@ -469,7 +469,7 @@ void StoreEntityItem(const MetaItem& item) {
         ExpandBlockReference(reference, WriteMetaItem);
         return;
     }
-    if (ArrayTooLarge(item, 1)) return;
+    if (TooManyCopies(item, 1)) return;
     WriteMetaItem(item);
     block->usedAsMacro = 1;
 }

@@ -394,6 +394,12 @@ std::string Array(int columns, int rows) {
            "\n44\n10\n45\n10\n";
 }
 
+std::string Repeated(const std::string& text, int n) {
+    std::string all;
+    for (int i = 0; i < n; ++i) all += text;
+    return all;
+}
+
 // Blocks B0 ... B<n-1>, each inserting the next; the last one holds a line.
 std::string Nested(int n) {
     std::string blocks;
@@ -642,8 +648,9 @@ TEST(BadInput, DxfFiles) {
          {"DXF/BAD.BLD", "DXF/BAD/", "DXF/BAD/B9999.BLD"},
          {},
          {}},
-        // An array of 32767 x 32767 cells would be a billion macro references or copies:
-        // it is refused with the line of the entity's end; a million cells are imported.
+        // An array of 32767 x 32767 cells would be a billion macro references or copies,
+        // and so would a thousand arrays of a million: beyond two million copies in all
+        // the import stops with the line of the entity's end; a million cells import.
         {"an INSERT array of 32767 x 32767 kept as a macro",
          Dxf(Blocks(Block("B", Line("1")), Insert("B", Array(32767, 32767)))),
          ImportArrayFails,
@@ -668,6 +675,15 @@ TEST(BadInput, DxfFiles) {
          ImportArrayFails,
          0,
          "INSERT-Feld zu groß in Zeile",
+         "",
+         {},
+         {},
+         {}},
+        {"three INSERT arrays of 1000 x 1000",
+         Dxf(Blocks(Block("B", Line("1")), Repeated(Insert("B", Array(1000, 1000)), 3))),
+         ImportArrayFails,
+         0,
+         "INSERT-Feld zu groß in Zeile 90  <Esc>",
          "",
          {},
          {},
