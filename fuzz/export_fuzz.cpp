@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "demo.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
 #include "fuzz_support.h"
@@ -56,12 +55,7 @@ void CheckDxfBytes(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    static const bool installed = [] {
-        hp::demo::WriteInstallation(Scratch::Get().Path());
-        return true;
-    }();
-    (void)installed;
-    hp::fuzz::FreshRun(/*keepFiles=*/true);
+    hp::fuzz::FreshRunInDemo();
     const size_t drawingSize = std::min<size_t>(data[0] | (data[1] << 8), size - 2);
     const std::string_view drawing(reinterpret_cast<const char*>(data + 2), drawingSize);
     const std::string_view macro(reinterpret_cast<const char*>(data + 2 + drawingSize),

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "demo.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/virtual_console.h"
@@ -50,6 +51,15 @@ VirtualConsole& FreshRun(bool keepFiles) {
     VirtualConsole& vc = UseVirtualConsole();
     vc.SetPaced(true);
     return vc;
+}
+
+VirtualConsole& FreshRunInDemo() {
+    static const bool installed = [] {
+        demo::WriteInstallation(Scratch::Get().Path());
+        return true;
+    }();
+    (void)installed;
+    return FreshRun(/*keepFiles=*/true);
 }
 
 void RunGuarded(void (*body)(const void* context), const void* context) {

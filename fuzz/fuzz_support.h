@@ -28,6 +28,9 @@ class Scratch {
 // Every module back to its start state, the scratch directory (emptied unless keepFiles)
 // as the working directory, a fresh virtual console (returned) whose key script is empty.
 VirtualConsole& FreshRun(bool keepFiles = false);
+// The same in the demo installation, written into the scratch directory by the first
+// call and kept (with what earlier inputs left there) after it.
+VirtualConsole& FreshRunInDemo();
 
 // Runs code that reads outside input. The ends that the program has for bad input (its
 // fatal errors, run-time errors, disk error reports, a key script that ran out) are

@@ -159,6 +159,23 @@ void TransformItem(MetaItem& e, const BlockTransform& t) {
     }
 }
 
+bool TooManyCopies(const MetaItem& reference, uint64_t itemsPerCell) {
+    const int64_t columns = reference.I16(meta::ColumnsMinus1) + 1;
+    const int64_t rows = reference.I16(meta::RowsMinus1) + 1;
+    if (columns <= 0 || rows <= 0) return false;
+    // At most 32768 x 32768 cells times 2^32 items: no overflow. A cell of an empty block
+    // costs as much as one copy.
+    const uint64_t copies =
+        static_cast<uint64_t>(columns * rows) * std::max<uint64_t>(itemsPerCell, 1);
+    uint64_t& made = BlockExpansion().copiesMade;
+    if (copies <= MaxCopiesOfAnImport - std::min(made, MaxCopiesOfAnImport)) {
+        made += copies;
+        return false;
+    }
+    ReportLineError(Cp("INSERT-Feld zu groß"));
+    return true;
+}
+
 void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit) {
     const bool dimension = item.Kind() == MetaItemKind::Dimension;
     if (!dimension && item.Kind() != MetaItemKind::Insert) return;
@@ -181,7 +198,7 @@ void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit) {
         ref.SetDimensionNumber(0);
     }
     const BlockDescriptor* block = FindBlock(ref.BlockName());
-    if (block == nullptr) return;
+    if (block == nullptr || TooManyCopies(ref, block->itemCount)) return;
     const int columns = ref.I16(meta::ColumnsMinus1) + 1;
     const int rows = ref.I16(meta::RowsMinus1) + 1;
     for (int i = 0; i < columns; ++i) {

@@ -2,6 +2,7 @@
 // Block expansion and extents: a block reference (an INSERT, or the block a DIMENSION
 // names) replaced by moved, scaled and rotated copies of its block's items; the extents
 // of every block and of the whole drawing.
+#include <cstdint>
 #include <functional>
 
 #include "dxfin/meta_items.h"
@@ -27,6 +28,7 @@ struct Extents {
 
 struct BlockExpansionState {
     RealPoint drawingMin, drawingMax;
+    uint64_t copiesMade = 0;  // by the references of this import (see TooManyCopies)
 };
 BlockExpansionState& BlockExpansion();
 void ResetBlockExpansion();
@@ -37,7 +39,18 @@ inline RealPoint& DrawingMax() {
     return BlockExpansion().drawingMax;
 }
 
+// The block references of one import yield at most this many items in all: the cells of
+// an array times the items of its block when it is expanded, one macro reference per
+// cell when it is kept. More (an array of 32767 x 32767 cells is a few lines of DXF, and
+// so are nested arrays of arrays) would fill the disk for hours; it stops the import with
+// a message instead.
+inline constexpr uint64_t MaxCopiesOfAnImport = 2000000;
+// Counts what the reference yields with itemsPerCell items in every cell of its array;
+// true (after the message) when that is more than the import may make.
+bool TooManyCopies(const MetaItem& reference, uint64_t itemsPerCell);
+
 // item: an INSERT or DIMENSION (it receives a new serial number); other kinds: nothing.
+// A reference that would make too many copies (TooManyCopies) emits nothing.
 void ExpandBlockReference(MetaItem& item, const ItemEmitter& emit);
 void TransformPoint(RealPoint& p, const BlockTransform& t);
 void TransformItem(MetaItem& item, const BlockTransform& t);

@@ -483,6 +483,7 @@ void StoreEntityItem(const MetaItem& item) {
         ExpandBlockReference(reference, WriteMetaItem);
         return;
     }
+    if (TooManyCopies(item, 1)) return;
     WriteMetaItem(item);
     block->usedAsMacro = 1;
 }

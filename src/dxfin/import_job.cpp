@@ -74,6 +74,7 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     DxfImportState& s = DxfImport();
     SplitDxfName(path, s);
     ResetBlockLists();
+    ResetBlockExpansion();
     char* buffer = AcquireTextBuffer();
     ShowFreeMemory();
     ResetLayerMapping();

@@ -3,7 +3,6 @@
 // tmpfs, on two; the overwrite answers, faults on the status line, the space check.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "sample_drawings.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -82,20 +82,12 @@ std::vector<std::string> MacrosOf(const std::string& drawing) {
     return {names.begin(), names.end()};
 }
 
-DrawingRecord Ref(std::string_view name) {
-    DrawingRecord r;
-    r.SetElementType(ElementType::MacroRef);
-    r.SetScale(1.0);
-    r.SetMacroName(name);
-    return r;
-}
-
 // A drawing file dir/<name>.BLD: the prologue and macro references to the names.
 void WriteDrawing(const std::string& dir, const std::string& name,
                   const std::vector<std::string>& macros) {
     demo::SampleFile d;
     d.name = name;
-    for (const std::string& m : macros) d.records.push_back(Ref(m));
+    for (const std::string& m : macros) d.records.push_back(MacroReference(m));
     demo::WriteSampleFile(dir, d);
 }
 
@@ -121,27 +113,6 @@ uint64_t NeedK(const std::string& dir, const std::vector<std::string>& files) {
     for (const std::string& f : files) units += std::filesystem::file_size(f) / unit + 1;
     return units * unit / 1024;
 }
-
-// A tmpfs of the given size mounted on a fresh directory for the scope; Skip() tells
-// when the tests may not mount one.
-class Tmpfs {
-  public:
-    explicit Tmpfs(const char* size) {
-        if (geteuid() != 0) return;
-        mounted_ = mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, size) == 0;
-    }
-    ~Tmpfs() {
-        if (mounted_) umount2(dir_.Path().c_str(), MNT_DETACH);
-    }
-    Tmpfs(const Tmpfs&) = delete;
-    Tmpfs& operator=(const Tmpfs&) = delete;
-    bool Mounted() const { return mounted_; }
-    const std::string& Path() const { return dir_.Path(); }
-
-  private:
-    TempDir dir_;
-    bool mounted_ = false;
-};
 
 #define HP_SKIP_WITHOUT_TMPFS(fs) \
     if (!(fs).Mounted())          \

@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing/records.h"
 #include "support/test_support.h"
 
 namespace hp::test {
+
+// A reference to the macro at scale 1.
+inline DrawingRecord MacroReference(std::string_view name) {
+    DrawingRecord r;
+    r.SetElementType(ElementType::MacroRef);
+    r.SetScale(1.0);
+    r.SetMacroName(name);
+    return r;
+}
 
 // Every record of the file; a file that ends inside a record is a failure.
 inline std::vector<DrawingRecord> ReadDrawingRecords(const std::string& path) {

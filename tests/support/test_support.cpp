@@ -1,9 +1,12 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstdlib>
@@ -128,6 +131,38 @@ bool Exists(const std::string& path) {
 size_t EntryCount(const std::string& dir) {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir),
                                              std::filesystem::directory_iterator()));
+}
+
+Tmpfs::Tmpfs(const char* size, const std::string& over)
+    : path_(over.empty() ? fresh_.Path() : over) {
+    if (geteuid() != 0) return;
+    namespace fs = std::filesystem;
+    // The files of the directory wait in the fresh directory while the tmpfs is mounted.
+    const fs::path aside = fs::path(fresh_.Path()) / "aside";
+    if (!over.empty()) fs::copy(over, aside, fs::copy_options::recursive);
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, size) == 0;
+    if (mounted_ && !over.empty()) fs::copy(aside, over, fs::copy_options::recursive);
+}
+
+Tmpfs::~Tmpfs() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+}
+
+void Tmpfs::Fill(const std::string& name, size_t leave) const {
+    struct statvfs vfs {};
+    if (statvfs(path_.c_str(), &vfs) != 0) throw std::runtime_error("no statvfs of " + path_);
+    const size_t free = static_cast<size_t>(vfs.f_bavail) * vfs.f_frsize;
+    std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
+    const std::string block(4096, 'F');
+    for (size_t n = 0; n + leave + block.size() <= free; n += block.size()) out << block;
+}
+
+std::vector<std::string> EntryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace hp::test

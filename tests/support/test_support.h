@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hp::test {
 
@@ -58,6 +59,26 @@ class Deadline {
     Deadline& operator=(const Deadline&) = delete;
 };
 
+// A tmpfs of the given size ("size=64k") mounted for the scope, on a fresh directory or
+// over an existing one (whose files it then holds in its place). Only root may mount one:
+// Mounted() tells whether it is there.
+class Tmpfs {
+  public:
+    explicit Tmpfs(const char* size, const std::string& over = "");
+    ~Tmpfs();
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Path() const { return path_; }
+    // Writes the file `name` in it over all the free space but `leave` bytes.
+    void Fill(const std::string& name, size_t leave = 0) const;
+
+  private:
+    TempDir fresh_;
+    std::string path_;
+    bool mounted_ = false;
+};
+
 // A file of `size` zero bytes without a line end (sparse: written in no time).
 void WriteZeroFile(const std::string& path, size_t size);
 // The peak resident memory of the process so far, in bytes.
@@ -70,5 +91,7 @@ std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // The number of entries in a directory (without "." and "..").
 size_t EntryCount(const std::string& dir);
+// Their names, sorted.
+std::vector<std::string> EntryNames(const std::string& dir);
 
 }  // namespace hp::test
