@@ -532,7 +532,7 @@ TEST(BadInput, DxfFiles) {
          Dxf(std::string("AutoCAD Binary DXF\r\n\x1a\0\0\x02SECTION\0\x02", 30)),
          ImportFails,
          0,
-         "erwartet in Zeile 1  <Esc>",
+         "DXF-Datei im Binärformat, nur ASCII-DXF lesbar  <Esc>",
          "",
          {},
          {},
