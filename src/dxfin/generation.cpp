@@ -239,6 +239,8 @@ void EndOnWriteError(OutputFile& out) {
     out.pending.clear();
     out.file.file.Discard();  // an old file of the name stays as it was
     out.open = false;
+    // The end clears the screen: the line is said again after it.
+    SetEndNote("Schreibfehler beim Erzeugen der Zeichnungsdatei(en)");
     EndProgram(0);
 }
 

@@ -9,6 +9,7 @@ struct ProgramEndState {
     std::vector<std::function<void()>> handlers;
     int fatalCode = 0;
     std::string fatalText;
+    std::string endNote;
 };
 
 ProgramEndState& State() {
@@ -54,6 +55,13 @@ int FatalErrorCode() {
 }
 std::string& FatalErrorText() {
     return State().fatalText;
+}
+
+void SetEndNote(std::string cp437) {
+    State().endNote = std::move(cp437);
+}
+const std::string& EndNote() {
+    return State().endNote;
 }
 
 int ExitStatusOf(int code) {

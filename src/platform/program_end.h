@@ -38,6 +38,12 @@ int FatalErrorCode();
 // Text shown for fatal error 1000.
 std::string& FatalErrorText();
 
+// A line that a job leaves for after the end (CP437; empty: none): the program writes it
+// on the screen that the exit handlers have cleared, and the terminal main to the shell,
+// so that a job that ends the program says why after the screen is gone.
+void SetEndNote(std::string cp437);
+const std::string& EndNote();
+
 // Exit status for a code: codes above 255 end with 255.
 int ExitStatusOf(int code);
 

@@ -41,6 +41,7 @@ int RunProgram(const std::vector<std::string>& args) {
     }
     // A run-time error is reported after the exit handlers, on the cleared screen.
     if (RunTimeErrorCode() != 0) TheScreen().WriteLn(RunTimeErrorReport());
+    if (!EndNote().empty()) TheScreen().WriteLn(EndNote());
     return status;
 }
 

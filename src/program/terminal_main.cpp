@@ -9,6 +9,7 @@
 #include "frame/errors.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/program_end.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_render.h"
 #include "program/command_line.h"
@@ -53,6 +54,7 @@ int MainOnTerminal(int argc, char** argv) {
     // The screen is gone with the terminal's alternate screen: the one-line report of a
     // run-time error goes to the shell.
     if (RunTimeErrorCode() != 0) PrintToShell(RunTimeErrorReport());
+    if (!EndNote().empty()) PrintToShell(EndNote());
     return status;
 }
 

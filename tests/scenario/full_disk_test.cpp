@@ -86,8 +86,11 @@ TEST(FullDisk, ImportWhoseDrawingFileDoesNotFitKeepsTheOldOne) {
     const RunResult r = sc.Run();
     EXPECT_FALSE(r.scriptExhausted);
     // The job ends the program at once after its line "Schreibfehler beim Erzeugen der
-    // Zeichnungsdatei(en)"; the end clears the screen.
+    // Zeichnungsdatei(en)"; the end clears the screen, and the line is said again after it.
     EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.final.Text().find("Schreibfehler beim Erzeugen der Zeichnungsdatei(en)"),
+              std::string::npos)
+        << r.final.Text();
     EXPECT_EQ(ReadFile(sc.File("DXF/BIG.BLD")), "old");
     EXPECT_EQ(EntryNames(disk.Path()), before);
     EXPECT_TRUE(r.files.None());
