@@ -159,10 +159,11 @@ void ArchiveScreen::ShowSpace(const TargetSpace& space, bool withLibrary) {
     if (twoLines) SpaceLine(row + 1, space.libraryNeed, space.libraryFree, "Bibliothek");
 }
 
-// Keys typed ahead are discarded by the message boxes themselves before they wait.
+// Keys typed ahead are discarded by the message boxes themselves before they wait. The box
+// says "any key": Enter and the other control keys go on too, not only the characters.
 bool ArchiveScreen::ConfirmCopy() {
-    KeySet keys{key::Esc};
-    keys.AddRange(' ', 127);
+    KeySet keys;
+    keys.AddRange(1, 255);
     const uint8_t k =
         MessageBox(Cp("Irgendeine Taste für Weiter oder <Esc> für Ende"), "Weiter:", keys);
     copyRow_ = Out().WhereY() + 1;

@@ -191,6 +191,21 @@ TEST_F(ArchiveScenario, DefaultTargetsSkipTheDrawingAndCopyEachMacroOnce) {
         EXPECT_EQ(ReadFile(Drawings() + "/HAUS/" + m + ".BLD"), ReadFile(Macro(m))) << m;
 }
 
+// The confirmation says "any key": Enter goes on as a character does.
+TEST_F(ArchiveScenario, EnterAtTheConfirmationGoesOn) {
+    Entry();
+    Type(out.Path() + "/d");
+    Type(out.Path() + "/l");
+    sc.Console().Key(kEnter);  // "Irgendeine Taste für Weiter oder <Esc> für Ende"
+    sc.Console().Key(' ');     // the count
+    sc.Console().Key(kEsc);
+    const RunResult r = Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    const ScreenShot* closing = Closing(r);
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(Area(*closing, 12), "21 Dateien kopiert ! < irgeneine Taste >");
+}
+
 TEST_F(ArchiveScenario, CommandLineTargetGetsTheFilesWithDateTimeAndPermissions) {
     // HAUS.BAK is a backup and stays; HAUS.TXT belongs to the drawing; a directory of the
     // drawing's name is no file of it.
