@@ -9,6 +9,7 @@
 #include "dxfin/import_job.h"
 #include "dxfin/layer_mapping.h"
 #include "dxfin/modern_entities.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "tui/window.h"
 
@@ -48,13 +49,16 @@ void CountNotTakenOver(std::string_view name) {
 }
 
 // A group while an entity that is not taken over is open: its end counts it, unless a
-// group 67 = 1 put it in paper space.
+// group 67 = 1 put it in paper space, or it is a POINT on the layer DEFPOINTS (the
+// definition points of dimensions, which no CAD program draws).
 void WatchSkippedEntity(ParseContext& c) {
     if (c.code == 67) {
-        if (c.valueClass == ValueClass::Integer && c.value.integer == 1)
-            c.skippedInPaperSpace = true;
+        if (c.valueClass == ValueClass::Integer && c.value.integer == 1) c.skippedUncounted = true;
+    } else if (c.code == 8) {
+        if (c.skippedName == "POINT" && EqualIgnoringAsciiCase(c.value.Text(), "DEFPOINTS"))
+            c.skippedUncounted = true;
     } else if (c.code == 0) {
-        if (!c.skippedInPaperSpace) CountNotTakenOver(c.skippedName);
+        if (!c.skippedUncounted) CountNotTakenOver(c.skippedName);
         c.skippedOpen = false;
     }
 }
@@ -73,7 +77,7 @@ void NoteSkippedEntity(ParseContext& c, int k) {
     if (k == KwAttdef || k == KwSeqend || k == KwEndsec || k == KwEndblk || c.inLayoutBlock) return;
     c.skippedName.assign(c.value.Text().substr(0, 31));
     c.skippedOpen = true;
-    c.skippedInPaperSpace = false;
+    c.skippedUncounted = false;
 }
 
 bool IsModernKind(int k) {

@@ -55,9 +55,10 @@ struct ParseContext {
     bool inApplicationGroup = false;       // between 102 "{..." and 102 "}"
     bool ownerInPaperSpace = false;        // a POLYLINE or INSERT with 67 = 1: its followers
     bool inLayoutBlock = false;            // a *Model_Space or *Paper_Space block
-    // An entity that is not taken over, counted when it ends (unless in paper space).
+    // An entity that is not taken over, counted when it ends (unless in paper space or a
+    // definition point of a dimension).
     std::string skippedName;
-    bool skippedOpen = false, skippedInPaperSpace = false;
+    bool skippedOpen = false, skippedUncounted = false;
     // The entities gathered whole before they are converted (LWPOLYLINE, ELLIPSE,
     // MTEXT, SPLINE, HATCH, 3DFACE, 3DLINE).
     GatheredEntity gathered;

@@ -59,7 +59,9 @@ TEST_F(ModernDxfTest, TheFloorPlanGivesTheSameFilesInEveryVersion) {
         Files files = ImportFile(std::string("GR") + version + ".DXF");
         ASSERT_TRUE(q.errors.empty()) << q.errors.front();
         ASSERT_TRUE(q.finished);
-        EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 10 POINT");
+        // The plan's own POINT; the definition points of its dimensions (on DEFPOINTS)
+        // are nothing a user drew and are not named.
+        EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 1 POINT");
         EXPECT_EQ(q.min.x, r12Min.x);
         EXPECT_EQ(q.min.y, r12Min.y);
         EXPECT_EQ(q.max.x, r12Max.x);
