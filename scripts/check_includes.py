@@ -5,6 +5,8 @@ Levels, lowest first: platform < geom < tui < frame < drawing < the jobs (dxfout
 archive, libdoc) < svgout (pictures: drawn with the export's writers, labelled with the
 catalogue's scales) < program < src/main.cpp. A file may include from its own folder and
 from the levels below it; the jobs never include each other. tools/ and tests/ are free.
+A job whose work and screen are separate libraries (SPLIT_JOBS) includes tui/ only in its
+screen part (*_screen.*); svgout includes of the jobs only the export, the one it links.
 
 Usage: check_includes.py [SRC_DIR]   (default: the src/ beside this script's folder)
        check_includes.py --self-test (plants upward includes in a copy and expects them
@@ -30,6 +32,8 @@ LEVELS = {
     "program": 7,
 }
 TOP = 8  # files directly in src/ (main.cpp)
+SPLIT_JOBS = {"libdoc"}
+JOBS_OF_SVGOUT = {"dxfout"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")
 
@@ -63,6 +67,14 @@ def check(src):
                     where = f"{rel}:{number}: {line.strip()}"
                     if other is None or other == own:
                         continue  # the same folder
+                    screen_part = os.path.splitext(name)[0].endswith("_screen")
+                    if own in SPLIT_JOBS and other == "tui" and not screen_part:
+                        problems.append(f"{where} (UI in the work: only *_screen files include tui)")
+                        continue
+                    if (own == "svgout" and LEVELS.get(other) == LEVELS["libdoc"]
+                            and other not in JOBS_OF_SVGOUT):
+                        problems.append(f"{where} (svgout includes a job it does not stand on)")
+                        continue
                     if other not in LEVELS:
                         problems.append(f"{where} (no level: {other}/)")
                     elif LEVELS[other] > own_level:
@@ -79,6 +91,8 @@ def self_test(src):
         ("drawing/planted.cpp", '#include "dxfout/export.h"\n', "upward"),
         ("dxfout/planted.cpp", '#include "archive/archive.h"\n', "each other"),
         ("tui/planted.h", '  #  include "frame/config.h"\n', "upward"),
+        ("libdoc/planted.cpp", '#include "tui/window.h"\n', "UI in the work"),
+        ("svgout/planted.cpp", '#include "libdoc/catalogue.h"\n', "does not stand on"),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:

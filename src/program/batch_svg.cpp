@@ -5,6 +5,8 @@
 #include <string>
 
 #include "frame/config.h"
+#include "libdoc/catalogue.h"
+#include "libdoc/catalogue_texts.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -58,14 +60,18 @@ int RunLibraryPage(const Arguments& args) {
     const std::string outDir = ProgramPathOf(args.positional.back());
     StartInstallation(args);
     if (withDir) LibraryDir() = library;
-    if (!DirectoryExists(LibraryDir())) Fail("Bibliothek nicht gefunden: " + LibraryDir());
+    if (!DirectoryExists(LibraryDir()))
+        Fail(std::string(catalogue_text::LibraryMissing) + LibraryDir());
     const std::string page = JoinPath(outDir, "index.html");
     if (FileExistsAt(page) && !args.Has("--force")) UsageError(OutputExists(page));
     if (!DirectoryExists(outDir) && MakeDirectory(outDir) != 0)
         Fail("Verzeichnis kann nicht angelegt werden: " + outDir);
 
     ProgressLine("Bibliothek " + LibraryDir());
-    const LibraryPageReport report = WriteLibraryPage(outDir, [] { ProgressDot(); });
+    CatalogueQuestions silent;  // the listing tells nothing
+    const LibraryPageRequest request{LibraryDir(), ReadLibraryNames(LibraryDir(), silent),
+                                     LibDoc().layout, LibDoc().maxMagnification};
+    const LibraryPageReport report = WriteLibraryPage(request, outDir, [] { ProgressDot(); });
     if (report.ioCode != 0) Fail("Datei kann nicht erzeugt werden: " + report.file);
     for (const LibraryEntry& e : report.entries) {
         if (!e.problem.empty()) Warn(e.name + ": " + e.problem + ", Platzhalter gezeichnet");
