@@ -1,10 +1,11 @@
 // Timed command: the catalogue of a generated library of 500 macros (40 elements each:
-// lines, circles, arcs, rectangles, texts, dimensions) on DIN A4, 20 sheets, with a
-// run that answers every question with its proposal and shows nothing.
+// lines, circles, arcs, rectangles, texts, dimensions) on DIN A4, 20 sheets, every
+// question answered with its proposal and nothing shown.
 //
 //   libdoc_bench make DIR   writes DIR/LIB (the macros) and DIR/SHEETS
 //   libdoc_bench run DIR    writes the sheets into DIR/SHEETS, prints the time
-// For farm-bench: make once, then time "libdoc_bench run DIR".
+// scripts/bench.sh builds it and runs both steps; to time it alone, make once, then run
+// "libdoc_bench run DIR" as often as needed (it prints its own time).
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -441,7 +441,7 @@ TEST_F(ModernDxfTest, MtextLinesArePlacedByTheirAttachmentPoint) {
 TEST_F(ModernDxfTest, APlaneSeenFromBelowLandsWhereEzdxfSaysItIs) {
     const std::string dxf = out + "/MIRROR.DXF";
     const PeerRun run = RunPeerScript("tests/dxfin/write_mirrored_dxf.py", {dxf});
-    if (!run.available) GTEST_SKIP() << run.skipReason;
+    if (!run.available) HP_SKIP_MISSING_PEER(run.skipReason);
     ASSERT_EQ(run.status, 0) << run.output;
     std::istringstream facts(run.output);
     std::string kind;
