@@ -157,10 +157,21 @@ TEST(CommandLine, ExportWritesTheDialogsDxf) {
         fs::copy_file(sc.File(std::string("ZEICHNG/") + drawing + ".BLD"),
                       elsewhere.File(std::string("zeichng/") + drawing + ".bld"));
         cli = RunCli(elsewhere.Path(), {"export", "--installation", sc.InstallDir(),
-                                        std::string("zeichng/") + drawing, "aus.dxf"});
+                                        std::string("zeichng/") + drawing, "ausgabe/haus.dxf"});
+        EXPECT_EQ(cli.status, 1) << "no folder ausgabe yet";
+        fs::create_directory(elsewhere.File("ausgabe"));
+        cli = RunCli(elsewhere.Path(), {"export", "--installation", sc.InstallDir(),
+                                        std::string("zeichng/") + drawing, "ausgabe/haus.dxf"});
         EXPECT_EQ(cli.status, 0) << cli.err;
-        EXPECT_TRUE(ReadFile(elsewhere.File("AUS.DXF")) == expected)
-            << "the name upper-cased as the dialog does";
+        EXPECT_TRUE(ReadFile(elsewhere.File("ausgabe/haus.dxf")) == expected)
+            << "exactly the path given";
+        EXPECT_FALSE(fs::exists(elsewhere.File("ausgabe/HAUS.DXF")));
+        // Without a name: the window's proposal, beside the drawing.
+        cli = RunCli(elsewhere.Path(), {"export", "--installation", sc.InstallDir(),
+                                        std::string("zeichng/") + drawing});
+        EXPECT_EQ(cli.status, 0) << cli.err;
+        EXPECT_TRUE(ReadFile(elsewhere.File(std::string("zeichng/") + drawing + ".DXF")) ==
+                    expected);
     }
 }
 
@@ -362,6 +373,10 @@ TEST(CommandLine, FailuresEndWithOneLineAndTheirStatus) {
          2,
          "hilfsprogramme export: Datei schon vorhanden (--force ersetzt sie): " + inst +
              "/ZEICHNG/HAUS.DXF\n"},
+        {"drawing file as output",
+         {"export", "ZEICHNG/HAUS", "kopie.bld"},
+         2,
+         "hilfsprogramme export: Unzulässiger Dateiname\n"},
         {"unknown option",
          {"export", "ZEICHNG/HAUS", "--forse"},
          2,
