@@ -23,6 +23,7 @@
 #include "drawing/records.h"
 #include "platform/cp437.h"
 #include "sample_drawings.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -292,6 +293,26 @@ TEST(CommandLine, ArchiveCopiesWhatTheDialogCopies) {
     cli = RunCli(sc.InstallDir(), {"archive", "ZEICHNG/HAUS", viaCli, "--replace=all"});
     EXPECT_EQ(cli.status, 0) << cli.err;
     EXPECT_EQ(FilesBelow(viaCli), expected);
+}
+
+// The check for existing targets looks only at files the copy would write: a macro name
+// with a path in it is not one of them, whatever lies where it points.
+TEST(CommandLine, ArchiveIgnoresTargetsOfNamesWithAPath) {
+    Scenario sc;
+    TempDir out;
+    WriteFileAt(out.File("A.BLD"), "unrelated");
+    out.MakeDir("X");
+    demo::SampleFile drawing;
+    drawing.name = "PFADE";
+    for (const char* macro : {"../../A", "TUER90"})
+        drawing.records.push_back(MacroReference(macro));
+    demo::WriteSampleFile(sc.File("ZEICHNG"), drawing);
+    const CliResult cli =
+        RunCli(sc.InstallDir(), {"archive", "ZEICHNG/PFADE", out.Path(), out.File("X/EVIL")});
+    EXPECT_EQ(cli.status, 1) << "the name with a path is no macro of the library: " << cli.err;
+    EXPECT_NE(cli.err.find("Fehler beim Kopieren"), std::string::npos) << cli.err;
+    EXPECT_EQ(ReadFile(out.File("A.BLD")), "unrelated");
+    EXPECT_EQ(ReadFile(out.File("X/EVIL/TUER90.BLD")), ReadFile(sc.File("MAKROS/TUER90.BLD")));
 }
 
 TEST(CommandLine, CatalogueWritesTheDialogsSheets) {
