@@ -157,8 +157,8 @@ ExportResult OpenTargetFile() {
     std::string name = JoinPath(DrawingDir(), DrawingName() + ".DXF");
     for (;;) {
         if (!ask.AskTargetName(name)) return ExportResult::Cancelled;
-        name = UpperCaseText(name);
-        if (name.find(".BLD") == std::string::npos) break;
+        // A drawing file is never the target, in whatever letter case it is named.
+        if (UpperCaseText(name).find(".BLD") == std::string::npos) break;
         ask.TargetNameRefused();
     }
 

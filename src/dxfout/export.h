@@ -49,10 +49,10 @@ class ExportQuestions {
     virtual void DrawingMissing(const std::string& drawingName) = 0;
     virtual void HeaderUnreadable() = 0;
     // The DXF file name. name holds the proposal (the drawing's path with ".DXF"), after a
-    // refusal the refused name; the answer replaces it (the export upper-cases it). false
-    // cancels the export.
+    // refusal the refused name; the answer replaces it and is the path written, as it
+    // stands (the export window upper-cases what was typed). false cancels the export.
     virtual bool AskTargetName(std::string& name) = 0;
-    // The answer holds ".BLD": said, then the name is asked again.
+    // The answer holds ".BLD" (in any letter case): said, then the name is asked again.
     virtual void TargetNameRefused() = 0;
     // The file exists already: true replaces it, false cancels the export.
     virtual bool ConfirmOverwrite(const std::string& name) = 0;

@@ -55,6 +55,7 @@ class ScreenExportQuestions final : public ExportQuestions {
         const KeySet exitKeys{key::Enter, key::PgDn, key::PgUp, key::Esc};
         const uint8_t last = EditLine(name, NameFieldLength, NameFieldColumn, nameRow_, exitKeys,
                                       FileNameChars() | PathChars());
+        name = UpperCaseText(name);
         return last != key::Esc;
     }
 

@@ -319,6 +319,12 @@ bool HostToProgramPath(std::string_view host, std::string& out) {
     return Cp437ToUtf8(out) == host;
 }
 
+std::string PathOnDisk(std::string_view path) {
+    std::string real;
+    if (!HostToProgramPath(ResolvePath(path), real)) real = std::string(path);
+    return real;
+}
+
 void InjectFault(FileOp op, std::string pathSuffix, int code, int times) {
     if (times == 0) return;
     State().faults.push_back({op, std::move(pathSuffix), code, times});

@@ -27,6 +27,10 @@ inline constexpr int IoNotOpen = 103;  // an operation on a File that is not ope
 std::string ResolvePath(std::string_view path);
 // Host path (UTF-8) back to a program path (CP437); false when not representable.
 bool HostToProgramPath(std::string_view host, std::string& out);
+// A program path as a message names it: the components that exist by their names on disk,
+// the rest as given (the path itself when its real form has no program form). A job that
+// upper-cased a path the user gave still names the file the user knows.
+std::string PathOnDisk(std::string_view path);
 
 // Fault injection for tests: the next `times` operations `op` on a path whose resolved
 // form (relative or absolute) ends with pathSuffix, ignoring ASCII case, fail with code

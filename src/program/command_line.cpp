@@ -352,9 +352,7 @@ void StartInstallation(const Arguments& args) {
 }
 
 std::string RealName(const std::string& cp437Path) {
-    std::string real;
-    if (!HostToProgramPath(ResolvePath(cp437Path), real)) real = cp437Path;
-    return real;
+    return PathOnDisk(cp437Path);
 }
 
 std::string OutputExists(const std::string& cp437Path) {
