@@ -1,5 +1,6 @@
 #include "dxfin/entity_handlers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -135,6 +136,21 @@ void HandlePolylineGroup(ParseContext& c) {
             break;
         case 70:
             c.closed = (c.value.integer & 1) != 0;
+            if (c.kind == KwPolyline) {
+                const int flags = c.value.integer;
+                GatheredMesh& mesh = c.mesh;
+                mesh.kind = (flags & 64) != 0   ? MeshKind::Polyface
+                            : (flags & 16) != 0 ? MeshKind::Polygon
+                                                : MeshKind::None;
+                mesh.closedM = (flags & 1) != 0;
+                mesh.closedN = (flags & 32) != 0;
+            }
+            break;
+        case 71:
+            if (c.kind == KwPolyline) c.mesh.m = c.value.integer;
+            break;
+        case 72:
+            if (c.kind == KwPolyline) c.mesh.n = c.value.integer;
             break;
         default:
             break;
@@ -142,6 +158,18 @@ void HandlePolylineGroup(ParseContext& c) {
 }
 
 void HandleVertexGroup(ParseContext& c) {
+    if (c.mesh.kind != MeshKind::None) {
+        if (c.code == 70) {
+            c.mesh.vertexFlags = c.value.integer;
+            return;
+        }
+        if (c.code >= 71 && c.code <= 74) {
+            // Vertex numbers go beyond 16 bits: taken from the real.
+            const double index = std::clamp(c.value.real, -1e9, 1e9);
+            c.mesh.face[static_cast<size_t>(c.code - 71)] = static_cast<int>(index);
+            return;
+        }
+    }
     switch (c.code) {
         case 0:
             EndEntity(c);

@@ -316,6 +316,8 @@ constexpr std::string_view Keywords[] = {
     "MTEXT",
     "SPLINE",
     "HATCH",
+    "HELIX",
+    "MLINE",
 };
 
 struct LineTypeName {

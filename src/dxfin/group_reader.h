@@ -167,10 +167,12 @@ enum DxfKeyword : int {
     KwMtext = 34,
     KwSpline = 35,
     KwHatch = 36,
+    KwHelix = 37,
+    KwMline = 38,
 };
 // The first line of a binary DXF file.
 inline constexpr std::string_view BinaryDxfSentinel = "AutoCAD Binary DXF";
-// 0..36, or -1 (also for texts shorter than 3 characters). Exact, case-sensitive.
+// 0..38, or -1 (also for texts shorter than 3 characters). Exact, case-sensitive.
 int KeywordIndex(std::string_view text);
 // The LineType (0 solid, 1 dashed, 2 dash-dot) of a DXF line type name; 0 when unknown.
 uint8_t LineTypeOfName(std::string_view name);

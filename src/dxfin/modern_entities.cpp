@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "dxfin/entity_handlers.h"
 #include "dxfin/layer_mapping.h"
 #include "frame/fonts.h"
 #include "geom/curves.h"
+#include "platform/cp437.h"
 #include "tui/window.h"
 
 namespace hp {
@@ -23,6 +26,16 @@ constexpr size_t MaxFilledCorners = 200;
 constexpr size_t MaxFilledCornersOfHatch = 4000;
 // The spline tolerance: this part of the spline's extent.
 constexpr double SplineTolerance = 0.001;
+// Bounds of the pattern lines: of one HATCH, and of all hatches of one import.
+constexpr size_t MaxPatternPiecesOfHatch = 50000;
+constexpr size_t MaxPatternStepsOfHatch = 20000000;
+constexpr size_t MaxPatternPiecesOfImport = 2000000;
+constexpr size_t MaxPatternStepsOfImport = 200000000;
+
+// What a cap left out of an entity, named on the end line ("HATCH-Muster (zu groß)").
+void CountCapReached(std::string_view what) {
+    CountNotTakenOver(Cp(std::string(what) + " (zu groß)"));
+}
 
 void SeenThreeD() {
     DxfImport().threeDSeen = true;
@@ -137,6 +150,10 @@ void EllipseGroup(ParseContext& c) {
 
 void SplineGroup(ParseContext& c) {
     GatheredSpline& s = c.gathered.spline;
+    // A HELIX carries the spline of its turns, then its own axis, radius and turns.
+    bool& helixGroups = c.gathered.values.helixGroups;
+    if (c.code == 100) helixGroups = c.value.Text() == "AcDbHelix";
+    if (helixGroups) return;
     if (ListPointPart(c, 10, s.control, MaxSplinePoints) ||
         ListPointPart(c, 11, s.fit, MaxSplinePoints))
         return;
@@ -152,6 +169,51 @@ void SplineGroup(ParseContext& c) {
             break;
         case 41:
             PushCapped(s.weights, c.value.real, MaxSplinePoints);
+            break;
+        default:
+            break;
+    }
+}
+
+void MlineGroup(ParseContext& c) {
+    GatheredEntity& g = c.gathered;
+    GatheredValues& v = g.values;
+    if (!g.mlineMiters.empty() && PointPart(c, 13, g.mlineMiters.back())) return;
+    switch (c.code) {
+        case 11:
+            if (g.mlineVertices.size() >= MaxGatheredVertices) {
+                v.offsetPending = false;
+                v.mlineElement = MaxMlineElements;  // the rest of the vertex ignored
+                break;
+            }
+            g.mlineVertices.push_back({c.value.real, 0.0});
+            g.mlineMiters.emplace_back();
+            g.mlineOffsets.resize(g.mlineVertices.size() * static_cast<size_t>(v.mlineElements));
+            v.mlineElement = 0;
+            v.offsetPending = false;
+            break;
+        case 21:
+            if (!g.mlineVertices.empty() && v.mlineElement == 0)
+                g.mlineVertices.back().y = c.value.real;
+            break;
+        case 71:
+            v.g71 = c.value.integer;
+            break;
+        case 73:  // before the vertices
+            if (g.mlineVertices.empty())
+                v.mlineElements = std::clamp<int>(c.value.integer, 0, MaxMlineElements);
+            break;
+        case 74:  // the parameters of the next element: the first is its offset
+            v.offsetPending =
+                c.value.integer > 0 && v.mlineElement < static_cast<size_t>(v.mlineElements);
+            ++v.mlineElement;
+            break;
+        case 41:
+            if (v.offsetPending && !g.mlineVertices.empty()) {
+                g.mlineOffsets[(g.mlineVertices.size() - 1) * static_cast<size_t>(v.mlineElements) +
+                               v.mlineElement - 1] = c.value.real;
+                v.offsetPending = false;
+            }
             break;
         default:
             break;
@@ -270,6 +332,50 @@ void FinishHatchPath(GatheredEntity& g) {
     v.hatchPhase = 0;
 }
 
+// The groups after the boundary paths: the pattern's definition lines (after 78), then
+// the seed points (after 98).
+void PatternGroup(ParseContext& c) {
+    GatheredEntity& g = c.gathered;
+    GatheredValues& v = g.values;
+    if (c.code == 78) v.inPattern = true;
+    if (c.code == 98) v.inPattern = false;
+    if (!v.inPattern) return;
+    if (c.code == 53) {
+        if (g.pattern.size() >= MaxPatternLines) {
+            v.patternTooBig = true;
+            v.inPattern = false;
+            return;
+        }
+        g.pattern.emplace_back();
+        g.pattern.back().angle = c.value.real;
+        return;
+    }
+    if (g.pattern.empty()) return;
+    PatternLine& line = g.pattern.back();
+    switch (c.code) {
+        case 43:
+            line.base.x = c.value.real;
+            break;
+        case 44:
+            line.base.y = c.value.real;
+            break;
+        case 45:
+            line.offset.x = c.value.real;
+            break;
+        case 46:
+            line.offset.y = c.value.real;
+            break;
+        case 49:
+            if (line.dashes.size() >= MaxPatternDashes)
+                v.patternTooBig = true;
+            else
+                line.dashes.push_back(c.value.real);
+            break;
+        default:
+            break;
+    }
+}
+
 void HatchGroup(ParseContext& c) {
     GatheredEntity& g = c.gathered;
     GatheredValues& v = g.values;
@@ -281,7 +387,10 @@ void HatchGroup(ParseContext& c) {
         SetItemLineType(c);
         return;
     }
-    if (v.hatchPhase == 3) return;  // pattern and seed points
+    if (v.hatchPhase == 3) {
+        PatternGroup(c);
+        return;
+    }
     if (c.code == 92) {
         FinishHatchPath(g);
         if (g.pathStarts.size() >= MaxHatchPaths) {
@@ -474,6 +583,25 @@ void FinishSpline(ParseContext& c) {
     EmitLines(c, c.item, points.data(), points.size(), false);
 }
 
+// Each element of the MLINE a line through its points: the vertices moved along their
+// miter directions by the element's offset.
+void FinishMline(ParseContext& c) {
+    const GatheredEntity& g = c.gathered;
+    const auto elements = static_cast<size_t>(g.values.mlineElements);
+    const size_t n = g.mlineVertices.size();
+    const bool closed = (g.values.g71 & 2) != 0;
+    std::vector<RealPoint> points(n);
+    for (size_t e = 0; e < elements; ++e) {
+        for (size_t i = 0; i < n; ++i) {
+            const RealPoint& p = g.mlineVertices[i];
+            const RealPoint& miter = g.mlineMiters[i];
+            const double offset = g.mlineOffsets[i * elements + e];
+            points[i] = Minus({p.x + miter.x * offset, p.y + miter.y * offset}, c.blockBase);
+        }
+        EmitLines(c, c.item, points.data(), n, closed);
+    }
+}
+
 // The width of a line of text in its source font, for height 1.
 double SourceTextWidth(std::string_view text, int16_t font) {
     const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
@@ -567,11 +695,51 @@ void FillPolygon(ParseContext& c, const MetaItem& style, std::vector<RealPoint>&
     for (const auto& t : triangles) solid(t[0], t[1], t[2], nullptr);
 }
 
+// The boundary paths one by one, without repeated points, in the entity's plane.
+std::vector<std::vector<RealPoint>> HatchPaths(const GatheredEntity& g) {
+    std::vector<std::vector<RealPoint>> paths;
+    for (size_t i = 0; i < g.pathStarts.size(); ++i) {
+        const size_t from = std::min(g.pathStarts[i], g.hatchPoints.size());
+        const size_t to = i + 1 < g.pathStarts.size() ? g.pathStarts[i + 1] : g.hatchPoints.size();
+        paths.emplace_back(g.hatchPoints.begin() + static_cast<std::ptrdiff_t>(from),
+                           g.hatchPoints.begin() + static_cast<std::ptrdiff_t>(std::max(from, to)));
+        CleanPath(paths.back());
+    }
+    return paths;
+}
+
+// The pattern's lines inside the boundary paths; false (nothing emitted) beyond the caps.
+bool EmitPatternLines(ParseContext& c, const PlaneMap& m) {
+    const GatheredEntity& g = c.gathered;
+    if (g.values.patternTooBig) return false;
+    DxfImportState& s = DxfImport();
+    PatternBudget budget;
+    budget.maxPieces =
+        std::min(MaxPatternPiecesOfHatch,
+                 MaxPatternPiecesOfImport - std::min(s.patternPieces, MaxPatternPiecesOfImport));
+    budget.maxSteps =
+        std::min(MaxPatternStepsOfHatch,
+                 MaxPatternStepsOfImport - std::min(s.patternSteps, MaxPatternStepsOfImport));
+    std::vector<LinePiece> pieces;
+    size_t steps = 0;
+    const bool fits = PatternPieces(g.pattern, HatchPaths(g), budget, pieces, &steps);
+    s.patternSteps += steps;
+    if (!fits) return false;
+    s.patternPieces += pieces.size();
+    for (const LinePiece& piece : pieces)
+        c.itemSink(LineItem(c.item, Placed(c, m, piece.from), Placed(c, m, piece.to)));
+    return true;
+}
+
 void FinishHatch(ParseContext& c) {
     GatheredEntity& g = c.gathered;
     FinishHatchPath(g);
     const PlaneMap m = PlaneOf(c.extrusion);
     const bool solidFill = (g.values.g70 & 1) != 0;
+    if (!solidFill && (!g.pattern.empty() || g.values.patternTooBig)) {
+        if (EmitPatternLines(c, m)) return;
+        CountCapReached("HATCH-Muster");  // its boundary instead
+    }
     const MetaItem style = c.item;
     std::vector<RealPoint> path;
     size_t filledCorners = 0;
@@ -632,7 +800,11 @@ void HandleGatheredGroup(ParseContext& c) {
             EllipseGroup(c);
             break;
         case KwSpline:
+        case KwHelix:
             SplineGroup(c);
+            break;
+        case KwMline:
+            MlineGroup(c);
             break;
         default:
             break;
@@ -655,13 +827,72 @@ void FinishGatheredEntity(ParseContext& c) {
             FinishMtext(c);
             break;
         case KwSpline:
+        case KwHelix:
             FinishSpline(c);
+            break;
+        case KwMline:
+            FinishMline(c);
             break;
         case KwHatch:
             FinishHatch(c);
             break;
         default:
             break;
+    }
+}
+
+void GatherMeshVertex(ParseContext& c) {
+    GatheredMesh& mesh = c.mesh;
+    // A polyface mesh's face record: flag 128 without 64.
+    const bool face = mesh.kind == MeshKind::Polyface && (mesh.vertexFlags & 192) == 128;
+    if (face) {
+        if (mesh.faces.size() < MaxGatheredVertices)
+            mesh.faces.push_back(mesh.face);
+        else
+            CountCapReached("POLYLINE-Netz");
+    } else if (mesh.vertices.size() < MaxGatheredVertices) {
+        mesh.vertices.push_back(c.item.First());  // in world coordinates: no plane
+    } else {
+        CountCapReached("POLYLINE-Netz");
+    }
+    mesh.vertexFlags = 0;
+    mesh.face = {};
+}
+
+void FinishMesh(ParseContext& c) {
+    const GatheredMesh& mesh = c.mesh;
+    const std::vector<RealPoint>& points = mesh.vertices;
+    MetaItem style;
+    style.SetLevel(c.polylineLevel == 255 ? 1 : c.polylineLevel);
+    style.SetLineType(c.polylineLineType);
+    if (mesh.kind == MeshKind::Polygon) {
+        const auto n = static_cast<size_t>(std::max(mesh.n, 0));
+        if (n == 0) return;
+        const size_t m = std::min(static_cast<size_t>(std::max(mesh.m, 0)), points.size() / n);
+        std::vector<RealPoint> column(m);
+        for (size_t i = 0; i < m; ++i) EmitLines(c, style, &points[i * n], n, mesh.closedN);
+        for (size_t j = 0; j < n; ++j) {
+            for (size_t i = 0; i < m; ++i) column[i] = points[i * n + j];
+            EmitLines(c, style, column.data(), m, mesh.closedM);
+        }
+        return;
+    }
+    // An edge that two faces share is drawn once.
+    std::set<std::pair<size_t, size_t>> drawn;
+    for (const std::array<int, 4>& face : mesh.faces) {
+        std::array<int, 4> corners{};
+        size_t count = 0;
+        for (int index : face)
+            if (index != 0) corners[count++] = index;
+        for (size_t k = 0; k < count; ++k) {
+            // A negative number: the edge from this corner on is invisible.
+            const int from = corners[k], to = corners[(k + 1) % count];
+            const auto a = static_cast<size_t>(std::abs(from));
+            const auto b = static_cast<size_t>(std::abs(to));
+            if (from < 0 || a == b || a > points.size() || b > points.size()) continue;
+            if (!drawn.insert({std::min(a, b), std::max(a, b)}).second) continue;
+            c.itemSink(LineItem(style, points[a - 1], points[b - 1]));
+        }
     }
 }
 

@@ -35,19 +35,6 @@ bool IsKeyword(const ParseContext& c, int keyword) {
            KeywordIndex(c.value.Text()) == keyword;
 }
 
-// The entities not taken over: at most this many names are told apart.
-constexpr size_t MaxNotTakenOverNames = 64;
-
-void CountNotTakenOver(std::string_view name) {
-    auto& list = DxfImport().notTakenOver;
-    for (auto& [n, count] : list)
-        if (n == name) {
-            ++count;
-            return;
-        }
-    if (list.size() < MaxNotTakenOverNames) list.emplace_back(name, 1);
-}
-
 // A group while an entity that is not taken over is open: its end counts it, unless a
 // group 67 = 1 put it in paper space, or it is a POINT on the layer DEFPOINTS (the
 // definition points of dimensions, which no CAD program draws).
@@ -81,7 +68,7 @@ void NoteSkippedEntity(ParseContext& c, int k) {
 }
 
 bool IsModernKind(int k) {
-    return k >= KwLwpolyline && k <= KwHatch;
+    return k >= KwLwpolyline && k <= KwMline;
 }
 bool IsStartingKind(int k) {
     return k == KwLine || k == KwPolyline || (k >= KwCircle && k <= KwDimension) || k == Kw3dFace ||
@@ -102,6 +89,7 @@ bool IsNumber(ValueClass v) {
 }
 
 void ResetPolyline(ParseContext& c) {
+    c.mesh.Clear();
     c.polylineExtrusion = ExtrusionDirection();
     c.defaultStartWidth = 0.0;
     c.defaultEndWidth = 0.0;
@@ -120,6 +108,10 @@ void FinishPending(ParseContext& c) {
     if (!IsEmittedKind(c.kind)) return;
     ++c.vertexCounter;
     if (c.skip) return;
+    if (c.kind == KwVertex && c.mesh.kind != MeshKind::None) {
+        GatherMeshVertex(c);
+        return;
+    }
     PlaceOnEntityPlane(c);
     if (MakePolylineSegment(c)) c.emitter(c);
 }
@@ -209,6 +201,19 @@ void SkipOtherSection() {
     } while (!IsKeyword(c, KwEndsec));
 }
 
+// The entities not taken over: at most this many names are told apart.
+constexpr size_t MaxNotTakenOverNames = 64;
+
+void CountNotTakenOver(std::string_view name) {
+    auto& list = DxfImport().notTakenOver;
+    for (auto& [n, count] : list)
+        if (n == name) {
+            ++count;
+            return;
+        }
+    if (list.size() < MaxNotTakenOverNames) list.emplace_back(name, 1);
+}
+
 std::string NotTakenOverLine(size_t width) {
     auto list = DxfImport().notTakenOver;
     if (list.empty()) return {};
@@ -265,7 +270,11 @@ void EndEntity(ParseContext& c) {
         c.skip = IsSkippedKind(k) || (c.ownerInPaperSpace && (k == KwVertex || k == KwAttrib));
         StartEntityCommon(c, k);
     } else if (k == KwSeqend) {
-        if ((c.kind == KwVertex || c.kind == KwAttrib) && !c.skip) {
+        if (c.mesh.kind != MeshKind::None) {
+            if (c.kind == KwVertex && !c.skip) GatherMeshVertex(c);
+            if (!c.ownerInPaperSpace) FinishMesh(c);
+            c.mesh.Clear();
+        } else if ((c.kind == KwVertex || c.kind == KwAttrib) && !c.skip) {
             if (c.kind == KwVertex) {
                 ++c.vertexCounter;
                 PlaceOnEntityPlane(c);
@@ -360,6 +369,8 @@ void DispatchGroup(ParseContext& c) {
         case KwMtext:
         case KwSpline:
         case KwHatch:
+        case KwHelix:
+        case KwMline:
             HandleGatheredGroup(c);
             break;
         default:

@@ -45,6 +45,7 @@ struct ParseContext {
     uint16_t vertexCounter = 0;
     bool closed = false;
     MetaItem previousVertex;  // the last vertex of the polyline being read
+    GatheredMesh mesh;        // of a POLYLINE that is a mesh
 
     std::string text;     // group 1 of the entity (up to 255 characters)
     RealPoint blockBase;  // subtracted from every coordinate read
@@ -79,6 +80,8 @@ struct DxfImportState {
     bool explodeSimpleInserts = false;  // "BLOCKS zu Gruppen zerlegen :" answered "J"
     // The entities not taken over: name and count, in the order first met.
     std::vector<std::pair<std::string, uint32_t>> notTakenOver;
+    // The work and the lines that the hatch patterns of this import have taken.
+    size_t patternSteps = 0, patternPieces = 0;
     // The DXF file: its directory (with its trailing "/"), base name (up to 8) and
     // extension, as the generation uses them.
     std::string dxfDir, dxfBaseName, dxfExtension;
@@ -99,6 +102,8 @@ int ReadSectionStart();
 void SkipHeaderSection();
 // A section of another name (CLASSES, OBJECTS, ...): passed over up to its ENDSEC.
 void SkipOtherSection();
+// One more of the name (an entity kind, or what was left out of one) on the end line.
+void CountNotTakenOver(std::string_view name);
 // The line that names the entities not taken over ("" when there were none), cut to
 // width characters at a whole entry.
 std::string NotTakenOverLine(size_t width);
