@@ -75,6 +75,23 @@ double CachedFontRatio(int font) {
 
 }  // namespace
 
+bool ArcRoundsToChord(double startDegrees, double endDegrees) {
+    int16_t start = RoundToInt(startDegrees), end = RoundToInt(endDegrees);
+    NormDegrees(start);
+    NormDegrees(end);
+    double sweep = endDegrees - startDegrees;
+    if (sweep <= 0) sweep += 360.0;
+    return start == end && sweep > 0 && sweep < 180.0;
+}
+
+RealPoint PointOnArc(const RealPoint& centre, double rx, double ry, double rotation, double a) {
+    RealPoint p;
+    EllipsePoint(rx, ry, a, p.x, p.y);
+    SetRotation(rotation);
+    ApplyRotation(p.x, p.y);
+    return {centre.x + p.x, centre.y + p.y};
+}
+
 void ConvertLine(const MetaItem& item) {
     DrawingRecord r;
     r.SetElementType(ElementType::Line);
@@ -93,6 +110,17 @@ void ConvertLine(const MetaItem& item) {
 }
 
 void ConvertArc(const MetaItem& item) {
+    const double startAngle = item.Real(meta::StartAngle), endAngle = item.Real(meta::EndAngle);
+    if (item.Kind() == MetaItemKind::Arc && ArcRoundsToChord(startAngle, endAngle)) {
+        const double rx = item.Real(meta::RadiusX), ry = item.Real(meta::RadiusY);
+        const double rotation = item.Real(meta::ArcRotation);
+        MetaItem chord = item;
+        chord.SetKind(MetaItemKind::Line);
+        chord.SetFirst(PointOnArc(item.First(), rx, ry, rotation, startAngle));
+        chord.SetPoint(meta::LineEndX, PointOnArc(item.First(), rx, ry, rotation, endAngle));
+        ConvertLine(chord);
+        return;
+    }
     DrawingRecord r;
     r.SetRadiusX(ToDrawingLength(item.Real(meta::RadiusX)));
     r.SetRadiusY(ToDrawingLength(item.Real(meta::RadiusY)));

@@ -22,6 +22,10 @@ struct ArcSegment {
     bool first;
 };
 
+// A straight segment that no shape took: a Line with the segment's pen width, or a
+// hatched quadrilateral when the width changes.
+void ConvertPlainStraight(const MetaItem& item, const Straight& s);
+
 Straight StraightOf(const MetaItem& m) {
     return {m.Point(meta::X), m.Point(meta::SegmentEndX), m.Real(meta::SegmentStartWidth),
             m.Real(meta::SegmentEndWidth), m.Byte(meta::StraightSegmentFirst) != 0};
@@ -246,14 +250,21 @@ bool MatchOctagon(const MetaItem& item, int w) {
     seg[0] = StraightOf(item);
     for (int k = 1; k < 8; ++k) seg[k] = StraightOf(f[k]);
     RealPoint dir[8];
+    const int side = ToDrawingLength(PointDistance(seg[0].start, seg[0].end));
     for (int k = 0; k < 8; ++k) {
         const double len = PointDistance(seg[k].start, seg[k].end);
         if (!(len > GeometryEpsilon)) return false;
         dir[k] = {(seg[k].end.x - seg[k].start.x) / len, (seg[k].end.y - seg[k].start.y) / len};
+        // A regular octagon: every side as long as the first, to the drawing's rounding
+        // (a rectangle with chamfered corners also turns by 45 degrees at each corner).
+        if (std::abs(ToDrawingLength(len) - side) > 1) return false;
         if (k == 0) continue;
-        // Each segment turns by 45 degrees and keeps the width.
+        // Each segment turns by 45 degrees, all the same way, and keeps the width.
+        const double turn = dir[k - 1].x * dir[k].y - dir[k - 1].y * dir[k].x;
+        const double firstTurn = dir[0].x * dir[1].y - dir[0].y * dir[1].x;
         if (!(std::fabs(DotProduct(dir[k], dir[k - 1]) - 0.70710678) < 0.002) ||
-            ToDrawingLength(seg[k].ws) != w || ToDrawingLength(seg[k].we) != w)
+            (turn > 0) != (firstTurn > 0) || ToDrawingLength(seg[k].ws) != w ||
+            ToDrawingLength(seg[k].we) != w)
             return false;
     }
     if (ToDrawingLength(PointDistance(seg[7].end, seg[0].start)) > 1) return false;
@@ -281,7 +292,13 @@ void ConvertStraightSegment(const MetaItem& item) {
         const int w = (w1 + w2) / 2;
         handled = MatchSquareOrRectangle(item, w) || MatchOctagon(item, w);
     }
-    if (handled) return;
+    if (!handled) ConvertPlainStraight(item, s);
+}
+
+namespace {
+
+void ConvertPlainStraight(const MetaItem& item, const Straight& s) {
+    const int w1 = ToDrawingLength(s.ws), w2 = ToDrawingLength(s.we);
     if (std::abs(w1 - w2) >= 4) {
         TaperedStraight(item, s);
         return;
@@ -302,6 +319,8 @@ void ConvertStraightSegment(const MetaItem& item) {
     r.SetY2(q2.y);
     if (IsDrawableLine(r)) EmitRecord(r);
 }
+
+}  // namespace
 
 bool MatchFullCircle(const MetaItem& item, int w) {
     const Followers f;
@@ -426,6 +445,13 @@ void ConvertArcSegment(const MetaItem& item) {
     if (s.first && std::abs(w1 - w2) < 2) {
         const int w = (w1 + w2) / 2;
         if (MatchFullCircle(item, w) || MatchOblong(item, w)) return;
+    }
+    if (ArcRoundsToChord(s.start, s.end)) {
+        const Straight chord{PointOnArc(s.centre, s.rx, s.ry, s.rotation, s.start),
+                             PointOnArc(s.centre, s.rx, s.ry, s.rotation, s.end), s.ws, s.we,
+                             false};
+        ConvertPlainStraight(item, chord);
+        return;
     }
     DrawingRecord r = RecordOf(item, ElementType::Arc);
     if (w1 == 0 && w2 == 0) r.SetLineType(item.LineType());
