@@ -73,8 +73,10 @@ double CachedFontRatio(int font) {
     return c.fontRatio[static_cast<size_t>(font)];
 }
 
-}  // namespace
-
+// An arc counter-clockwise from start to end (degrees) that whole degrees cannot hold:
+// both ends round to the same degree although it sweeps less than a half turn. It is
+// drawn as its chord, as equal whole degrees would make it a full circle. (Polyline arcs
+// need no such care: a bulge below 0.01, less than 2.3 degrees, is a straight segment.)
 bool ArcRoundsToChord(double startDegrees, double endDegrees) {
     int16_t start = RoundToInt(startDegrees), end = RoundToInt(endDegrees);
     NormDegrees(start);
@@ -84,6 +86,8 @@ bool ArcRoundsToChord(double startDegrees, double endDegrees) {
     return start == end && sweep > 0 && sweep < 180.0;
 }
 
+// The point at angle a (degrees) of the arc about centre with the radii rx, ry, turned by
+// rotation degrees.
 RealPoint PointOnArc(const RealPoint& centre, double rx, double ry, double rotation, double a) {
     RealPoint p;
     EllipsePoint(rx, ry, a, p.x, p.y);
@@ -91,6 +95,8 @@ RealPoint PointOnArc(const RealPoint& centre, double rx, double ry, double rotat
     ApplyRotation(p.x, p.y);
     return {centre.x + p.x, centre.y + p.y};
 }
+
+}  // namespace
 
 void ConvertLine(const MetaItem& item) {
     DrawingRecord r;

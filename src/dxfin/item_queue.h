@@ -80,14 +80,6 @@ void ToDrawingPoint(RealPoint& p);
 int16_t ToDrawingLength(double x);
 void EmitRecord(const DrawingRecord& record);
 
-// An arc counter-clockwise from start to end (degrees) that whole degrees cannot hold:
-// both ends round to the same degree although it sweeps less than a half turn. It is
-// drawn as its chord, as equal whole degrees would make it a full circle.
-bool ArcRoundsToChord(double startDegrees, double endDegrees);
-// The point at angle a (degrees) of the arc about centre with the radii rx, ry, turned by
-// rotation degrees.
-RealPoint PointOnArc(const RealPoint& centre, double rx, double ry, double rotation, double a);
-
 // The converters of the kinds this module handles, on the item just taken.
 void ConvertLine(const MetaItem& item);
 void ConvertArc(const MetaItem& item);

@@ -22,10 +22,6 @@ struct ArcSegment {
     bool first;
 };
 
-// A straight segment that no shape took: a Line with the segment's pen width, or a
-// hatched quadrilateral when the width changes.
-void ConvertPlainStraight(const MetaItem& item, const Straight& s);
-
 Straight StraightOf(const MetaItem& m) {
     return {m.Point(meta::X), m.Point(meta::SegmentEndX), m.Real(meta::SegmentStartWidth),
             m.Real(meta::SegmentEndWidth), m.Byte(meta::StraightSegmentFirst) != 0};
@@ -292,13 +288,7 @@ void ConvertStraightSegment(const MetaItem& item) {
         const int w = (w1 + w2) / 2;
         handled = MatchSquareOrRectangle(item, w) || MatchOctagon(item, w);
     }
-    if (!handled) ConvertPlainStraight(item, s);
-}
-
-namespace {
-
-void ConvertPlainStraight(const MetaItem& item, const Straight& s) {
-    const int w1 = ToDrawingLength(s.ws), w2 = ToDrawingLength(s.we);
+    if (handled) return;
     if (std::abs(w1 - w2) >= 4) {
         TaperedStraight(item, s);
         return;
@@ -319,8 +309,6 @@ void ConvertPlainStraight(const MetaItem& item, const Straight& s) {
     r.SetY2(q2.y);
     if (IsDrawableLine(r)) EmitRecord(r);
 }
-
-}  // namespace
 
 bool MatchFullCircle(const MetaItem& item, int w) {
     const Followers f;
@@ -445,13 +433,6 @@ void ConvertArcSegment(const MetaItem& item) {
     if (s.first && std::abs(w1 - w2) < 2) {
         const int w = (w1 + w2) / 2;
         if (MatchFullCircle(item, w) || MatchOblong(item, w)) return;
-    }
-    if (ArcRoundsToChord(s.start, s.end)) {
-        const Straight chord{PointOnArc(s.centre, s.rx, s.ry, s.rotation, s.start),
-                             PointOnArc(s.centre, s.rx, s.ry, s.rotation, s.end), s.ws, s.we,
-                             false};
-        ConvertPlainStraight(item, chord);
-        return;
     }
     DrawingRecord r = RecordOf(item, ElementType::Arc);
     if (w1 == 0 && w2 == 0) r.SetLineType(item.LineType());
