@@ -26,10 +26,6 @@ void LayerLookup(const ParseContext& c, uint8_t& level, uint8_t& lineType) {
     FindLayer(UpperCaseText(c.value.Text()), level, lineType);
 }
 
-void SeenThreeD() {
-    DxfImport().threeDSeen = true;
-}
-
 // The groups of a point: 10/20 (or 11/21, ...) into the field at offset.
 bool PointGroup(ParseContext& c, int xCode, size_t offset) {
     if (c.code == xCode) {
@@ -48,6 +44,10 @@ std::string UpperBlockName(const ParseContext& c) {
 }
 
 }  // namespace
+
+void NoteZValue(const ParseContext& c) {
+    if (c.value.real != 0.0) DxfImport().threeDSeen = true;
+}
 
 void SetItemLayer(ParseContext& c) {
     uint8_t level = 0, lineType = 0;
@@ -73,7 +73,7 @@ void HandleLineGroup(ParseContext& c) {
             SetItemLineType(c);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         default:
             break;
@@ -99,7 +99,7 @@ void HandleArcGroup(ParseContext& c) {
             SetItemLineType(c);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 40:
             c.item.SetReal(meta::RadiusX, c.value.real);
@@ -189,7 +189,7 @@ void HandleVertexGroup(ParseContext& c) {
             if (c.vertexCounter == 0) c.firstVertex.y = BaseY(c);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 40:
             c.item.SetReal(meta::VertexStartWidth, c.value.real);
@@ -224,7 +224,7 @@ void HandleTextGroup(ParseContext& c) {
             break;
         }
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 40:
             c.item.SetReal(meta::TextHeight, c.value.real);
@@ -241,6 +241,17 @@ void HandleTextGroup(ParseContext& c) {
         case 71:
             if ((c.value.integer & 2) != 0) c.item.SetByte(meta::Mirrored, 1);
             if ((c.value.integer & 4) != 0) c.item.SetByte(meta::UpsideDown, 1);
+            break;
+        case 72:
+            c.textAlignment = c.value.integer;
+            break;
+        case 11:
+            c.textAlignPoint.x = BaseX(c);
+            c.hasTextAlignPoint = true;
+            break;
+        case 21:
+            c.textAlignPoint.y = BaseY(c);
+            c.hasTextAlignPoint = true;
             break;
         default:
             break;
@@ -266,7 +277,7 @@ void HandleInsertGroup(ParseContext& c) {
             c.item.SetLineType(0);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 41:
             c.item.SetReal(meta::ScaleX, c.value.real);
@@ -315,7 +326,7 @@ void HandleSolidGroup(ParseContext& c) {
         case 31:
         case 32:
         case 33:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         default:
             break;
@@ -343,7 +354,7 @@ void HandleDimensionGroup(ParseContext& c) {
                                                 static_cast<uint16_t>(c.value.integer)));
             break;
         default:
-            if (c.code >= 30 && c.code <= 38) SeenThreeD();
+            if (c.code >= 30 && c.code <= 38) NoteZValue(c);
             break;
     }
 }
@@ -439,7 +450,37 @@ void MoveInsertion(MetaItem& item, double dx, double dy) {
     item.SetFirst({p.x + dx, p.y + dy});
 }
 
+// A text aligned (72 = 3) or fitted (72 = 5) between its two points: it starts at the
+// first and ends at the second, along their direction; aligned keeps the width factor and
+// takes the height that spans the distance, fitted keeps the height and stretches the
+// width factor.
+void FitBetweenAlignPoints(ParseContext& c) {
+    if ((c.textAlignment != 3 && c.textAlignment != 5) || !c.hasTextAlignPoint) return;
+    MetaItem& item = c.item;
+    const RealPoint p1 = item.First(), p2 = c.textAlignPoint;
+    const double distance = PointDistance(p1, p2);
+    const double natural = SourceTextWidth(c.text, item.I16(meta::FontNumber));
+    const double h = item.Real(meta::TextHeight), w = item.Real(meta::WidthFactor);
+    if (!(distance > 0) || !(natural > 0)) return;
+    if (c.textAlignment == 3) {
+        if (!(w > 0)) return;
+        item.SetReal(meta::TextHeight, distance / (natural * w));
+    } else {
+        if (!(h > 0)) return;
+        item.SetReal(meta::WidthFactor, distance / (natural * h));
+    }
+    item.SetReal(meta::TextRotation, RadToDeg(VectorAngle(p2.x - p1.x, p2.y - p1.y)));
+}
+
 }  // namespace
+
+double SourceTextWidth(std::string_view text, int16_t font) {
+    const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
+    if (widths[0] == 0) return 0.0;
+    double sum = 0;
+    for (char ch : text) sum += widths[static_cast<uint8_t>(ch)];
+    return sum / widths[0];
+}
 
 void DecodeEntityText(std::string& text) {
     DecodeDxfText(text, DxfReader().decoding.encoding == DxfEncoding::Undeclared);
@@ -455,6 +496,7 @@ void EmitParsedEntity(ParseContext& c) {
     int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     c.item.SetI16(meta::FontNumber, font);
+    FitBetweenAlignPoints(c);
     const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
     const double reference = widths[0];
     const double h = c.item.Real(meta::TextHeight);
@@ -489,7 +531,20 @@ void EmitParsedEntity(ParseContext& c) {
 
 // ---- item sinks
 
-void StoreEntityItem(const MetaItem& item) {
+namespace {
+
+// The item in millimetres: every item of both sections passes here.
+MetaItem InMillimetres(const MetaItem& item) {
+    MetaItem scaled = item;
+    const double factor = DxfImport().context.millimetresPerUnit;
+    if (factor != 1.0) ScaleItemLengths(scaled, factor);
+    return scaled;
+}
+
+}  // namespace
+
+void StoreEntityItem(const MetaItem& dxfItem) {
+    const MetaItem item = InMillimetres(dxfItem);
     const MetaItemKind kind = item.Kind();
     if (kind != MetaItemKind::Insert && kind != MetaItemKind::Dimension) {
         WriteMetaItem(item);
@@ -517,7 +572,8 @@ void StoreEntityItem(const MetaItem& item) {
 }
 
 void AppendToCurrentBlock(const MetaItem& item) {
-    if (BlockDescriptor* block = MetaItems().currentBlock) AppendBlockItem(item, *block);
+    if (BlockDescriptor* block = MetaItems().currentBlock)
+        AppendBlockItem(InMillimetres(item), *block);
 }
 
 }  // namespace hp

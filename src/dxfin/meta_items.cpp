@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "dxfin/group_reader.h"
@@ -21,6 +22,44 @@ std::string MetaItem::BlockName() const {
             return Text(meta::DimensionBlockName, meta::BlockNameCapacity);
         default:
             return {};
+    }
+}
+
+void ScaleItemLengths(MetaItem& item, double factor) {
+    auto scale = [&](std::initializer_list<size_t> offsets) {
+        for (size_t offset : offsets) item.SetReal(offset, item.Real(offset) * factor);
+    };
+    scale({meta::X, meta::Y});
+    switch (item.Kind()) {
+        case MetaItemKind::Line:
+            scale({meta::LineEndX, meta::LineEndY});
+            break;
+        case MetaItemKind::Circle:
+        case MetaItemKind::Arc:
+            scale({meta::RadiusX, meta::RadiusY});
+            break;
+        case MetaItemKind::Text:
+        case MetaItemKind::Attrib:
+            scale({meta::TextHeight});
+            break;
+        case MetaItemKind::Insert:
+            scale({meta::ColumnSpacing, meta::RowSpacing});
+            break;
+        case MetaItemKind::Solid:
+        case MetaItemKind::Trace:
+            scale({meta::Corner2X, meta::Corner2Y, meta::Corner3X, meta::Corner3Y, meta::Corner4X,
+                   meta::Corner4Y});
+            break;
+        case MetaItemKind::ArcSegment:
+            scale({meta::SegmentRadiusX, meta::SegmentRadiusY, meta::SegmentStartAngleWidth,
+                   meta::SegmentEndAngleWidth});
+            break;
+        case MetaItemKind::StraightSegment:
+            scale({meta::SegmentEndX, meta::SegmentEndY, meta::SegmentStartWidth,
+                   meta::SegmentEndWidth});
+            break;
+        default:  // a DIMENSION: the insertion point of its block only
+            break;
     }
 }
 

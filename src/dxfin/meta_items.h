@@ -138,6 +138,10 @@ struct MetaItem {
     std::string BlockName() const;
 };
 
+// Multiplies every length of the item (points, radii, heights, widths, spacings) by
+// factor; scale factors, angles and width factors stay.
+void ScaleItemLengths(MetaItem& item, double factor);
+
 // Names one ItemNode: in the import's memory region or a record of $$DXF$$.BLK.
 // On disk 5 bytes: the place (0 memory, 1 block file), then 4 bytes of address.
 // The null link is place 0, address 0; a link to record 0 of the block file is not null.

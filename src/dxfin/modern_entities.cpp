@@ -242,6 +242,10 @@ void MtextGroup(ParseContext& c) {
         case 40:
             v.g40 = c.value.real;
             break;
+        case 41:  // the reference width: lines wrap at it
+            v.g41 = c.value.real;
+            v.has41 = true;
+            break;
         case 44:
             v.g44 = c.value.real;
             break;
@@ -479,7 +483,6 @@ void EmitLines(ParseContext& c, const MetaItem& style, const RealPoint* points, 
 }
 
 void FinishFace(ParseContext& c) {
-    SeenThreeD();
     const GatheredValues& v = c.gathered.values;
     RealPoint p[4];
     for (int i = 0; i < 4; ++i) p[i] = Minus(v.corners[i], c.blockBase);
@@ -602,22 +605,55 @@ void FinishMline(ParseContext& c) {
     }
 }
 
-// The width of a line of text in its source font, for height 1.
-double SourceTextWidth(std::string_view text, int16_t font) {
-    const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
-    if (widths[0] == 0) return 0.0;
-    double sum = 0;
-    for (char ch : text) sum += widths[static_cast<uint8_t>(ch)];
-    return sum / widths[0];
+// The paragraph wrapped as a CAD program wraps it at the reference width (in the
+// units of h): at blanks, a word wider than the width alone on its line.
+void WrapParagraph(const std::string& paragraph, int16_t font, double h, double width,
+                   size_t maxLines, std::vector<std::string>& lines) {
+    auto measured = [&](std::string piece) {
+        DecodeEntityText(piece);
+        return SourceTextWidth(piece, font) * h;
+    };
+    const double blank = measured(" ");
+    std::string line;
+    double lineWidth = 0;
+    bool started = false;
+    size_t from = 0;
+    while (from <= paragraph.size() && lines.size() < maxLines) {
+        size_t to = paragraph.find(' ', from);
+        if (to == std::string::npos) to = paragraph.size();
+        const std::string word = paragraph.substr(from, to - from);
+        const double wordWidth = measured(word);
+        if (!started) {
+            line = word;
+            lineWidth = wordWidth;
+            started = true;
+        } else if (lineWidth + blank + wordWidth > width * (1 + 1e-9)) {
+            lines.push_back(line);
+            line = word;
+            lineWidth = wordWidth;
+        } else {
+            line += ' ';
+            line += word;
+            lineWidth += blank + wordWidth;
+        }
+        from = to + 1;
+    }
+    if (started && lines.size() < maxLines) lines.push_back(line);
 }
 
 void FinishMtext(ParseContext& c) {
     const GatheredValues& v = c.gathered.values;
-    std::vector<std::string> lines;
-    MtextLines(c.gathered.text, MaxMtextLines, lines);
     int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     const double h = v.g40;
+    std::vector<std::string> lines;
+    MtextLines(c.gathered.text, MaxMtextLines, lines);
+    if (v.has41 && v.g41 > 0) {
+        std::vector<std::string> wrapped;
+        for (const std::string& paragraph : lines)
+            WrapParagraph(paragraph, font, h, v.g41, MaxMtextLines, wrapped);
+        lines = std::move(wrapped);
+    }
     const double spacing = h * 5.0 / 3.0 * (v.g44 > 0 ? v.g44 : 1.0);
     const double rotation =
         v.has11 ? RadToDeg(VectorAngle(v.p11.x, v.p11.y)) : v.g50;  // 50 in degrees
@@ -769,7 +805,7 @@ void HandleGatheredGroup(ParseContext& c) {
         EndEntity(c);
         return;
     }
-    if (c.code >= 30 && c.code <= 33) SeenThreeD();
+    if (c.code >= 30 && c.code <= 33) NoteZValue(c);
     switch (c.kind) {
         case KwLwpolyline:
             LwPolylineGroup(c);

@@ -121,6 +121,9 @@ void FinishPending(ParseContext& c) {
 void StartEntityCommon(ParseContext& c, int k) {
     c.extrusion = ExtrusionDirection();
     c.inApplicationGroup = false;
+    c.inEmbeddedObject = false;
+    c.textAlignment = 0;
+    c.hasTextAlignPoint = false;
     if (k != KwVertex && k != KwAttrib) c.ownerInPaperSpace = false;
     if (IsGatheredKind(k)) {
         c.gathered.Clear();
@@ -177,7 +180,8 @@ int ReadSectionStart() {
 void SkipHeaderSection() {
     Ask().Progress(Cp("HEADER wird übergangen"));
     ParseContext& c = DxfImport().context;
-    // Passed over, but for the two variables that say how the file's texts are written.
+    // Passed over, but for the two variables that say how the file's texts are written
+    // and the one of the drawing unit.
     std::string variable, acadver, codepage;
     do {
         if (!NextGroup(c)) return;
@@ -187,6 +191,8 @@ void SkipHeaderSection() {
             acadver.assign(c.value.Text());
         } else if (c.code == 3 && variable == "$DWGCODEPAGE") {
             codepage.assign(c.value.Text());
+        } else if (c.code == 70 && variable == "$INSUNITS" && c.valueClass == ValueClass::Integer) {
+            c.millimetresPerUnit = MillimetresPerDxfUnit(static_cast<int>(c.value.integer));
         }
     } while (!IsKeyword(c, KwEndsec));
     DxfReader().decoding = EncodingOfHeader(acadver, codepage);
@@ -307,8 +313,14 @@ void DispatchGroup(ParseContext& c) {
         if (c.code == 0) EndEntity(c);
         return;
     }
+    // An MTEXT of today's files repeats its position, height and direction after this
+    // marker for programs that read only the old groups: ignored to the entity's end.
+    if (c.inEmbeddedObject && c.code != 0) return;
     // Groups of today's files that every entity may carry.
     switch (c.code) {
+        case 101:  // "Embedded Object"
+            c.inEmbeddedObject = true;
+            return;
         case 67:  // 1: in paper space, left out with what follows it
             if (c.value.integer == 1) {
                 c.skip = true;

@@ -47,13 +47,21 @@ struct ParseContext {
     MetaItem previousVertex;  // the last vertex of the polyline being read
     GatheredMesh mesh;        // of a POLYLINE that is a mesh
 
-    std::string text;     // group 1 of the entity (up to 255 characters)
+    std::string text;  // group 1 of the entity (up to 255 characters)
+    // A TEXT or ATTRIB: its horizontal alignment (72) and second alignment point (11/21).
+    int16_t textAlignment = 0;
+    RealPoint textAlignPoint;
+    bool hasTextAlignPoint = false;
     RealPoint blockBase;  // subtracted from every coordinate read
+    // The drawing unit of the file's header in millimetres: every length of an item is
+    // multiplied by it when the item leaves the parser.
+    double millimetresPerUnit = 1.0;
 
     // Groups of today's files around the entity's own ones.
     ExtrusionDirection extrusion;          // 210/220/230 of the entity being read
     ExtrusionDirection polylineExtrusion;  // of the POLYLINE, for its vertices
     bool inApplicationGroup = false;       // between 102 "{..." and 102 "}"
+    bool inEmbeddedObject = false;         // after 101 "Embedded Object", to the entity's end
     bool ownerInPaperSpace = false;        // a POLYLINE or INSERT with 67 = 1: its followers
     bool inLayoutBlock = false;            // a *Model_Space or *Paper_Space block
     // An entity that is not taken over, counted when it ends (unless in paper space or a

@@ -55,7 +55,8 @@ const Subcommand kSubcommands[] = {
      "  --layer NAME=EBENE  den Layer NAME auf die Ebene legen (1-7, 8, A-X; 0 läßt ihn\n"
      "                      weg; mehrfach)\n"
      "  --explode           BLOCKS zu Gruppen zerlegen\n"
-     "  --unit U            die Basis-Einheit (ohne Angabe: der Vorschlag)\n"
+     "  --unit U            die Basis-Einheit: die Auflösung der Zeichnung in mm, ein\n"
+     "                      Schritt der Koordinaten (ohne Angabe: der Vorschlag)\n"
      "  --normalise         die Aufhängepunkte der Macros normieren\n"
      "  --force             vorhandene Zeichnung und Macros ersetzen\n"},
     {"archive", batch::RunArchive,

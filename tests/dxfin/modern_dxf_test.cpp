@@ -783,7 +783,8 @@ TEST_F(ModernDxfTest, FacesAndOldThreeDLinesGiveTheirVisibleEdges) {
         // Not the invisible edge from (100, 0) to (100, 100).
         EXPECT_FALSE(line.First().x == 100 && line.Point(meta::LineEndX).x == 100);
     }
-    EXPECT_TRUE(q.threeD);
+    // Every corner at z = 0: the faces lie flat, no 3D notice.
+    EXPECT_FALSE(q.threeD);
 }
 
 }  // namespace
