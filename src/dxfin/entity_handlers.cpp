@@ -40,7 +40,7 @@ bool PointGroup(ParseContext& c, int xCode, size_t offset) {
 }
 
 std::string UpperBlockName(const ParseContext& c) {
-    return UpperCaseText(c.value.Text().substr(0, meta::BlockNameCapacity));
+    return BlockKey(UpperCaseText(c.value.Text()));
 }
 
 }  // namespace

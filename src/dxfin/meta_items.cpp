@@ -149,6 +149,8 @@ void ResetBlockLists() {
     s.byName.clear();
     s.macroNames.clear();
     s.nextCandidate.clear();
+    s.keyOfLongName.clear();
+    s.longNameKeys.clear();
     s.memoryNodes.clear();
     s.currentBlock = nullptr;
     s.blockFileCreated = false;
@@ -160,9 +162,29 @@ void ReleaseBlockLists() {
     s.byName = {};
     s.macroNames = {};
     s.nextCandidate = {};
+    s.keyOfLongName = {};
+    s.longNameKeys = {};
     std::deque<ItemNode>().swap(s.memoryNodes);
     s.currentBlock = nullptr;
     DeleteBlockFile();
+}
+
+std::string BlockKey(std::string_view upperName) {
+    constexpr size_t Capacity = meta::BlockNameCapacity;
+    // Numbered keys are always 15 long: a shorter name can never meet one.
+    if (upperName.size() < Capacity) return std::string(upperName);
+    MetaItemsState& s = MetaItems();
+    const std::string name(upperName);
+    if (const auto found = s.keyOfLongName.find(name); found != s.keyOfLongName.end())
+        return found->second;
+    std::string key = name.substr(0, Capacity);
+    for (int n = 1; s.longNameKeys.count(key) != 0; ++n) {
+        const std::string number = "~" + std::to_string(n);
+        key = name.substr(0, Capacity - number.size()) + number;
+    }
+    s.longNameKeys.insert(key);
+    s.keyOfLongName.emplace(name, key);
+    return key;
 }
 
 BlockDescriptor* AddBlock(std::string_view name) {

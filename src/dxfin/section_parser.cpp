@@ -431,13 +431,16 @@ void ReadBlocksSection() {
                         ReportLineError(Cp("unzulässiger BLOCK-Name"));
                         break;
                     }
-                    blockName = UpperCaseText(c.value.Text().substr(0, meta::BlockNameCapacity));
-                    if (IsLayoutBlockName(blockName)) {
+                    const std::string upperName = UpperCaseText(c.value.Text());
+                    if (IsLayoutBlockName(upperName)) {
                         // Model and paper space: never a macro, their entities never items.
                         c.inLayoutBlock = true;
                         blockName.clear();
                         break;
                     }
+                    // Names that differ only beyond the 15 characters kept get keys of
+                    // their own: only the same name twice is refused.
+                    blockName = BlockKey(upperName);
                     if (FindBlock(blockName) != nullptr) {
                         ReportLineError("Doppelter BLOCK-Name");
                         break;
