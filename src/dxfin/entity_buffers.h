@@ -65,6 +65,7 @@ struct GatheredValues {
     RealPoint e10, e11;  // the edge being read
     double e40 = 0, e50 = 0, e51 = 0;
     bool eCcw = true;
+    bool mtextEscape = false;  // the MTEXT read so far ends in a backslash that escapes
 };
 
 struct GatheredEntity {
@@ -77,8 +78,10 @@ struct GatheredEntity {
     // pathStarts[i].
     std::vector<RealPoint> hatchPoints;
     std::vector<size_t> pathStarts;
+    bool capped = false;  // a list reached its cap: groups were left out
 
     void Clear() {
+        capped = false;
         values = GatheredValues();
         vertices.clear();
         text.clear();

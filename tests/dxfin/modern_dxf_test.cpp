@@ -59,9 +59,11 @@ TEST_F(ModernDxfTest, TheFloorPlanGivesTheSameFilesInEveryVersion) {
         Files files = ImportFile(std::string("GR") + version + ".DXF");
         ASSERT_TRUE(q.errors.empty()) << q.errors.front();
         ASSERT_TRUE(q.finished);
-        // The plan's own POINT; the definition points of its dimensions (on DEFPOINTS)
-        // are nothing a user drew and are not named.
-        EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 1 POINT");
+        // The plan's own POINT, and its marks of a quarter millimetre (crosses and texts),
+        // too small for the proposed unit; the definition points of its dimensions (on
+        // DEFPOINTS) are nothing a user drew and are not named.
+        EXPECT_EQ(Cp437ToUtf8(q.notTakenOver),
+                  "nicht übernommen: 9 kleiner als die Basis-Einheit, 1 POINT");
         EXPECT_EQ(q.min.x, r12Min.x);
         EXPECT_EQ(q.min.y, r12Min.y);
         EXPECT_EQ(q.max.x, r12Max.x);
@@ -541,7 +543,7 @@ TEST_F(ModernDxfTest, TheEndNamesWhatWasNotTakenOver) {
     ASSERT_TRUE(q.errors.empty());
     EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 3 IMAGE, 2 POINT, 1 WIPEOUT");
     // Cut at a whole entry when the window is narrow.
-    EXPECT_EQ(Cp437ToUtf8(NotTakenOverLine(40)), "nicht übernommen: 3 IMAGE, 2 POINT, ...");
+    EXPECT_EQ(Cp437ToUtf8(DxfImport().losses.Line(40)), "nicht übernommen: 3 IMAGE, 2 POINT, ...");
 
     Fresh();
     Import(ModernFile("", LineEntity(0, 0, 5, 5)));
