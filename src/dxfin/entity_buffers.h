@@ -78,6 +78,7 @@ struct GatheredValues {
     int mlineElements = 0;
     size_t mlineElement = 0;  // the element whose parameters are read
     bool offsetPending = false;
+    bool mtextEscape = false;  // the MTEXT read so far ends in a backslash that escapes
 };
 
 // A POLYLINE that is a mesh: its vertices, read one by one, drawn at its SEQEND.
@@ -109,8 +110,10 @@ struct GatheredEntity {
     // vertex (vertex i, element e at i * elements + e).
     std::vector<RealPoint> mlineVertices, mlineMiters;
     std::vector<double> mlineOffsets;
+    bool capped = false;  // a list reached its cap: groups were left out
 
     void Clear() {
+        capped = false;
         values = GatheredValues();
         vertices.clear();
         text.clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "drawing/records.h"
 #include "dxfin/block_expansion.h"
 #include "dxfin/layer_mapping.h"
 #include "frame/fonts.h"
@@ -503,6 +504,9 @@ void EmitParsedEntity(ParseContext& c) {
     const double w = c.item.Real(meta::WidthFactor);
     const std::string& text = c.text;
     const size_t n = text.size();
+    // A text longer than a drawing record holds comes out in pieces: one serial number
+    // tells them apart from the texts around them, so that the export joins them again.
+    if (n > TextCapacity && c.item.SerialNumber() == 0) c.item.SetSerialNumber(NextSerialNumber());
     size_t pos = 0;
     char piece[meta::TextPieceCapacity];
     do {

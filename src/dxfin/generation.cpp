@@ -148,12 +148,21 @@ void GenerateDrawing() {
             StoreRecordUnlessSkipped(out, r);
         };
         const RealPoint origin = DrawingMin();
+        const uint32_t recordsBefore = Conversion().recordsEmitted;
         MetaItem item;
         while (!MetaFileAtEnd()) {
             if (!ReadMetaItem(item)) break;
             Feed(item, MetaFileAtEnd(), origin, sink);
         }
-        CloseOutputFile(out);
+        // Records on the ignored level count: the user chose to leave them out.
+        if (Conversion().recordsEmitted != recordsBefore) {
+            CloseOutputFile(out);
+            g.drawingWritten = true;
+        } else {
+            out.pending.clear();
+            out.file.file.Discard();
+            out.open = false;
+        }
     } else {
         ImportAborted() = true;
     }

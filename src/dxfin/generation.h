@@ -29,6 +29,8 @@ struct GenerationState {
     std::string importLibraryDir;
     bool libraryDirPrepared = false;
     uint16_t outputRecordCount = 0;  // records written to the drawing file
+    // The drawing file was written: the conversion gave at least one record for it.
+    bool drawingWritten = false;
     ItemQueue queue;
 };
 GenerationState& Generation();
@@ -42,7 +44,8 @@ inline std::string& ImportLibraryDir() {
 // macro), after the library directory is prepared.
 void GenerateLibraryMacros();
 // The drawing file from the meta file, under the name the user confirms; the meta file
-// is deleted afterwards.
+// is deleted afterwards. A drawing for which the conversion gives no record is not
+// written (an old file of the name stays).
 void GenerateDrawing();
 
 // Prepares the import's library directory once per import: an existing one only after

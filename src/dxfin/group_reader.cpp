@@ -558,6 +558,11 @@ int KeywordIndex(std::string_view text) {
     return -1;
 }
 
+std::string_view KeywordName(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= std::size(Keywords)) return {};
+    return Keywords[static_cast<size_t>(index)];
+}
+
 uint8_t LineTypeOfName(std::string_view name) {
     if (name.size() < 3) return 0;
     for (const LineTypeName& entry : LineTypeNames)

@@ -205,6 +205,8 @@ enum DxfKeyword : int {
 inline constexpr std::string_view BinaryDxfSentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
 // 0..38, or -1 (also for texts shorter than 3 characters). Exact, case-sensitive.
 int KeywordIndex(std::string_view text);
+// The keyword of an index ("" outside the table).
+std::string_view KeywordName(int index);
 // The LineType (0 solid, 1 dashed, 2 dash-dot) of a DXF line type name; 0 when unknown.
 uint8_t LineTypeOfName(std::string_view name);
 // TextStyleNumber (the font of a text style name) is the style table's, frame/fonts.h.

@@ -55,6 +55,10 @@ void SplitDxfName(std::string_view name, DxfImportState& s) {
 
 }  // namespace
 
+std::string NothingTakenOverText() {
+    return Cp("Keine Elemente übernommen - keine Zeichnung erzeugt");
+}
+
 ImportQuestions& CurrentImportQuestions() {
     ImportQuestions* q = DxfImport().questions;
     return q != nullptr ? *q : ScreenQuestions();
@@ -83,7 +87,8 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     DxfReader().decoding = DxfTextDecoding{};
     s.headerRead = s.tablesRead = s.blocksRead = s.drawingFound = s.threeDSeen = false;
     s.explodeSimpleInserts = false;
-    s.notTakenOver.clear();
+    s.losses = LossTally();
+    Generation().drawingWritten = false;
     s.context = ParseContext();
 
     DxfReaderState& r = DxfReader();
@@ -125,9 +130,14 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     if (!ImportAborted() && s.drawingFound) GenerateDrawing();
     // Nothing needs the items after the generation: the meta file goes at once.
     DeleteMetaFile();
-    if (!ImportAborted())
-        CurrentImportQuestions().ImportFinished(
-            NotTakenOverLine(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1)));
+    if (!ImportAborted()) {
+        const std::string lossLine =
+            s.losses.Line(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1));
+        if (Generation().drawingWritten)
+            CurrentImportQuestions().ImportFinished(lossLine);
+        else
+            CurrentImportQuestions().NothingTakenOver(lossLine);
+    }
     ReleaseTextBuffer();
     ReleaseBlockLists();
 }
@@ -236,6 +246,15 @@ void ScreenImportQuestions::ImportFinished(std::string_view notTakenOver) {
     Out().WriteLn();
     if (!notTakenOver.empty()) Out().WriteLn(notTakenOver);
     Out().WriteLn(Cp("Konversion beendet - Drücke irgendeine Taste"));
+    WaitAnyKey();
+}
+
+void ScreenImportQuestions::NothingTakenOver(std::string_view notTakenOver) {
+    Out().WriteLn();
+    Out().WriteLn();
+    if (!notTakenOver.empty()) Out().WriteLn(notTakenOver);
+    Out().WriteLn(NothingTakenOverText());
+    Out().WriteLn(Cp("Drücke irgendeine Taste"));
     WaitAnyKey();
 }
 

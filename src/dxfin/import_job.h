@@ -47,6 +47,10 @@ class ImportQuestions {
     virtual void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) = 0;
     virtual void LineError(std::string_view message) = 0;
     virtual void ImportFinished(std::string_view notTakenOver) = 0;
+    // The end of an import that kept no element, so that no drawing was written: "Keine
+    // Elemente übernommen - keine Zeichnung erzeugt" (NothingTakenOverText), with the
+    // line that names what was left out.
+    virtual void NothingTakenOver(std::string_view notTakenOver) = 0;
     virtual void ImportCancelled() = 0;
 };
 
@@ -70,8 +74,12 @@ class ScreenImportQuestions final : public ImportQuestions {
     void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) override;
     void LineError(std::string_view message) override;
     void ImportFinished(std::string_view notTakenOver) override;
+    void NothingTakenOver(std::string_view notTakenOver) override;
     void ImportCancelled() override;
 };
+
+// "Keine Elemente übernommen - keine Zeichnung erzeugt" (CP437).
+std::string NothingTakenOverText();
 
 // The questions of the running import (the screen's unless a caller set others).
 ImportQuestions& CurrentImportQuestions();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dxfin/entity_handlers.h"
+#include "dxfin/import_losses.h"
 #include "dxfin/layer_mapping.h"
 #include "frame/fonts.h"
 #include "geom/curves.h"
@@ -32,11 +33,6 @@ constexpr size_t MaxPatternStepsOfHatch = 20000000;
 constexpr size_t MaxPatternPiecesOfImport = 2000000;
 constexpr size_t MaxPatternStepsOfImport = 200000000;
 
-// What a cap left out of an entity, named on the end line ("HATCH-Muster (zu groß)").
-void CountCapReached(std::string_view what) {
-    CountNotTakenOver(Cp(std::string(what) + " (zu groß)"));
-}
-
 void SeenThreeD() {
     DxfImport().threeDSeen = true;
 }
@@ -58,10 +54,13 @@ RealPoint Placed(const ParseContext& c, const PlaneMap& m, const RealPoint& p) {
     return Minus(m.Map(p), c.blockBase);
 }
 
-// A value in a list with a cap.
+// A value in a list with a cap; beyond it, the entity is marked as capped.
 template <typename T>
-void PushCapped(std::vector<T>& list, const T& value, size_t cap) {
-    if (list.size() < cap) list.push_back(value);
+void PushCapped(std::vector<T>& list, const T& value, size_t cap, bool& capped) {
+    if (list.size() < cap)
+        list.push_back(value);
+    else
+        capped = true;
 }
 
 // Group xCode (x) or xCode + 10 (y) into the point p.
@@ -78,9 +77,9 @@ bool PointPart(const ParseContext& c, int xCode, RealPoint& p) {
 }
 
 // Group xCode begins the next point of the list (within its cap), xCode + 10 is its y.
-bool ListPointPart(const ParseContext& c, int xCode, std::vector<RealPoint>& list, size_t cap) {
+bool ListPointPart(ParseContext& c, int xCode, std::vector<RealPoint>& list, size_t cap) {
     if (c.code == xCode) {
-        PushCapped(list, RealPoint{c.value.real, 0.0}, cap);
+        PushCapped(list, RealPoint{c.value.real, 0.0}, cap, c.gathered.capped);
         return true;
     }
     if (c.code == xCode + 10) {
@@ -101,9 +100,10 @@ void FaceGroup(ParseContext& c) {
 
 // The vertex groups of a LWPOLYLINE or a hatch path: 10 begins a vertex (within the
 // cap), 20 its y, 40 and 41 its widths, 42 its bulge.
-bool VertexPart(const ParseContext& c, std::vector<GatheredVertex>& list) {
+bool VertexPart(ParseContext& c, std::vector<GatheredVertex>& list) {
     if (c.code == 10) {
-        PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices);
+        PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices,
+                   c.gathered.capped);
         return true;
     }
     if (c.code != 20 && (c.code < 40 || c.code > 42)) return false;
@@ -165,10 +165,10 @@ void SplineGroup(ParseContext& c) {
             s.degree = c.value.integer;
             break;
         case 40:
-            PushCapped(s.knots, c.value.real, MaxSplinePoints);
+            PushCapped(s.knots, c.value.real, MaxSplinePoints, c.gathered.capped);
             break;
         case 41:
-            PushCapped(s.weights, c.value.real, MaxSplinePoints);
+            PushCapped(s.weights, c.value.real, MaxSplinePoints, c.gathered.capped);
             break;
         default:
             break;
@@ -230,9 +230,18 @@ void MtextGroup(ParseContext& c) {
     switch (c.code) {
         case 1:
         case 3: {
+            // Braces only group formatting: they are left out as they come (an escaped
+            // "\{" stays), so that deep nesting never uses up the text's cap.
             std::string& text = c.gathered.text;
-            const std::string_view part = c.value.Text();
-            text.append(part.substr(0, MaxMtextLength - std::min(MaxMtextLength, text.size())));
+            for (const char ch : c.value.Text()) {
+                if (!v.mtextEscape && (ch == '{' || ch == '}')) continue;
+                if (text.size() >= MaxMtextLength) {
+                    c.gathered.capped = true;
+                    break;
+                }
+                v.mtextEscape = !v.mtextEscape && ch == '\\';
+                text += ch;
+            }
             break;
         }
         case 7:
@@ -313,7 +322,10 @@ void FinishHatchEdge(GatheredEntity& g) {
         default:
             break;
     }
-    if (out.size() > MaxHatchPoints) out.resize(std::max(before, MaxHatchPoints));
+    if (out.size() > MaxHatchPoints) {
+        out.resize(std::max(before, MaxHatchPoints));
+        g.capped = true;
+    }
     v.edgeType = 0;
     g.spline.Clear();
 }
@@ -324,6 +336,7 @@ void FinishHatchPath(GatheredEntity& g) {
     if (v.hatchPhase == 2) FinishHatchEdge(g);
     if (v.hatchPhase == 1) {
         const auto& list = g.vertices;
+        if (list.size() > 0 && g.hatchPoints.size() >= MaxHatchPoints) g.capped = true;
         for (size_t i = 0; i < list.size() && g.hatchPoints.size() < MaxHatchPoints; ++i) {
             g.hatchPoints.push_back(list[i].p);
             if (v.pathHasBulge)
@@ -332,7 +345,10 @@ void FinishHatchPath(GatheredEntity& g) {
         }
         g.vertices.clear();
     }
-    if (g.hatchPoints.size() > MaxHatchPoints) g.hatchPoints.resize(MaxHatchPoints);
+    if (g.hatchPoints.size() > MaxHatchPoints) {
+        g.hatchPoints.resize(MaxHatchPoints);
+        g.capped = true;
+    }
     v.hatchPhase = 0;
 }
 
@@ -398,6 +414,7 @@ void HatchGroup(ParseContext& c) {
     if (c.code == 92) {
         FinishHatchPath(g);
         if (g.pathStarts.size() >= MaxHatchPaths) {
+            g.capped = true;
             v.hatchPhase = 3;
             return;
         }
@@ -426,7 +443,10 @@ void HatchGroup(ParseContext& c) {
     // An edge path.
     if (c.code == 72) {
         FinishHatchEdge(g);
-        if (++v.edgeCount <= MaxHatchEdges) v.edgeType = c.value.integer;
+        if (++v.edgeCount <= MaxHatchEdges)
+            v.edgeType = c.value.integer;
+        else
+            g.capped = true;
         v.eCcw = true;
         return;
     }
@@ -439,12 +459,12 @@ void HatchGroup(ParseContext& c) {
     switch (c.code) {
         case 40:
             if (spline)
-                PushCapped(s.knots, c.value.real, MaxSplinePoints);
+                PushCapped(s.knots, c.value.real, MaxSplinePoints, g.capped);
             else
                 v.e40 = c.value.real;
             break;
         case 42:
-            if (spline) PushCapped(s.weights, c.value.real, MaxSplinePoints);
+            if (spline) PushCapped(s.weights, c.value.real, MaxSplinePoints, g.capped);
             break;
         case 50:
             v.e50 = c.value.real;
@@ -582,6 +602,15 @@ void FinishSpline(ParseContext& c) {
     if (!FlattenBSpline(s.degree, s.knots, s.control, s.weights, tolerance, MaxCurveSegments,
                         points))
         FlattenFitPoints(s.fit, tolerance, MaxCurveSegments, points);
+    if (points.size() < 2) {
+        // Beyond the caps the whole spline is left out; else its data do not make a curve.
+        if (c.gathered.capped || s.degree > MaxSplineDegree)
+            CountLoss("SPLINE", LossReason::TooLarge);
+        else if (!s.control.empty() || !s.fit.empty())
+            CountLoss("SPLINE", LossReason::Invalid);
+        c.gathered.capped = false;  // counted
+        return;
+    }
     for (RealPoint& p : points) p = Minus(p, c.blockBase);
     EmitLines(c, c.item, points.data(), points.size(), false);
 }
@@ -774,7 +803,7 @@ void FinishHatch(ParseContext& c) {
     const bool solidFill = (g.values.g70 & 1) != 0;
     if (!solidFill && (!g.pattern.empty() || g.values.patternTooBig)) {
         if (EmitPatternLines(c, m)) return;
-        CountCapReached("HATCH-Muster");  // its boundary instead
+        CountLoss("HATCH-Muster", LossReason::TooLarge);  // its boundary instead
     }
     const MetaItem style = c.item;
     std::vector<RealPoint> path;
@@ -848,6 +877,7 @@ void HandleGatheredGroup(ParseContext& c) {
 }
 
 void FinishGatheredEntity(ParseContext& c) {
+    const int kind = c.kind;
     switch (c.kind) {
         case Kw3dFace:
         case Kw3dLine:
@@ -875,6 +905,8 @@ void FinishGatheredEntity(ParseContext& c) {
         default:
             break;
     }
+    // Taken over, but not whole: a list of the entity reached its cap.
+    if (c.gathered.capped) CountLoss(KeywordName(kind), LossReason::Cut);
 }
 
 void GatherMeshVertex(ParseContext& c) {
@@ -885,11 +917,11 @@ void GatherMeshVertex(ParseContext& c) {
         if (mesh.faces.size() < MaxGatheredVertices)
             mesh.faces.push_back(mesh.face);
         else
-            CountCapReached("POLYLINE-Netz");
+            CountLoss("POLYLINE-Netz", LossReason::TooLarge);
     } else if (mesh.vertices.size() < MaxGatheredVertices) {
         mesh.vertices.push_back(c.item.First());  // in world coordinates: no plane
     } else {
-        CountCapReached("POLYLINE-Netz");
+        CountLoss("POLYLINE-Netz", LossReason::TooLarge);
     }
     mesh.vertexFlags = 0;
     mesh.face = {};

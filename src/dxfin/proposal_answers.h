@@ -30,6 +30,7 @@ class ProposalAnswers : public ImportQuestions {
     void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
     void LineError(std::string_view) override {}
     void ImportFinished(std::string_view) override {}
+    void NothingTakenOver(std::string_view) override {}
     void ImportCancelled() override {}
 };
 

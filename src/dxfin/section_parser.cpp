@@ -45,7 +45,7 @@ void WatchSkippedEntity(ParseContext& c) {
         if (c.skippedName == "POINT" && EqualIgnoringAsciiCase(c.value.Text(), "DEFPOINTS"))
             c.skippedUncounted = true;
     } else if (c.code == 0) {
-        if (!c.skippedUncounted) CountNotTakenOver(c.skippedName);
+        if (!c.skippedUncounted) CountLoss(c.skippedName);
         c.skippedOpen = false;
     }
 }
@@ -205,39 +205,6 @@ void SkipOtherSection() {
     do {
         if (!NextGroup(c)) return;
     } while (!IsKeyword(c, KwEndsec));
-}
-
-// The entities not taken over: at most this many names are told apart.
-constexpr size_t MaxNotTakenOverNames = 64;
-
-void CountNotTakenOver(std::string_view name) {
-    auto& list = DxfImport().notTakenOver;
-    for (auto& [n, count] : list)
-        if (n == name) {
-            ++count;
-            return;
-        }
-    if (list.size() < MaxNotTakenOverNames) list.emplace_back(name, 1);
-}
-
-std::string NotTakenOverLine(size_t width) {
-    auto list = DxfImport().notTakenOver;
-    if (list.empty()) return {};
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string line = Cp("nicht übernommen: ");
-    for (size_t i = 0; i < list.size(); ++i) {
-        std::string entry = std::to_string(list[i].second) + " " + list[i].first;
-        if (i > 0) entry = ", " + entry;
-        // The entries that do not fit: "..." in their place.
-        const size_t reserve = i + 1 < list.size() ? 5 : 0;
-        if (line.size() + entry.size() + reserve > width) {
-            line += i > 0 ? ", ..." : "...";
-            break;
-        }
-        line += entry;
-    }
-    return line;
 }
 
 void BeginEntity(ParseContext& c, int k) {

@@ -11,6 +11,7 @@
 
 #include "dxfin/entity_buffers.h"
 #include "dxfin/group_reader.h"
+#include "dxfin/import_losses.h"
 #include "dxfin/meta_items.h"
 #include "geom/geometry.h"
 #include "tui/window.h"
@@ -86,8 +87,8 @@ struct DxfImportState {
     bool headerRead = false, tablesRead = false, blocksRead = false, drawingFound = false;
     bool threeDSeen = false;
     bool explodeSimpleInserts = false;  // "BLOCKS zu Gruppen zerlegen :" answered "J"
-    // The entities not taken over: name and count, in the order first met.
-    std::vector<std::pair<std::string, uint32_t>> notTakenOver;
+    // What the import leaves out, for its end line (CountLoss).
+    LossTally losses;
     // The work and the lines that the hatch patterns of this import have taken.
     size_t patternSteps = 0, patternPieces = 0;
     // The DXF file: its directory (with its trailing "/"), base name (up to 8) and
@@ -110,11 +111,6 @@ int ReadSectionStart();
 void SkipHeaderSection();
 // A section of another name (CLASSES, OBJECTS, ...): passed over up to its ENDSEC.
 void SkipOtherSection();
-// One more of the name (an entity kind, or what was left out of one) on the end line.
-void CountNotTakenOver(std::string_view name);
-// The line that names the entities not taken over ("" when there were none), cut to
-// width characters at a whole entry.
-std::string NotTakenOverLine(size_t width);
 void ReadBlocksSection();
 void ReadEntitiesSection();
 // The start of an entity of kind k from a section loop.

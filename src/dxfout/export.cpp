@@ -124,13 +124,15 @@ bool BlockAction(const DrawingRecord& r) {
     WriteGroupInt(70, 64);
     WriteGroupReal(10, 0.0);
     WriteGroupReal(20, 0.0);
+    ElementSequenceWriter writer(s.context);
     ForEachElement(
         macro,
-        [&s](const DrawingRecord& e) {
-            WriteElement(e, s.context);
+        [&writer](const DrawingRecord& e) {
+            writer.Write(e);
             return true;
         },
         MacroRefs::Skip);
+    writer.Finish();
     CloseDrawingFile(macro);
     WriteGroup(0, "ENDBLK");
     WriteLayer(BlockLevel, 0);
@@ -141,7 +143,7 @@ bool BlockAction(const DrawingRecord& r) {
 
 bool ElementAction(const DrawingRecord& r) {
     DxfExportState& s = DxfExport();
-    WriteElement(r, s.context);
+    s.elementWriter.Write(r);
     ++s.elementCounter;
     if (s.elementCounter % DotEvery == 0) Ask().ProgressDot();
     return true;
@@ -206,7 +208,9 @@ ExportResult RunPasses() {
     ask.Progress(ExportStep::Elements);
     BeginEntities();
     s.elementCounter = 0;
+    s.elementWriter = ElementSequenceWriter(s.context);
     if (!s.exportAborted && !ForEachElement(s.drawing, ElementAction)) s.exportAborted = true;
+    s.elementWriter.Finish();
 
     if (s.exportAborted) {
         DiscardDxfOut();  // an older file of the name stays as it was

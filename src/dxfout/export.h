@@ -76,9 +76,10 @@ struct DxfExportState {
     bool drawingOpen = false;
     bool exportAborted = false;  // a macro is missing or a pass met a read error
     LevelUsage usage;
-    uint16_t elementCounter = 0;           // elements written; a dot every 128
-    DxfExportContext context;              // from the drawing's header
-    ExportQuestions* questions = nullptr;  // while an export runs
+    uint16_t elementCounter = 0;                              // elements written; a dot every 128
+    DxfExportContext context;                                 // from the drawing's header
+    ElementSequenceWriter elementWriter{DxfExportContext{}};  // of the element pass
+    ExportQuestions* questions = nullptr;                     // while an export runs
 };
 DxfExportState& DxfExport();
 // Tests: closes a drawing left open and forgets the state.

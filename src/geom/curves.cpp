@@ -143,7 +143,7 @@ bool FlattenBSpline(int degree, const std::vector<double>& knots,
                     const std::vector<RealPoint>& control, const std::vector<double>& weights,
                     double tolerance, size_t maxSegments, std::vector<RealPoint>& out) {
     const size_t n = control.size();
-    if (degree < 1 || degree > 10 || n < static_cast<size_t>(degree) + 1) return false;
+    if (degree < 1 || degree > MaxSplineDegree || n < static_cast<size_t>(degree) + 1) return false;
     const size_t p = static_cast<size_t>(degree);
     if (knots.size() != n + p + 1) return false;
     for (size_t i = 0; i + 1 < knots.size(); ++i)

@@ -42,6 +42,7 @@ void AppendBulgeArc(const RealPoint& p, const RealPoint& q, double b, double max
 
 // Caps of the flattening.
 inline constexpr size_t MaxCurveSegments = 1000;
+inline constexpr int MaxSplineDegree = 10;
 
 // A B-spline of the given degree through its control points, knots and weights (weights
 // may be empty: all 1), flattened within tolerance into at most maxSegments segments;

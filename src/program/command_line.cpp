@@ -390,6 +390,11 @@ void ProgressEnd() {
     s.dots = 0;
 }
 
+void WarningLine(std::string_view cp437Text) {
+    ProgressEnd();
+    WriteStderr(Cp437ToUtf8(cp437Text) + "\n");
+}
+
 void PrintLine(std::string_view cp437Text) {
     PrintUtf8Line(Cp437ToUtf8(cp437Text));
 }

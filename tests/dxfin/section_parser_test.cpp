@@ -153,9 +153,10 @@ TEST_F(SectionParserTest, BlockHeaders) {
     EXPECT_EQ(b->items[0].First().y, 1.0);
     EXPECT_EQ(q.Block("*U1")->descriptor.flags, 1);
     EXPECT_EQ(q.Block("TAG"), nullptr);
-    // No entity: no limits, and the end message all the same.
+    // No entity: no limits, and the end says that no drawing was made.
     EXPECT_FALSE(q.limitsShown);
     EXPECT_TRUE(q.finished);
+    EXPECT_TRUE(q.nothingKept);
 }
 
 TEST_F(SectionParserTest, BlockNamesThatAgreeInTheirFirst15CharactersAreBlocksOfTheirOwn) {
