@@ -73,6 +73,17 @@ void ImportDxfFile(std::string_view path) {
 void ImportDxf(ByteSource& source, std::string_view path) {
     DxfImportState& s = DxfImport();
     SplitDxfName(path, s);
+    Generation().dxfPath = std::string(path);
+    Generation().libraryDirCreated = false;
+    ImportAborted() = false;
+    if (!CheckImportNames()) {
+        DxfReader().file.Close();
+        return;
+    }
+    // However the import ends, what it has not put in place goes and its locks are free.
+    struct OutputsLeftAtEnd {
+        ~OutputsLeftAtEnd() { DiscardOutputs(); }
+    } const outputsLeftAtEnd;
     ResetBlockLists();
     ResetBlockExpansion();
     char* buffer = AcquireTextBuffer();
@@ -119,12 +130,14 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     r.reader.Stop();
     r.file.Close();
 
+    if (!ImportAborted() && (s.blocksRead || s.drawingFound)) LockImportTargets();
     CountingPhase() = false;
     if (!ImportAborted() && s.blocksRead) GenerateLibraryMacros();
     CountingPhase() = true;
     if (!ImportAborted() && s.drawingFound) GenerateDrawing();
     // Nothing needs the items after the generation: the meta file goes at once.
     DeleteMetaFile();
+    CommitOutputs();
     if (!ImportAborted())
         CurrentImportQuestions().ImportFinished(
             NotTakenOverLine(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1)));

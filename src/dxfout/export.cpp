@@ -8,6 +8,7 @@
 #include "drawing/records.h"
 #include "dxfout/dxf_writer.h"
 #include "frame/config.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
@@ -158,9 +159,12 @@ ExportResult OpenTargetFile() {
     for (;;) {
         if (!ask.AskTargetName(name)) return ExportResult::Cancelled;
         name = UpperCaseText(name);
-        if (name.find(".BLD") == std::string::npos) break;
+        // A DXF file that would be the drawing itself is no better a name than a ".BLD".
+        if (name.find(".BLD") == std::string::npos && !SameFile(name, ExportedDrawingPath())) break;
         ask.TargetNameRefused();
     }
+    DxfExport().targetLock.Lock({DirectoryOf(name)});
+    DxfExport().targetName = name;
 
     // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
@@ -213,8 +217,13 @@ ExportResult RunPasses() {
     } else {
         WriteFileEnd();
         WriteDxfByte(DxfEndOfFileMark);
-        CloseDxfOut();
+        if (CloseDxfOut() == IoAlreadyThere) {
+            s.targetLock.Release();
+            ask.TargetAppeared(s.targetName);
+            return ExportResult::NotCreated;
+        }
     }
+    s.targetLock.Release();
     ask.Finished(s.exportAborted);
     return s.exportAborted ? ExportResult::Aborted : ExportResult::Written;
 }
