@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -83,6 +84,15 @@ void WriteFileAt(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
 }
 
+// A file's bytes for a comparison; a large file by its size and a hash, so that a failing
+// comparison prints little.
+std::string Fingerprint(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    if (bytes.size() <= 256) return bytes;
+    return std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(std::hash<std::string>{}(bytes));
+}
+
 // Every entry below root (directories with a "/"), with the bytes of each file.
 std::map<std::string, std::string> Tree(const std::string& root) {
     std::map<std::string, std::string> tree;
@@ -91,7 +101,7 @@ std::map<std::string, std::string> Tree(const std::string& root) {
         if (e.is_directory())
             tree[rel + "/"] = "";
         else
-            tree[rel] = ReadFile(e.path().string());
+            tree[rel] = Fingerprint(e.path().string());
     }
     return tree;
 }
@@ -234,7 +244,7 @@ TEST(BatchOutputs, TwoExportsToOneNewFileGiveItToTheFirstAndRefuseTheSecond) {
     close(pipeFds[0]);
     EXPECT_EQ(Wait(a), 0);
     EXPECT_EQ(Wait(b), 2) << ReadFile(b.errPath);
-    EXPECT_EQ(ReadFile(sc.File("OUT/NEU.DXF")), first);
+    EXPECT_TRUE(ReadFile(sc.File("OUT/NEU.DXF")) == first) << "the first export's file";
     EXPECT_EQ(Names(sc.File("OUT")), std::set<std::string>{"NEU.DXF"});
 }
 
@@ -247,8 +257,8 @@ TEST(BatchOutputs, ImportsWhoseNamesShareEightCharactersNeverMixTheirMacros) {
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         const std::string dir = "R" + std::to_string(round);
-        WriteFileAt(sc.File(dir + "/GRUNDRISS_EG.DXF"), DxfWithBlocks(eg, 2000));
-        WriteFileAt(sc.File(dir + "/GRUNDRISS_OG.DXF"), DxfWithBlocks(og, 2000));
+        WriteFileAt(sc.File(dir + "/GRUNDRISS_EG.DXF"), DxfWithBlocks(eg, 20000));
+        WriteFileAt(sc.File(dir + "/GRUNDRISS_OG.DXF"), DxfWithBlocks(og, 20000));
         const TempDir capture;
         const Started a = Start(inst, {"import", dir + "/GRUNDRISS_EG.DXF"}, capture, "eg");
         const Started b = Start(inst, {"import", dir + "/GRUNDRISS_OG.DXF"}, capture, "og");
