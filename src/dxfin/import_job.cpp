@@ -77,6 +77,17 @@ void ImportDxfFile(std::string_view path) {
 void ImportDxf(ByteSource& source, std::string_view path) {
     DxfImportState& s = DxfImport();
     SplitDxfName(path, s);
+    Generation().dxfPath = std::string(path);
+    Generation().libraryDirCreated = false;
+    ImportAborted() = false;
+    if (!CheckImportNames()) {
+        DxfReader().file.Close();
+        return;
+    }
+    // However the import ends, what it has not put in place goes and its locks are free.
+    struct OutputsLeftAtEnd {
+        ~OutputsLeftAtEnd() { DiscardOutputs(); }
+    } const outputsLeftAtEnd;
     ResetBlockLists();
     ResetBlockExpansion();
     char* buffer = AcquireTextBuffer();
@@ -124,16 +135,21 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     r.reader.Stop();
     r.file.Close();
 
+    if (!ImportAborted() && (s.blocksRead || s.drawingFound)) LockImportTargets();
     CountingPhase() = false;
     if (!ImportAborted() && s.blocksRead) GenerateLibraryMacros();
     CountingPhase() = true;
     if (!ImportAborted() && s.drawingFound) GenerateDrawing();
     // Nothing needs the items after the generation: the meta file goes at once.
     DeleteMetaFile();
+    // A library of blocks without entities still gives its macros: only an import that
+    // keeps nothing at all says so.
+    const bool anyOutput = Generation().drawingWritten || !Generation().finished.empty();
+    CommitOutputs();
     if (!ImportAborted()) {
         const std::string lossLine =
             s.losses.Line(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1));
-        if (Generation().drawingWritten)
+        if (anyOutput)
             CurrentImportQuestions().ImportFinished(lossLine);
         else
             CurrentImportQuestions().NothingTakenOver(lossLine);

@@ -36,6 +36,11 @@ class ImportQuestions {
     virtual void ReportLibraryDirFailed(std::string_view dir) = 0;
     virtual bool AskAbortAfterOpenError(int code) = 0;
     virtual void ReportDrawingNotCreated() = 0;
+    // An output refused before anything is written (the message names the file: a DXF
+    // name that gives no drawing name, an output that would be the DXF file itself), and
+    // a new output that another run made meanwhile (nothing of the import is put in place).
+    virtual void ReportOutputRefused(std::string_view message) = 0;
+    virtual void ReportOutputAppeared(std::string_view name) = 0;
 
     // Progress: a line of text (a line break follows), the free memory in bytes, the
     // start of the limits display, the limits, a syntax error (the full message of
@@ -68,6 +73,8 @@ class ScreenImportQuestions final : public ImportQuestions {
     void ReportLibraryDirFailed(std::string_view dir) override;
     bool AskAbortAfterOpenError(int code) override;
     void ReportDrawingNotCreated() override;
+    void ReportOutputRefused(std::string_view message) override;
+    void ReportOutputAppeared(std::string_view name) override;
     void Progress(std::string_view line) override;
     void ShowFreeMemory(int64_t bytes) override;
     void BeginLimits() override;

@@ -76,8 +76,11 @@ constexpr int MacroNameCandidates = 10000;
 // ---- temporary files
 
 // Creates the file exclusively in the current directory under the given name and a
-// suffix unique to the process; an existing file or link of that name is left alone.
+// suffix unique to the process (its pid); an existing file or link of that name is left
+// alone unless it is a file of a process that no longer exists.
 int CreateTemporary(TemporaryFile& t, std::string_view name) {
+    // What a killed run left behind of the same kind goes first.
+    RemoveStaleTemporaries(".", name);
     const std::string base = std::string(name) + "." + std::to_string(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = base;

@@ -8,6 +8,7 @@
 #include "drawing/records.h"
 #include "dxfout/dxf_writer.h"
 #include "frame/config.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
@@ -159,10 +160,15 @@ ExportResult OpenTargetFile() {
     std::string name = JoinPath(DrawingDir(), DrawingName() + ".DXF");
     for (;;) {
         if (!ask.AskTargetName(name)) return ExportResult::Cancelled;
-        // A drawing file is never the target, in whatever letter case it is named.
-        if (UpperCaseText(name).find(".BLD") == std::string::npos) break;
+        // A drawing file is never the target, in whatever letter case it is named, nor is
+        // a DXF file that would be the drawing itself.
+        if (UpperCaseText(name).find(".BLD") == std::string::npos &&
+            !SameFile(name, ExportedDrawingPath()))
+            break;
         ask.TargetNameRefused();
     }
+    DxfExport().targetLock.Lock({DirectoryOf(name)});
+    DxfExport().targetName = name;
 
     // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
@@ -217,8 +223,13 @@ ExportResult RunPasses() {
     } else {
         WriteFileEnd();
         WriteDxfByte(DxfEndOfFileMark);
-        CloseDxfOut();
+        if (CloseDxfOut() == IoAlreadyThere) {
+            s.targetLock.Release();
+            ask.TargetAppeared(s.targetName);
+            return ExportResult::NotCreated;
+        }
     }
+    s.targetLock.Release();
     ask.Finished(s.exportAborted);
     return s.exportAborted ? ExportResult::Aborted : ExportResult::Written;
 }

@@ -58,6 +58,9 @@ class ExportQuestions {
     virtual bool ConfirmOverwrite(const std::string& name) = 0;
     // The file cannot be created; the export ends.
     virtual void TargetNotCreated(const std::string& name) = 0;
+    // The file was not there when the export began, but another one of its name appeared
+    // meanwhile: it stays, the export's file is thrown away, the export ends.
+    virtual void TargetAppeared(const std::string& name) = 0;
     // The layer names and colours of the levels in use (the in-use flags of Levels() are
     // set). Edits of Levels() go into the file.
     virtual void EditLayers(const LevelUsage& usage) = 0;
@@ -80,6 +83,10 @@ struct DxfExportState {
     DxfExportContext context;                                 // from the drawing's header
     ElementSequenceWriter elementWriter{DxfExportContext{}};  // of the element pass
     ExportQuestions* questions = nullptr;                     // while an export runs
+    // The directory of the target file, locked from the question whether the file exists
+    // until it is in place, so that two exports to one file never interleave.
+    DirectoryLocks targetLock;
+    std::string targetName;  // the DXF file as named
 };
 DxfExportState& DxfExport();
 // Tests: closes a drawing left open and forgets the state.

@@ -76,6 +76,11 @@ class ScreenExportQuestions final : public ExportQuestions {
                    "Fehler:", KeySet{key::Esc, ' '});
     }
 
+    void TargetAppeared(const std::string& name) override {
+        MessageBox("Datei " + name + Cp(" ist inzwischen entstanden, nichts überschrieben"),
+                   "Fehler:", KeySet{key::Esc, ' '});
+    }
+
     void EditLayers(const LevelUsage& usage) override { LevelAssignmentDialog(usage); }
 
     void MacroMissing(const std::string& macroName) override {

@@ -45,6 +45,11 @@ class CommandLineExportQuestions final : public ExportQuestions {
     void TargetNotCreated(const std::string& name) override {
         failure = "Datei kann nicht erzeugt werden: " + RealName(name);
     }
+    // Another run wrote the file meanwhile: as if it had been there before.
+    void TargetAppeared(const std::string& name) override {
+        failure = OutputExists(name);
+        usageError = true;
+    }
     // The layer assignment as the dialog would start with it.
     void EditLayers(const LevelUsage&) override {}
     void MacroMissing(const std::string& macroName) override {

@@ -124,6 +124,11 @@ class CommandLineImportQuestions final : public ImportQuestions {
     void ReportDrawingNotCreated() override {
         failure = "Datei kann nicht erzeugt werden: " + RealName(target_);
     }
+    void ReportOutputRefused(std::string_view message) override { Refuse(std::string(message)); }
+    // Another run made the file meanwhile: as if it had been there before.
+    void ReportOutputAppeared(std::string_view name) override {
+        Refuse(OutputExists(std::string(name)));
+    }
     void Progress(std::string_view line) override {
         if (!line.empty()) lastLine = std::string(line);
         ProgressLine(line);

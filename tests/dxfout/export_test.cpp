@@ -629,6 +629,7 @@ class RecordedQuestions final : public ExportQuestions {
     void TargetNotCreated(const std::string& name) override {
         events.push_back("not created " + name);
     }
+    void TargetAppeared(const std::string& name) override { events.push_back("appeared " + name); }
     void EditLayers(const LevelUsage& usage) override {
         events.push_back("layers " + std::to_string(usage.sets[0]) + " in use " +
                          (Levels().InUse(2, 0) ? "2" : "-"));
