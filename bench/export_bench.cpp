@@ -205,6 +205,7 @@ class ScriptedQuestions final : public ExportQuestions {
     void TargetNameRefused() override {}
     bool ConfirmOverwrite(const std::string&) override { return true; }
     void TargetNotCreated(const std::string&) override { failed = true; }
+    void TargetAppeared(const std::string&) override { failed = true; }
     void EditLayers(const LevelUsage&) override {}
     void MacroMissing(const std::string&) override { failed = true; }
     void Progress(ExportStep) override {}

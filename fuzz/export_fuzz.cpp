@@ -27,6 +27,7 @@ class ScriptedQuestions final : public hp::ExportQuestions {
     void TargetNameRefused() override {}
     bool ConfirmOverwrite(const std::string&) override { return true; }
     void TargetNotCreated(const std::string&) override {}
+    void TargetAppeared(const std::string&) override {}
     void EditLayers(const hp::LevelUsage&) override {}
     void MacroMissing(const std::string&) override {}
     void Progress(hp::ExportStep) override {}

@@ -222,6 +222,8 @@ def add_entities_of_today(doc, msp):
 
 def floor_plan(path, version="R12"):
     doc = ezdxf.new(version, setup=True)
+    if version != "R12":
+        doc.header["$INSUNITS"] = 4  # the plan is drawn in millimetres
     add_layers(doc)
     add_blocks(doc)
     msp = doc.modelspace()

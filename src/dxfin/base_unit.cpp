@@ -30,6 +30,61 @@ double ClampReal(double v, double lo, double hi) {
 
 }  // namespace
 
+double MillimetresPerDxfUnit(int code) {
+    // The survey units are those of the US survey foot, 1200/3937 m.
+    constexpr double SurveyFoot = 1200.0 / 3937.0 * 1000.0;
+    switch (code) {
+        case 1:
+            return 25.4;
+        case 2:
+            return 304.8;
+        case 3:
+            return 1609344.0;
+        case 5:
+            return 10.0;
+        case 6:
+            return 1000.0;
+        case 7:
+            return 1e6;
+        case 8:
+            return 2.54e-5;
+        case 9:
+            return 0.0254;
+        case 10:
+            return 914.4;
+        case 11:
+            return 1e-7;
+        case 12:
+            return 1e-6;
+        case 13:
+            return 1e-3;
+        case 14:
+            return 100.0;
+        case 15:
+            return 1e4;
+        case 16:
+            return 1e5;
+        case 17:
+            return 1e12;
+        case 18:
+            return 1.495978707e14;
+        case 19:
+            return 9.4607304725808e18;
+        case 20:
+            return 3.0856776e19;
+        case 21:
+            return SurveyFoot;
+        case 22:
+            return SurveyFoot / 12.0;
+        case 23:
+            return SurveyFoot * 3.0;
+        case 24:
+            return SurveyFoot * 5280.0;
+        default:
+            return 1.0;
+    }
+}
+
 int SignificantLength(double x) {
     // The mantissa of "%.14E" with its sign place: " 2.54000000000000" or "-1.0...".
     char buffer[64];

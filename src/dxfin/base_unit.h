@@ -10,6 +10,10 @@
 
 namespace hp {
 
+// Millimetres per unit of the drawing unit code of a DXF header ($INSUNITS); 1 for 0
+// (no unit), 4 (millimetres) and codes unknown, so their values stay millimetres.
+double MillimetresPerDxfUnit(int code);
+
 // The characters of x written with 15 significant digits (a blank or "-", one digit,
 // the point, 14 digits) once the exponent and the trailing zeros are gone: 25.4 -> 5,
 // 10 -> 3.

@@ -4,11 +4,13 @@
 // they lie (the extrusion direction at the end), so they are converted when they end.
 // Every list has a cap; groups beyond it are ignored, so hostile input stays bounded.
 // The lists keep their memory from entity to entity.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "geom/curves.h"
 #include "geom/geometry.h"
 
 namespace hp {
@@ -21,6 +23,9 @@ inline constexpr size_t MaxMtextLines = 500;
 inline constexpr size_t MaxHatchPaths = 1000;
 inline constexpr size_t MaxHatchPoints = 200000;  // flattened boundary points of a HATCH
 inline constexpr size_t MaxHatchEdges = 10000;    // edges of one boundary path
+inline constexpr size_t MaxPatternLines = 100;    // definition lines of a hatch pattern
+inline constexpr size_t MaxPatternDashes = 100;   // dashes of one definition line
+inline constexpr size_t MaxMlineElements = 16;
 
 // Groups 210/220/230.
 struct ExtrusionDirection {
@@ -65,6 +70,29 @@ struct GatheredValues {
     RealPoint e10, e11;  // the edge being read
     double e40 = 0, e50 = 0, e51 = 0;
     bool eCcw = true;
+    bool inPattern = false;      // after 78, up to the seed points (98)
+    bool patternTooBig = false;  // more definition lines or dashes than the caps
+    // HELIX: the groups after its own subclass marker are no spline groups.
+    bool helixGroups = false;
+    // MLINE: the element count (73); whether the next 41 is an element's offset.
+    int mlineElements = 0;
+    size_t mlineElement = 0;  // the element whose parameters are read
+    bool offsetPending = false;
+    bool mtextEscape = false;  // the MTEXT read so far ends in a backslash that escapes
+};
+
+// A POLYLINE that is a mesh: its vertices, read one by one, drawn at its SEQEND.
+enum class MeshKind : uint8_t { None, Polygon, Polyface };
+struct GatheredMesh {
+    MeshKind kind = MeshKind::None;
+    int m = 0, n = 0;  // a polygon mesh's vertex counts (71, 72)
+    bool closedM = false, closedN = false;
+    // The vertex being read: its flags (70) and, for a face, its vertex numbers.
+    int vertexFlags = 0;
+    std::array<int, 4> face{};
+    std::vector<RealPoint> vertices;
+    std::vector<std::array<int, 4>> faces;
+    void Clear() { *this = GatheredMesh(); }
 };
 
 struct GatheredEntity {
@@ -77,14 +105,25 @@ struct GatheredEntity {
     // pathStarts[i].
     std::vector<RealPoint> hatchPoints;
     std::vector<size_t> pathStarts;
+    std::vector<PatternLine> pattern;  // a pattern hatch's definition lines
+    // MLINE: its vertices and miter directions, and the offset of each element at each
+    // vertex (vertex i, element e at i * elements + e).
+    std::vector<RealPoint> mlineVertices, mlineMiters;
+    std::vector<double> mlineOffsets;
+    bool capped = false;  // a list reached its cap: groups were left out
 
     void Clear() {
+        capped = false;
         values = GatheredValues();
         vertices.clear();
         text.clear();
         spline.Clear();
         hatchPoints.clear();
         pathStarts.clear();
+        pattern.clear();
+        mlineVertices.clear();
+        mlineMiters.clear();
+        mlineOffsets.clear();
     }
 };
 

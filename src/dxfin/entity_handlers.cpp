@@ -1,8 +1,10 @@
 #include "dxfin/entity_handlers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "drawing/records.h"
 #include "dxfin/block_expansion.h"
 #include "dxfin/layer_mapping.h"
 #include "frame/fonts.h"
@@ -25,10 +27,6 @@ void LayerLookup(const ParseContext& c, uint8_t& level, uint8_t& lineType) {
     FindLayer(UpperCaseText(c.value.Text()), level, lineType);
 }
 
-void SeenThreeD() {
-    DxfImport().threeDSeen = true;
-}
-
 // The groups of a point: 10/20 (or 11/21, ...) into the field at offset.
 bool PointGroup(ParseContext& c, int xCode, size_t offset) {
     if (c.code == xCode) {
@@ -43,10 +41,14 @@ bool PointGroup(ParseContext& c, int xCode, size_t offset) {
 }
 
 std::string UpperBlockName(const ParseContext& c) {
-    return UpperCaseText(c.value.Text().substr(0, meta::BlockNameCapacity));
+    return BlockKey(UpperCaseText(c.value.Text()));
 }
 
 }  // namespace
+
+void NoteZValue(const ParseContext& c) {
+    if (c.value.real != 0.0) DxfImport().threeDSeen = true;
+}
 
 void SetItemLayer(ParseContext& c) {
     uint8_t level = 0, lineType = 0;
@@ -72,7 +74,7 @@ void HandleLineGroup(ParseContext& c) {
             SetItemLineType(c);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         default:
             break;
@@ -98,7 +100,7 @@ void HandleArcGroup(ParseContext& c) {
             SetItemLineType(c);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 40:
             c.item.SetReal(meta::RadiusX, c.value.real);
@@ -135,6 +137,21 @@ void HandlePolylineGroup(ParseContext& c) {
             break;
         case 70:
             c.closed = (c.value.integer & 1) != 0;
+            if (c.kind == KwPolyline) {
+                const int flags = c.value.integer;
+                GatheredMesh& mesh = c.mesh;
+                mesh.kind = (flags & 64) != 0   ? MeshKind::Polyface
+                            : (flags & 16) != 0 ? MeshKind::Polygon
+                                                : MeshKind::None;
+                mesh.closedM = (flags & 1) != 0;
+                mesh.closedN = (flags & 32) != 0;
+            }
+            break;
+        case 71:
+            if (c.kind == KwPolyline) c.mesh.m = c.value.integer;
+            break;
+        case 72:
+            if (c.kind == KwPolyline) c.mesh.n = c.value.integer;
             break;
         default:
             break;
@@ -142,6 +159,18 @@ void HandlePolylineGroup(ParseContext& c) {
 }
 
 void HandleVertexGroup(ParseContext& c) {
+    if (c.mesh.kind != MeshKind::None) {
+        if (c.code == 70) {
+            c.mesh.vertexFlags = c.value.integer;
+            return;
+        }
+        if (c.code >= 71 && c.code <= 74) {
+            // Vertex numbers go beyond 16 bits: taken from the real.
+            const double index = std::clamp(c.value.real, -1e9, 1e9);
+            c.mesh.face[static_cast<size_t>(c.code - 71)] = static_cast<int>(index);
+            return;
+        }
+    }
     switch (c.code) {
         case 0:
             EndEntity(c);
@@ -161,7 +190,7 @@ void HandleVertexGroup(ParseContext& c) {
             if (c.vertexCounter == 0) c.firstVertex.y = BaseY(c);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 40:
             c.item.SetReal(meta::VertexStartWidth, c.value.real);
@@ -196,7 +225,7 @@ void HandleTextGroup(ParseContext& c) {
             break;
         }
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 40:
             c.item.SetReal(meta::TextHeight, c.value.real);
@@ -213,6 +242,17 @@ void HandleTextGroup(ParseContext& c) {
         case 71:
             if ((c.value.integer & 2) != 0) c.item.SetByte(meta::Mirrored, 1);
             if ((c.value.integer & 4) != 0) c.item.SetByte(meta::UpsideDown, 1);
+            break;
+        case 72:
+            c.textAlignment = c.value.integer;
+            break;
+        case 11:
+            c.textAlignPoint.x = BaseX(c);
+            c.hasTextAlignPoint = true;
+            break;
+        case 21:
+            c.textAlignPoint.y = BaseY(c);
+            c.hasTextAlignPoint = true;
             break;
         default:
             break;
@@ -238,7 +278,7 @@ void HandleInsertGroup(ParseContext& c) {
             c.item.SetLineType(0);
             break;
         case 30:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         case 41:
             c.item.SetReal(meta::ScaleX, c.value.real);
@@ -287,7 +327,7 @@ void HandleSolidGroup(ParseContext& c) {
         case 31:
         case 32:
         case 33:
-            SeenThreeD();
+            NoteZValue(c);
             break;
         default:
             break;
@@ -315,7 +355,7 @@ void HandleDimensionGroup(ParseContext& c) {
                                                 static_cast<uint16_t>(c.value.integer)));
             break;
         default:
-            if (c.code >= 30 && c.code <= 38) SeenThreeD();
+            if (c.code >= 30 && c.code <= 38) NoteZValue(c);
             break;
     }
 }
@@ -411,7 +451,37 @@ void MoveInsertion(MetaItem& item, double dx, double dy) {
     item.SetFirst({p.x + dx, p.y + dy});
 }
 
+// A text aligned (72 = 3) or fitted (72 = 5) between its two points: it starts at the
+// first and ends at the second, along their direction; aligned keeps the width factor and
+// takes the height that spans the distance, fitted keeps the height and stretches the
+// width factor.
+void FitBetweenAlignPoints(ParseContext& c) {
+    if ((c.textAlignment != 3 && c.textAlignment != 5) || !c.hasTextAlignPoint) return;
+    MetaItem& item = c.item;
+    const RealPoint p1 = item.First(), p2 = c.textAlignPoint;
+    const double distance = PointDistance(p1, p2);
+    const double natural = SourceTextWidth(c.text, item.I16(meta::FontNumber));
+    const double h = item.Real(meta::TextHeight), w = item.Real(meta::WidthFactor);
+    if (!(distance > 0) || !(natural > 0)) return;
+    if (c.textAlignment == 3) {
+        if (!(w > 0)) return;
+        item.SetReal(meta::TextHeight, distance / (natural * w));
+    } else {
+        if (!(h > 0)) return;
+        item.SetReal(meta::WidthFactor, distance / (natural * h));
+    }
+    item.SetReal(meta::TextRotation, RadToDeg(VectorAngle(p2.x - p1.x, p2.y - p1.y)));
+}
+
 }  // namespace
+
+double SourceTextWidth(std::string_view text, int16_t font) {
+    const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
+    if (widths[0] == 0) return 0.0;
+    double sum = 0;
+    for (char ch : text) sum += widths[static_cast<uint8_t>(ch)];
+    return sum / widths[0];
+}
 
 void DecodeEntityText(std::string& text) {
     DecodeDxfText(text, DxfReader().decoding.encoding == DxfEncoding::Undeclared);
@@ -427,12 +497,16 @@ void EmitParsedEntity(ParseContext& c) {
     int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     c.item.SetI16(meta::FontNumber, font);
+    FitBetweenAlignPoints(c);
     const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
     const double reference = widths[0];
     const double h = c.item.Real(meta::TextHeight);
     const double w = c.item.Real(meta::WidthFactor);
     const std::string& text = c.text;
     const size_t n = text.size();
+    // A text longer than a drawing record holds comes out in pieces: one serial number
+    // tells them apart from the texts around them, so that the export joins them again.
+    if (n > TextCapacity && c.item.SerialNumber() == 0) c.item.SetSerialNumber(NextSerialNumber());
     size_t pos = 0;
     char piece[meta::TextPieceCapacity];
     do {
@@ -461,7 +535,20 @@ void EmitParsedEntity(ParseContext& c) {
 
 // ---- item sinks
 
-void StoreEntityItem(const MetaItem& item) {
+namespace {
+
+// The item in millimetres: every item of both sections passes here.
+MetaItem InMillimetres(const MetaItem& item) {
+    MetaItem scaled = item;
+    const double factor = DxfImport().context.millimetresPerUnit;
+    if (factor != 1.0) ScaleItemLengths(scaled, factor);
+    return scaled;
+}
+
+}  // namespace
+
+void StoreEntityItem(const MetaItem& dxfItem) {
+    const MetaItem item = InMillimetres(dxfItem);
     const MetaItemKind kind = item.Kind();
     if (kind != MetaItemKind::Insert && kind != MetaItemKind::Dimension) {
         WriteMetaItem(item);
@@ -489,7 +576,8 @@ void StoreEntityItem(const MetaItem& item) {
 }
 
 void AppendToCurrentBlock(const MetaItem& item) {
-    if (BlockDescriptor* block = MetaItems().currentBlock) AppendBlockItem(item, *block);
+    if (BlockDescriptor* block = MetaItems().currentBlock)
+        AppendBlockItem(InMillimetres(item), *block);
 }
 
 }  // namespace hp

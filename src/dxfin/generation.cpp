@@ -1,8 +1,11 @@
 #include "dxfin/generation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "drawing/drawing_file.h"
+#include "drawing/macro_names.h"
 #include "dxfin/block_expansion.h"
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
@@ -53,6 +56,24 @@ void Feed(const MetaItem& item, bool last, const RealPoint& origin, const Record
     if (queue.Count() >= QueueSlots || last) ConvertQueuedItems(queue, origin, sink);
 }
 
+// An output that would be the DXF file itself is refused.
+bool IsTheDxfFile(std::string_view output) {
+    if (!SameFile(output, Generation().dxfPath)) return false;
+    CurrentImportQuestions().ReportOutputRefused(Cp("Die Ausgabe ") + std::string(output) +
+                                                 Cp(" wäre die DXF-Datei selbst"));
+    ImportAborted() = true;
+    return true;
+}
+
+void NoteWaiting(const std::string& dir) {
+    CurrentImportQuestions().Progress(Cp("Warten auf einen anderen Lauf in ") + dir);
+}
+
+std::string ProgramNameOf(const std::string& hostPath) {
+    std::string name;
+    return HostToProgramPath(hostPath, name) ? name : Cp(hostPath);
+}
+
 bool IsKeptMacro(const BlockDescriptor& b) {
     return b.name.find('*') == std::string::npos && (b.flags & 1) == 0 && b.itemCount > 0 &&
            b.usedAsMacro == 1;
@@ -61,7 +82,9 @@ bool IsKeptMacro(const BlockDescriptor& b) {
 void WriteMacro(const BlockDescriptor& block) {
     OutputFile out;
     const RealPoint origin = NormaliseMacroOrigins() ? block.extentsMin : RealPoint{};
-    CreateOutputFile(out, JoinPath(ImportLibraryDir(), block.macroName + ".BLD"));
+    const std::string name = JoinPath(ImportLibraryDir(), block.macroName + ".BLD");
+    if (IsTheDxfFile(name)) return;
+    CreateOutputFile(out, name);
     const RecordSink sink = [&out](const DrawingRecord& r) { StoreRecordUnlessSkipped(out, r); };
     // A file whose path is missing fails here, at its first record.
     WriteDrawingPrologue(out.file);
@@ -114,7 +137,65 @@ void GenerateLibraryMacros() {
             return;
         }
         WriteMacro(block);
+        if (ImportAborted()) return;
     }
+}
+
+bool CheckImportNames() {
+    const std::string& base = DxfImport().dxfBaseName;
+    if (!base.empty() && IsPlainMacroName(base)) return true;
+    CurrentImportQuestions().ReportOutputRefused("Dateiname " + Generation().dxfPath +
+                                                 " ergibt keinen Zeichnungsnamen");
+    ImportAborted() = true;
+    return false;
+}
+
+void LockImportTargets() {
+    Generation().locks.Lock({DirectoryOf(Generation().dxfPath)}, NoteWaiting);
+}
+
+void DiscardOutputs() {
+    GenerationState& g = Generation();
+    g.finished.clear();  // each temporary goes with its File
+    g.locks.Release();
+}
+
+void CommitOutputs() {
+    GenerationState& g = Generation();
+    if (ImportAborted()) {
+        DiscardOutputs();
+        if (g.libraryDirCreated) (void)::rmdir(ResolvePath(g.importLibraryDir).c_str());
+        return;
+    }
+    // New files first: each may still be refused, and then those put in place go again.
+    std::vector<File*> placed;
+    for (File& f : g.finished) {
+        if (f.ReplacesExisting()) continue;
+        const int rc = f.Commit();
+        if (rc == 0) {
+            placed.push_back(&f);
+            continue;
+        }
+        for (File* p : placed) p->Uncommit();
+        const std::string name = ProgramNameOf(f.TargetPath());
+        if (rc == IoAlreadyThere) {
+            ImportAborted() = true;
+            CommitOutputs();  // the rest thrown away, a directory made for them removed
+            CurrentImportQuestions().ReportOutputAppeared(name);
+            return;
+        }
+        OutputFile failed;
+        failed.name = name;
+        failed.lastResult = rc;
+        EndOnWriteError(failed);
+    }
+    for (File& f : g.finished) {
+        if (!f.ReplacesExisting()) continue;
+        OutputFile failed;
+        failed.lastResult = f.Commit();
+        EndOnWriteError(failed);
+    }
+    DiscardOutputs();
 }
 
 bool PrepareImportLibraryDir() {
@@ -125,9 +206,12 @@ bool PrepareImportLibraryDir() {
     if (DirectoryExists(g.importLibraryDir)) {
         ok = CurrentImportQuestions().AskOverwriteLibraryDir(DxfImport().dxfBaseName);
         g.libraryDirPrepared = true;
-    } else {
-        ok = MakeDirectory(g.importLibraryDir) == 0;
-        g.libraryDirPrepared = ok;
+    } else if (MakeDirectory(g.importLibraryDir) == 0) {
+        ok = g.libraryDirPrepared = g.libraryDirCreated = true;
+    } else if (DirectoryExists(g.importLibraryDir)) {
+        // Made by another run meanwhile: the same question as for one that was there.
+        ok = CurrentImportQuestions().AskOverwriteLibraryDir(DxfImport().dxfBaseName);
+        g.libraryDirPrepared = true;
     }
     ImportAborted() = !ok;
     CurrentImportQuestions().Progress("Erzeugung der Bibliothek: " + g.importLibraryDir);
@@ -148,12 +232,21 @@ void GenerateDrawing() {
             StoreRecordUnlessSkipped(out, r);
         };
         const RealPoint origin = DrawingMin();
+        const uint32_t recordsBefore = Conversion().recordsEmitted;
         MetaItem item;
         while (!MetaFileAtEnd()) {
             if (!ReadMetaItem(item)) break;
             Feed(item, MetaFileAtEnd(), origin, sink);
         }
-        CloseOutputFile(out);
+        // Records on the ignored level count: the user chose to leave them out.
+        if (Conversion().recordsEmitted != recordsBefore) {
+            CloseOutputFile(out);
+            g.drawingWritten = true;
+        } else {
+            out.pending.clear();
+            out.file.file.Discard();
+            out.open = false;
+        }
     } else {
         ImportAborted() = true;
     }
@@ -168,6 +261,8 @@ bool AskDrawingFileName(OutputFile& out) {
     ImportQuestions& ask = CurrentImportQuestions();
     std::string name = ProposedDrawingFileName();
     if (!ask.AskDrawingFileName(name)) return false;
+    Generation().locks.Add(DirectoryOf(name), NoteWaiting);
+    if (IsTheDxfFile(name)) return false;
     OpenOutputFile(out, name);
     if (out.open) {
         CloseOutputFile(out);
@@ -210,8 +305,10 @@ void CloseOutputFile(OutputFile& out) {
     if (!out.open) return;
     Flush(out);
     out.open = false;
-    out.lastResult = out.file.file.Close();
+    out.lastResult = out.file.file.Finish();
     EndOnWriteError(out);
+    // It takes its place with the others when the import ends well.
+    if (out.file.file.Pending()) Generation().finished.push_back(std::move(out.file.file));
 }
 
 bool RetryAfterOpenError(OutputFile& out) {
@@ -239,6 +336,7 @@ void EndOnWriteError(OutputFile& out) {
     out.pending.clear();
     out.file.file.Discard();  // an old file of the name stays as it was
     out.open = false;
+    DiscardOutputs();  // and so do the old files of the others
     // The end clears the screen: the line is said again after it.
     SetEndNote("Schreibfehler beim Erzeugen der Zeichnungsdatei(en)");
     EndProgram(0);
@@ -283,6 +381,16 @@ bool ScreenImportQuestions::AskAbortAfterOpenError(int code) {
 
 void ScreenImportQuestions::ReportDrawingNotCreated() {
     MessageBox("Datei kann nicht erzeugt werden  <Esc>-Taste", "Fehler:", KeySet{key::Esc});
+}
+
+void ScreenImportQuestions::ReportOutputRefused(std::string_view message) {
+    MessageBox(std::string(message) + "  <Esc>", "Fehler:", KeySet{key::Esc, ' '});
+}
+
+void ScreenImportQuestions::ReportOutputAppeared(std::string_view name) {
+    MessageBox(
+        "Datei " + std::string(name) + Cp(" ist inzwischen entstanden, nichts überschrieben"),
+        "Fehler:", KeySet{key::Esc, ' '});
 }
 
 }  // namespace hp

@@ -12,6 +12,7 @@
 
 #include "dxfin/item_queue.h"
 #include "frame/errors.h"
+#include "platform/files.h"
 
 namespace hp {
 
@@ -26,10 +27,20 @@ struct OutputFile {
 };
 
 struct GenerationState {
+    std::string dxfPath;  // the DXF file being imported, as named
     std::string importLibraryDir;
     bool libraryDirPrepared = false;
+    bool libraryDirCreated = false;  // by this import
     uint16_t outputRecordCount = 0;  // records written to the drawing file
+    // The drawing file was written: the conversion gave at least one record for it.
+    bool drawingWritten = false;
     ItemQueue queue;
+    // The drawing and the macros written so far, complete under their temporary names:
+    // they take their places together when the import ends well (CommitOutputs).
+    std::vector<File> finished;
+    // The directories this import writes into, locked from the first question about its
+    // outputs until they are in place.
+    DirectoryLocks locks;
 };
 GenerationState& Generation();
 // Tests: the generation's state and the conversion's (scale, flags, font ratios).
@@ -42,8 +53,23 @@ inline std::string& ImportLibraryDir() {
 // macro), after the library directory is prepared.
 void GenerateLibraryMacros();
 // The drawing file from the meta file, under the name the user confirms; the meta file
-// is deleted afterwards.
+// is deleted afterwards. A drawing for which the conversion gives no record is not
+// written (an old file of the name stays).
 void GenerateDrawing();
+
+// The name the import's outputs are derived from is a plain file name: the DXF file's
+// base name is not empty, "." or ".."; otherwise the refusal is reported (false).
+bool CheckImportNames();
+// Before the outputs are written: the directories they go into are locked (waiting for
+// another run that writes there).
+void LockImportTargets();
+// Puts every finished output in place: the new files first, none of them over a file that
+// appeared meanwhile (then none stays and the outputs are refused), then those that
+// replace old files. Afterwards, or when the import did not end well, nothing is pending
+// and the locks are released.
+void CommitOutputs();
+// Throws away what is pending (the old files stay) and releases the locks.
+void DiscardOutputs();
 
 // Prepares the import's library directory once per import: an existing one only after
 // the user agrees to overwrite its files, a missing one is created. False when the

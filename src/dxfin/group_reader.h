@@ -1,12 +1,18 @@
 #pragma once
-// The DXF group reader: reads a DXF file (text form) as pairs of lines, group code then
-// value, classifies each value as text, integer or real, counts the lines so that every
-// error names its line, and stops the import at the first error. Also the keyword, line
-// type and text style tables and the decoding of control sequences in text values.
+// The DXF group reader: reads a DXF file as groups, group code then value, classifies each
+// value as text, integer or real, counts the lines so that every error names its line,
+// and stops the import at the first error. Comment groups (999) are passed over. Also the
+// keyword, line type and text style tables and the decoding of control sequences in text
+// values.
 //
 // The reader stands on a small byte source (a file or memory), so that tests and fuzzing
-// need no files. Lines end with CR LF or LF; a byte 26 ends the file; a line longer than
-// 255 characters is cut while it streams by.
+// need no files. A text file is read as pairs of lines: lines end with CR LF, LF or a
+// lone CR; a UTF-8 byte order mark at the start is passed over; a byte 26 ends the file;
+// a line longer than 255 characters is cut while it streams by. A binary DXF file (it
+// begins with BinaryDxfSentinel) holds the same groups with typed values; each value is
+// handed on as the text its line would hold in the text form, so that everything above
+// the reader sees the same groups, and its groups count two lines each, as they would
+// there.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,16 +79,41 @@ class GroupReader {
     bool Started() const { return source_ != nullptr; }
     static constexpr size_t DefaultBufferSize = 65536;
 
-    // The next line into out (cut to 255 characters; the rest of a longer line is
-    // dropped). At the end of the data: an empty line. Returns an IoCode.
+    // Looks at the start of the data once (the first read does it too): a binary file,
+    // or a text file whose byte order mark is passed over. Returns an IoCode.
+    int DetectForm();
+    // After DetectForm: the data is a binary DXF file.
+    bool Binary() const {
+        return form_ == Form::BinaryShortCodes || form_ == Form::BinaryLongCodes;
+    }
+
+    // Text form: the next line into out (cut to 255 characters; the rest of a longer line
+    // is dropped). At the end of the data: an empty line. Returns an IoCode.
     int ReadLine(GroupValue& out);
 
+    // Binary form: the next group code (*present false when the data ended before it;
+    // a code beyond 32767 is given as -1). Returns an IoCode.
+    int ReadBinaryCode(int16_t& code, bool& present);
+    // Binary form: the value of a group with the code, typed by the code's range, as the
+    // text of its line (cut to 255 characters; a string runs to its NUL or the end of the
+    // data). *real is set for a double, whose number is then in out.real. Returns an
+    // IoCode.
+    int ReadBinaryValue(int16_t code, GroupValue& out, bool& real);
+
   private:
-    int Fill();  // refills the buffer; IoCode
+    enum class Form : uint8_t { Unknown, Text, BinaryShortCodes, BinaryLongCodes };
+    // At least n bytes (n < 256) from pos_ in the buffer, unless the data ends first.
+    int Ensure(size_t n);
+    size_t Available() const { return len_ - pos_; }
+    // Binary form: n bytes (at most 8) little-endian; false when the data ends first.
+    int ReadBinaryNumber(size_t n, uint64_t& bits, bool& complete);
+    int ReadBinaryString(GroupValue& out);
     ByteSource* source_ = nullptr;
     char* buffer_ = nullptr;
     size_t size_ = 0, pos_ = 0, len_ = 0;
     bool endOfData_ = false;
+    bool lineEndedByCr_ = false;  // an LF right after it belongs to the same line end
+    Form form_ = Form::Unknown;
     std::vector<char> own_;
 };
 
@@ -112,8 +143,8 @@ inline bool& ImportAborted() {
 
 // Reads and classifies one line (a read error: FatalImportError).
 ValueClass ReadValueLine(GroupValue& value);
-// Reads the next group: code (-1 when no code was read) and value; the class of the
-// value line. While ImportAborted is set it reads nothing.
+// Reads the next group that is no comment: code (-1 when no code was read) and value;
+// the class of the value line. While ImportAborted is set it reads nothing.
 ValueClass ReadGroup(GroupValue& value, int16_t& code);
 
 // Classification of one value line (without its leading blanks) into value.
@@ -167,11 +198,15 @@ enum DxfKeyword : int {
     KwMtext = 34,
     KwSpline = 35,
     KwHatch = 36,
+    KwHelix = 37,
+    KwMline = 38,
 };
-// The first line of a binary DXF file.
-inline constexpr std::string_view BinaryDxfSentinel = "AutoCAD Binary DXF";
-// 0..36, or -1 (also for texts shorter than 3 characters). Exact, case-sensitive.
+// The first 22 bytes of a binary DXF file.
+inline constexpr std::string_view BinaryDxfSentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+// 0..38, or -1 (also for texts shorter than 3 characters). Exact, case-sensitive.
 int KeywordIndex(std::string_view text);
+// The keyword of an index ("" outside the table).
+std::string_view KeywordName(int index);
 // The LineType (0 solid, 1 dashed, 2 dash-dot) of a DXF line type name; 0 when unknown.
 uint8_t LineTypeOfName(std::string_view name);
 // TextStyleNumber (the font of a text style name) is the style table's, frame/fonts.h.

@@ -55,6 +55,10 @@ void SplitDxfName(std::string_view name, DxfImportState& s) {
 
 }  // namespace
 
+std::string NothingTakenOverText() {
+    return Cp("Keine Elemente übernommen - keine Zeichnung erzeugt");
+}
+
 ImportQuestions& CurrentImportQuestions() {
     ImportQuestions* q = DxfImport().questions;
     return q != nullptr ? *q : ScreenQuestions();
@@ -73,6 +77,17 @@ void ImportDxfFile(std::string_view path) {
 void ImportDxf(ByteSource& source, std::string_view path) {
     DxfImportState& s = DxfImport();
     SplitDxfName(path, s);
+    Generation().dxfPath = std::string(path);
+    Generation().libraryDirCreated = false;
+    ImportAborted() = false;
+    if (!CheckImportNames()) {
+        DxfReader().file.Close();
+        return;
+    }
+    // However the import ends, what it has not put in place goes and its locks are free.
+    struct OutputsLeftAtEnd {
+        ~OutputsLeftAtEnd() { DiscardOutputs(); }
+    } const outputsLeftAtEnd;
     ResetBlockLists();
     ResetBlockExpansion();
     char* buffer = AcquireTextBuffer();
@@ -83,7 +98,8 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     DxfReader().decoding = DxfTextDecoding{};
     s.headerRead = s.tablesRead = s.blocksRead = s.drawingFound = s.threeDSeen = false;
     s.explodeSimpleInserts = false;
-    s.notTakenOver.clear();
+    s.losses = LossTally();
+    Generation().drawingWritten = false;
     s.context = ParseContext();
 
     DxfReaderState& r = DxfReader();
@@ -119,15 +135,25 @@ void ImportDxf(ByteSource& source, std::string_view path) {
     r.reader.Stop();
     r.file.Close();
 
+    if (!ImportAborted() && (s.blocksRead || s.drawingFound)) LockImportTargets();
     CountingPhase() = false;
     if (!ImportAborted() && s.blocksRead) GenerateLibraryMacros();
     CountingPhase() = true;
     if (!ImportAborted() && s.drawingFound) GenerateDrawing();
     // Nothing needs the items after the generation: the meta file goes at once.
     DeleteMetaFile();
-    if (!ImportAborted())
-        CurrentImportQuestions().ImportFinished(
-            NotTakenOverLine(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1)));
+    // A library of blocks without entities still gives its macros: only an import that
+    // keeps nothing at all says so.
+    const bool anyOutput = Generation().drawingWritten || !Generation().finished.empty();
+    CommitOutputs();
+    if (!ImportAborted()) {
+        const std::string lossLine =
+            s.losses.Line(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1));
+        if (anyOutput)
+            CurrentImportQuestions().ImportFinished(lossLine);
+        else
+            CurrentImportQuestions().NothingTakenOver(lossLine);
+    }
     ReleaseTextBuffer();
     ReleaseBlockLists();
 }
@@ -236,6 +262,15 @@ void ScreenImportQuestions::ImportFinished(std::string_view notTakenOver) {
     Out().WriteLn();
     if (!notTakenOver.empty()) Out().WriteLn(notTakenOver);
     Out().WriteLn(Cp("Konversion beendet - Drücke irgendeine Taste"));
+    WaitAnyKey();
+}
+
+void ScreenImportQuestions::NothingTakenOver(std::string_view notTakenOver) {
+    Out().WriteLn();
+    Out().WriteLn();
+    if (!notTakenOver.empty()) Out().WriteLn(notTakenOver);
+    Out().WriteLn(NothingTakenOverText());
+    Out().WriteLn(Cp("Drücke irgendeine Taste"));
     WaitAnyKey();
 }
 

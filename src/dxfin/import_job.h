@@ -36,6 +36,11 @@ class ImportQuestions {
     virtual void ReportLibraryDirFailed(std::string_view dir) = 0;
     virtual bool AskAbortAfterOpenError(int code) = 0;
     virtual void ReportDrawingNotCreated() = 0;
+    // An output refused before anything is written (the message names the file: a DXF
+    // name that gives no drawing name, an output that would be the DXF file itself), and
+    // a new output that another run made meanwhile (nothing of the import is put in place).
+    virtual void ReportOutputRefused(std::string_view message) = 0;
+    virtual void ReportOutputAppeared(std::string_view name) = 0;
 
     // Progress: a line of text (a line break follows), the free memory in bytes, the
     // start of the limits display, the limits, a syntax error (the full message of
@@ -47,6 +52,10 @@ class ImportQuestions {
     virtual void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) = 0;
     virtual void LineError(std::string_view message) = 0;
     virtual void ImportFinished(std::string_view notTakenOver) = 0;
+    // The end of an import that kept no element, so that no drawing was written: "Keine
+    // Elemente übernommen - keine Zeichnung erzeugt" (NothingTakenOverText), with the
+    // line that names what was left out.
+    virtual void NothingTakenOver(std::string_view notTakenOver) = 0;
     virtual void ImportCancelled() = 0;
 };
 
@@ -64,14 +73,20 @@ class ScreenImportQuestions final : public ImportQuestions {
     void ReportLibraryDirFailed(std::string_view dir) override;
     bool AskAbortAfterOpenError(int code) override;
     void ReportDrawingNotCreated() override;
+    void ReportOutputRefused(std::string_view message) override;
+    void ReportOutputAppeared(std::string_view name) override;
     void Progress(std::string_view line) override;
     void ShowFreeMemory(int64_t bytes) override;
     void BeginLimits() override;
     void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) override;
     void LineError(std::string_view message) override;
     void ImportFinished(std::string_view notTakenOver) override;
+    void NothingTakenOver(std::string_view notTakenOver) override;
     void ImportCancelled() override;
 };
+
+// "Keine Elemente übernommen - keine Zeichnung erzeugt" (CP437).
+std::string NothingTakenOverText();
 
 // The questions of the running import (the screen's unless a caller set others).
 ImportQuestions& CurrentImportQuestions();

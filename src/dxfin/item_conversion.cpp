@@ -73,6 +73,29 @@ double CachedFontRatio(int font) {
     return c.fontRatio[static_cast<size_t>(font)];
 }
 
+// An arc counter-clockwise from start to end (degrees) that whole degrees cannot hold:
+// both ends round to the same degree although it sweeps less than a half turn. It is
+// drawn as its chord, as equal whole degrees would make it a full circle. (Polyline arcs
+// need no such care: a bulge below 0.01, less than 2.3 degrees, is a straight segment.)
+bool ArcRoundsToChord(double startDegrees, double endDegrees) {
+    int16_t start = RoundToInt(startDegrees), end = RoundToInt(endDegrees);
+    NormDegrees(start);
+    NormDegrees(end);
+    double sweep = endDegrees - startDegrees;
+    if (sweep <= 0) sweep += 360.0;
+    return start == end && sweep > 0 && sweep < 180.0;
+}
+
+// The point at angle a (degrees) of the arc about centre with the radii rx, ry, turned by
+// rotation degrees.
+RealPoint PointOnArc(const RealPoint& centre, double rx, double ry, double rotation, double a) {
+    RealPoint p;
+    EllipsePoint(rx, ry, a, p.x, p.y);
+    SetRotation(rotation);
+    ApplyRotation(p.x, p.y);
+    return {centre.x + p.x, centre.y + p.y};
+}
+
 }  // namespace
 
 void ConvertLine(const MetaItem& item) {
@@ -93,6 +116,17 @@ void ConvertLine(const MetaItem& item) {
 }
 
 void ConvertArc(const MetaItem& item) {
+    const double startAngle = item.Real(meta::StartAngle), endAngle = item.Real(meta::EndAngle);
+    if (item.Kind() == MetaItemKind::Arc && ArcRoundsToChord(startAngle, endAngle)) {
+        const double rx = item.Real(meta::RadiusX), ry = item.Real(meta::RadiusY);
+        const double rotation = item.Real(meta::ArcRotation);
+        MetaItem chord = item;
+        chord.SetKind(MetaItemKind::Line);
+        chord.SetFirst(PointOnArc(item.First(), rx, ry, rotation, startAngle));
+        chord.SetPoint(meta::LineEndX, PointOnArc(item.First(), rx, ry, rotation, endAngle));
+        ConvertLine(chord);
+        return;
+    }
     DrawingRecord r;
     r.SetRadiusX(ToDrawingLength(item.Real(meta::RadiusX)));
     r.SetRadiusY(ToDrawingLength(item.Real(meta::RadiusY)));

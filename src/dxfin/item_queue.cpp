@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dxfin/group_reader.h"
+#include "dxfin/import_losses.h"
 #include "platform/cp437.h"
 
 namespace hp {
@@ -14,6 +15,36 @@ void SetIndex(ItemQueue& q, size_t at, int v) {
 
 int Advance(int index) {
     return index >= QueueSlots - 1 ? 0 : index + 1;
+}
+
+// An item that gave no record: a circle or arc of radius 0, or an element that rounds
+// to nothing at the base unit. A line or segment of length 0 was nothing to lose.
+void CountVanishedItem(const MetaItem& item) {
+    switch (item.Kind()) {
+        case MetaItemKind::Line:
+            if (PointDistance(item.First(), item.Point(meta::LineEndX)) == 0) return;
+            break;
+        case MetaItemKind::StraightSegment:
+            if (PointDistance(item.First(), item.Point(meta::SegmentEndX)) == 0) return;
+            break;
+        case MetaItemKind::Circle:
+        case MetaItemKind::Arc:
+            if (item.Real(meta::RadiusX) == 0) {
+                CountLoss(item.Kind() == MetaItemKind::Circle ? "CIRCLE" : "ARC",
+                          LossReason::ZeroRadius);
+                return;
+            }
+            break;
+        case MetaItemKind::Text:
+        case MetaItemKind::Attrib:
+        case MetaItemKind::Solid:
+        case MetaItemKind::Trace:
+        case MetaItemKind::ArcSegment:
+            break;
+        default:  // a block reference without a kept block is expanded, not lost
+            return;
+    }
+    CountLoss("", LossReason::BelowBaseUnit);
 }
 
 }  // namespace
@@ -72,6 +103,7 @@ int16_t ToDrawingLength(double x) {
 }
 
 void EmitRecord(const DrawingRecord& record) {
+    ++Conversion().recordsEmitted;
     (*Conversion().sink)(record);
 }
 
@@ -83,6 +115,7 @@ void ConvertQueuedItems(ItemQueue& queue, const RealPoint& origin, const RecordS
     MetaItem item;
     while (queue.Count() > 0) {
         TakeItem(queue, item);
+        const uint32_t recordsBefore = c.recordsEmitted;
         switch (item.Kind()) {
             case MetaItemKind::Line:
                 ConvertLine(item);
@@ -115,6 +148,7 @@ void ConvertQueuedItems(ItemQueue& queue, const RealPoint& origin, const RecordS
             default:
                 break;
         }
+        if (c.recordsEmitted == recordsBefore) CountVanishedItem(item);
         if (!queue.EndFlag()) break;
     }
     c.queue = nullptr;

@@ -59,6 +59,7 @@ struct ConversionState {
     RealPoint origin;
     ItemQueue* queue = nullptr;
     const RecordSink* sink = nullptr;
+    uint32_t recordsEmitted = 0;  // by EmitRecord, since the start of the program run
 };
 ConversionState& Conversion();
 void ResetConversion();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "dxfin/group_reader.h"
@@ -24,6 +25,44 @@ std::string MetaItem::BlockName() const {
     }
 }
 
+void ScaleItemLengths(MetaItem& item, double factor) {
+    auto scale = [&](std::initializer_list<size_t> offsets) {
+        for (size_t offset : offsets) item.SetReal(offset, item.Real(offset) * factor);
+    };
+    scale({meta::X, meta::Y});
+    switch (item.Kind()) {
+        case MetaItemKind::Line:
+            scale({meta::LineEndX, meta::LineEndY});
+            break;
+        case MetaItemKind::Circle:
+        case MetaItemKind::Arc:
+            scale({meta::RadiusX, meta::RadiusY});
+            break;
+        case MetaItemKind::Text:
+        case MetaItemKind::Attrib:
+            scale({meta::TextHeight});
+            break;
+        case MetaItemKind::Insert:
+            scale({meta::ColumnSpacing, meta::RowSpacing});
+            break;
+        case MetaItemKind::Solid:
+        case MetaItemKind::Trace:
+            scale({meta::Corner2X, meta::Corner2Y, meta::Corner3X, meta::Corner3Y, meta::Corner4X,
+                   meta::Corner4Y});
+            break;
+        case MetaItemKind::ArcSegment:
+            scale({meta::SegmentRadiusX, meta::SegmentRadiusY, meta::SegmentStartAngleWidth,
+                   meta::SegmentEndAngleWidth});
+            break;
+        case MetaItemKind::StraightSegment:
+            scale({meta::SegmentEndX, meta::SegmentEndY, meta::SegmentStartWidth,
+                   meta::SegmentEndWidth});
+            break;
+        default:  // a DIMENSION: the insertion point of its block only
+            break;
+    }
+}
+
 MetaItemsState& MetaItems() {
     static MetaItemsState state;
     return state;
@@ -37,8 +76,11 @@ constexpr int MacroNameCandidates = 10000;
 // ---- temporary files
 
 // Creates the file exclusively in the current directory under the given name and a
-// suffix unique to the process; an existing file or link of that name is left alone.
+// suffix unique to the process (its pid); an existing file or link of that name is left
+// alone unless it is a file of a process that no longer exists.
 int CreateTemporary(TemporaryFile& t, std::string_view name) {
+    // What a killed run left behind of the same kind goes first.
+    RemoveStaleTemporaries(".", name);
     const std::string base = std::string(name) + "." + std::to_string(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = base;
@@ -110,6 +152,8 @@ void ResetBlockLists() {
     s.byName.clear();
     s.macroNames.clear();
     s.nextCandidate.clear();
+    s.keyOfLongName.clear();
+    s.longNameKeys.clear();
     s.memoryNodes.clear();
     s.currentBlock = nullptr;
     s.blockFileCreated = false;
@@ -121,9 +165,29 @@ void ReleaseBlockLists() {
     s.byName = {};
     s.macroNames = {};
     s.nextCandidate = {};
+    s.keyOfLongName = {};
+    s.longNameKeys = {};
     std::deque<ItemNode>().swap(s.memoryNodes);
     s.currentBlock = nullptr;
     DeleteBlockFile();
+}
+
+std::string BlockKey(std::string_view upperName) {
+    constexpr size_t Capacity = meta::BlockNameCapacity;
+    // Numbered keys are always 15 long: a shorter name can never meet one.
+    if (upperName.size() < Capacity) return std::string(upperName);
+    MetaItemsState& s = MetaItems();
+    const std::string name(upperName);
+    if (const auto found = s.keyOfLongName.find(name); found != s.keyOfLongName.end())
+        return found->second;
+    std::string key = name.substr(0, Capacity);
+    for (int n = 1; s.longNameKeys.count(key) != 0; ++n) {
+        const std::string number = "~" + std::to_string(n);
+        key = name.substr(0, Capacity - number.size()) + number;
+    }
+    s.longNameKeys.insert(key);
+    s.keyOfLongName.emplace(name, key);
+    return key;
 }
 
 BlockDescriptor* AddBlock(std::string_view name) {

@@ -138,6 +138,10 @@ struct MetaItem {
     std::string BlockName() const;
 };
 
+// Multiplies every length of the item (points, radii, heights, widths, spacings) by
+// factor; scale factors, angles and width factors stay.
+void ScaleItemLengths(MetaItem& item, double factor);
+
 // Names one ItemNode: in the import's memory region or a record of $$DXF$$.BLK.
 // On disk 5 bytes: the place (0 memory, 1 block file), then 4 bytes of address.
 // The null link is place 0, address 0; a link to record 0 of the block file is not null.
@@ -214,6 +218,10 @@ struct MetaItemsState {
     std::unordered_map<std::string, BlockDescriptor*> byName;
     std::unordered_set<std::string> macroNames;
     std::unordered_map<std::string, int> nextCandidate;
+    // The keys of the block names of 15 characters or more (BlockKey), and every such
+    // key given.
+    std::unordered_map<std::string, std::string> keyOfLongName;
+    std::unordered_set<std::string> longNameKeys;
     BlockDescriptor* currentBlock = nullptr;
     std::deque<ItemNode> memoryNodes;  // node i has the link (InMemory, i + 1)
     TemporaryFile metaFile;            // $$DXF$$.MTA
@@ -235,6 +243,12 @@ int64_t ImportFreeMemory();
 
 void ResetBlockLists();
 void ReleaseBlockLists();
+// The name under which a block (its name upper-cased, as the DXF file writes it) is kept
+// in the block lists and in the items that reference it: the name itself when shorter
+// than 15 characters; a longer one cut to 15, unless another name already has that cut,
+// then cut further and numbered ("T-SECTION-MAR~1"). The same name always gets the same
+// key, whether its BLOCK or a reference comes first.
+std::string BlockKey(std::string_view upperName);
 // Appends a descriptor (name upper-cased, cut to 15) and makes it the current block.
 // Memory short: FatalImportError. nullptr (nothing added) when all macro file names
 // that the name could get are taken.

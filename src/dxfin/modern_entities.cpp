@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "dxfin/entity_handlers.h"
+#include "dxfin/import_losses.h"
 #include "dxfin/layer_mapping.h"
 #include "frame/fonts.h"
 #include "geom/curves.h"
+#include "platform/cp437.h"
 #include "tui/window.h"
 
 namespace hp {
@@ -23,6 +27,11 @@ constexpr size_t MaxFilledCorners = 200;
 constexpr size_t MaxFilledCornersOfHatch = 4000;
 // The spline tolerance: this part of the spline's extent.
 constexpr double SplineTolerance = 0.001;
+// Bounds of the pattern lines: of one HATCH, and of all hatches of one import.
+constexpr size_t MaxPatternPiecesOfHatch = 50000;
+constexpr size_t MaxPatternStepsOfHatch = 20000000;
+constexpr size_t MaxPatternPiecesOfImport = 2000000;
+constexpr size_t MaxPatternStepsOfImport = 200000000;
 
 void SeenThreeD() {
     DxfImport().threeDSeen = true;
@@ -45,10 +54,13 @@ RealPoint Placed(const ParseContext& c, const PlaneMap& m, const RealPoint& p) {
     return Minus(m.Map(p), c.blockBase);
 }
 
-// A value in a list with a cap.
+// A value in a list with a cap; beyond it, the entity is marked as capped.
 template <typename T>
-void PushCapped(std::vector<T>& list, const T& value, size_t cap) {
-    if (list.size() < cap) list.push_back(value);
+void PushCapped(std::vector<T>& list, const T& value, size_t cap, bool& capped) {
+    if (list.size() < cap)
+        list.push_back(value);
+    else
+        capped = true;
 }
 
 // Group xCode (x) or xCode + 10 (y) into the point p.
@@ -65,9 +77,9 @@ bool PointPart(const ParseContext& c, int xCode, RealPoint& p) {
 }
 
 // Group xCode begins the next point of the list (within its cap), xCode + 10 is its y.
-bool ListPointPart(const ParseContext& c, int xCode, std::vector<RealPoint>& list, size_t cap) {
+bool ListPointPart(ParseContext& c, int xCode, std::vector<RealPoint>& list, size_t cap) {
     if (c.code == xCode) {
-        PushCapped(list, RealPoint{c.value.real, 0.0}, cap);
+        PushCapped(list, RealPoint{c.value.real, 0.0}, cap, c.gathered.capped);
         return true;
     }
     if (c.code == xCode + 10) {
@@ -88,9 +100,10 @@ void FaceGroup(ParseContext& c) {
 
 // The vertex groups of a LWPOLYLINE or a hatch path: 10 begins a vertex (within the
 // cap), 20 its y, 40 and 41 its widths, 42 its bulge.
-bool VertexPart(const ParseContext& c, std::vector<GatheredVertex>& list) {
+bool VertexPart(ParseContext& c, std::vector<GatheredVertex>& list) {
     if (c.code == 10) {
-        PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices);
+        PushCapped(list, GatheredVertex{{c.value.real, 0.0}}, MaxGatheredVertices,
+                   c.gathered.capped);
         return true;
     }
     if (c.code != 20 && (c.code < 40 || c.code > 42)) return false;
@@ -137,6 +150,10 @@ void EllipseGroup(ParseContext& c) {
 
 void SplineGroup(ParseContext& c) {
     GatheredSpline& s = c.gathered.spline;
+    // A HELIX carries the spline of its turns, then its own axis, radius and turns.
+    bool& helixGroups = c.gathered.values.helixGroups;
+    if (c.code == 100) helixGroups = c.value.Text() == "AcDbHelix";
+    if (helixGroups) return;
     if (ListPointPart(c, 10, s.control, MaxSplinePoints) ||
         ListPointPart(c, 11, s.fit, MaxSplinePoints))
         return;
@@ -148,10 +165,55 @@ void SplineGroup(ParseContext& c) {
             s.degree = c.value.integer;
             break;
         case 40:
-            PushCapped(s.knots, c.value.real, MaxSplinePoints);
+            PushCapped(s.knots, c.value.real, MaxSplinePoints, c.gathered.capped);
             break;
         case 41:
-            PushCapped(s.weights, c.value.real, MaxSplinePoints);
+            PushCapped(s.weights, c.value.real, MaxSplinePoints, c.gathered.capped);
+            break;
+        default:
+            break;
+    }
+}
+
+void MlineGroup(ParseContext& c) {
+    GatheredEntity& g = c.gathered;
+    GatheredValues& v = g.values;
+    if (!g.mlineMiters.empty() && PointPart(c, 13, g.mlineMiters.back())) return;
+    switch (c.code) {
+        case 11:
+            if (g.mlineVertices.size() >= MaxGatheredVertices) {
+                v.offsetPending = false;
+                v.mlineElement = MaxMlineElements;  // the rest of the vertex ignored
+                break;
+            }
+            g.mlineVertices.push_back({c.value.real, 0.0});
+            g.mlineMiters.emplace_back();
+            g.mlineOffsets.resize(g.mlineVertices.size() * static_cast<size_t>(v.mlineElements));
+            v.mlineElement = 0;
+            v.offsetPending = false;
+            break;
+        case 21:
+            if (!g.mlineVertices.empty() && v.mlineElement == 0)
+                g.mlineVertices.back().y = c.value.real;
+            break;
+        case 71:
+            v.g71 = c.value.integer;
+            break;
+        case 73:  // before the vertices
+            if (g.mlineVertices.empty())
+                v.mlineElements = std::clamp<int>(c.value.integer, 0, MaxMlineElements);
+            break;
+        case 74:  // the parameters of the next element: the first is its offset
+            v.offsetPending =
+                c.value.integer > 0 && v.mlineElement < static_cast<size_t>(v.mlineElements);
+            ++v.mlineElement;
+            break;
+        case 41:
+            if (v.offsetPending && !g.mlineVertices.empty()) {
+                g.mlineOffsets[(g.mlineVertices.size() - 1) * static_cast<size_t>(v.mlineElements) +
+                               v.mlineElement - 1] = c.value.real;
+                v.offsetPending = false;
+            }
             break;
         default:
             break;
@@ -168,9 +230,18 @@ void MtextGroup(ParseContext& c) {
     switch (c.code) {
         case 1:
         case 3: {
+            // Braces only group formatting: they are left out as they come (an escaped
+            // "\{" stays), so that deep nesting never uses up the text's cap.
             std::string& text = c.gathered.text;
-            const std::string_view part = c.value.Text();
-            text.append(part.substr(0, MaxMtextLength - std::min(MaxMtextLength, text.size())));
+            for (const char ch : c.value.Text()) {
+                if (!v.mtextEscape && (ch == '{' || ch == '}')) continue;
+                if (text.size() >= MaxMtextLength) {
+                    c.gathered.capped = true;
+                    break;
+                }
+                v.mtextEscape = !v.mtextEscape && ch == '\\';
+                text += ch;
+            }
             break;
         }
         case 7:
@@ -179,6 +250,10 @@ void MtextGroup(ParseContext& c) {
             break;
         case 40:
             v.g40 = c.value.real;
+            break;
+        case 41:  // the reference width: lines wrap at it
+            v.g41 = c.value.real;
+            v.has41 = true;
             break;
         case 44:
             v.g44 = c.value.real;
@@ -247,7 +322,10 @@ void FinishHatchEdge(GatheredEntity& g) {
         default:
             break;
     }
-    if (out.size() > MaxHatchPoints) out.resize(std::max(before, MaxHatchPoints));
+    if (out.size() > MaxHatchPoints) {
+        out.resize(std::max(before, MaxHatchPoints));
+        g.capped = true;
+    }
     v.edgeType = 0;
     g.spline.Clear();
 }
@@ -258,6 +336,7 @@ void FinishHatchPath(GatheredEntity& g) {
     if (v.hatchPhase == 2) FinishHatchEdge(g);
     if (v.hatchPhase == 1) {
         const auto& list = g.vertices;
+        if (list.size() > 0 && g.hatchPoints.size() >= MaxHatchPoints) g.capped = true;
         for (size_t i = 0; i < list.size() && g.hatchPoints.size() < MaxHatchPoints; ++i) {
             g.hatchPoints.push_back(list[i].p);
             if (v.pathHasBulge)
@@ -266,8 +345,55 @@ void FinishHatchPath(GatheredEntity& g) {
         }
         g.vertices.clear();
     }
-    if (g.hatchPoints.size() > MaxHatchPoints) g.hatchPoints.resize(MaxHatchPoints);
+    if (g.hatchPoints.size() > MaxHatchPoints) {
+        g.hatchPoints.resize(MaxHatchPoints);
+        g.capped = true;
+    }
     v.hatchPhase = 0;
+}
+
+// The groups after the boundary paths: the pattern's definition lines (after 78), then
+// the seed points (after 98).
+void PatternGroup(ParseContext& c) {
+    GatheredEntity& g = c.gathered;
+    GatheredValues& v = g.values;
+    if (c.code == 78) v.inPattern = true;
+    if (c.code == 98) v.inPattern = false;
+    if (!v.inPattern) return;
+    if (c.code == 53) {
+        if (g.pattern.size() >= MaxPatternLines) {
+            v.patternTooBig = true;
+            v.inPattern = false;
+            return;
+        }
+        g.pattern.emplace_back();
+        g.pattern.back().angle = c.value.real;
+        return;
+    }
+    if (g.pattern.empty()) return;
+    PatternLine& line = g.pattern.back();
+    switch (c.code) {
+        case 43:
+            line.base.x = c.value.real;
+            break;
+        case 44:
+            line.base.y = c.value.real;
+            break;
+        case 45:
+            line.offset.x = c.value.real;
+            break;
+        case 46:
+            line.offset.y = c.value.real;
+            break;
+        case 49:
+            if (line.dashes.size() >= MaxPatternDashes)
+                v.patternTooBig = true;
+            else
+                line.dashes.push_back(c.value.real);
+            break;
+        default:
+            break;
+    }
 }
 
 void HatchGroup(ParseContext& c) {
@@ -281,10 +407,14 @@ void HatchGroup(ParseContext& c) {
         SetItemLineType(c);
         return;
     }
-    if (v.hatchPhase == 3) return;  // pattern and seed points
+    if (v.hatchPhase == 3) {
+        PatternGroup(c);
+        return;
+    }
     if (c.code == 92) {
         FinishHatchPath(g);
         if (g.pathStarts.size() >= MaxHatchPaths) {
+            g.capped = true;
             v.hatchPhase = 3;
             return;
         }
@@ -313,7 +443,10 @@ void HatchGroup(ParseContext& c) {
     // An edge path.
     if (c.code == 72) {
         FinishHatchEdge(g);
-        if (++v.edgeCount <= MaxHatchEdges) v.edgeType = c.value.integer;
+        if (++v.edgeCount <= MaxHatchEdges)
+            v.edgeType = c.value.integer;
+        else
+            g.capped = true;
         v.eCcw = true;
         return;
     }
@@ -326,12 +459,12 @@ void HatchGroup(ParseContext& c) {
     switch (c.code) {
         case 40:
             if (spline)
-                PushCapped(s.knots, c.value.real, MaxSplinePoints);
+                PushCapped(s.knots, c.value.real, MaxSplinePoints, g.capped);
             else
                 v.e40 = c.value.real;
             break;
         case 42:
-            if (spline) PushCapped(s.weights, c.value.real, MaxSplinePoints);
+            if (spline) PushCapped(s.weights, c.value.real, MaxSplinePoints, g.capped);
             break;
         case 50:
             v.e50 = c.value.real;
@@ -370,7 +503,6 @@ void EmitLines(ParseContext& c, const MetaItem& style, const RealPoint* points, 
 }
 
 void FinishFace(ParseContext& c) {
-    SeenThreeD();
     const GatheredValues& v = c.gathered.values;
     RealPoint p[4];
     for (int i = 0; i < 4; ++i) p[i] = Minus(v.corners[i], c.blockBase);
@@ -470,26 +602,87 @@ void FinishSpline(ParseContext& c) {
     if (!FlattenBSpline(s.degree, s.knots, s.control, s.weights, tolerance, MaxCurveSegments,
                         points))
         FlattenFitPoints(s.fit, tolerance, MaxCurveSegments, points);
+    if (points.size() < 2) {
+        // Beyond the caps the whole spline is left out; else its data do not make a curve.
+        if (c.gathered.capped || s.degree > MaxSplineDegree)
+            CountLoss("SPLINE", LossReason::TooLarge);
+        else if (!s.control.empty() || !s.fit.empty())
+            CountLoss("SPLINE", LossReason::Invalid);
+        c.gathered.capped = false;  // counted
+        return;
+    }
     for (RealPoint& p : points) p = Minus(p, c.blockBase);
     EmitLines(c, c.item, points.data(), points.size(), false);
 }
 
-// The width of a line of text in its source font, for height 1.
-double SourceTextWidth(std::string_view text, int16_t font) {
-    const FontWidthTable& widths = SourceFontWidths()[static_cast<size_t>(font)];
-    if (widths[0] == 0) return 0.0;
-    double sum = 0;
-    for (char ch : text) sum += widths[static_cast<uint8_t>(ch)];
-    return sum / widths[0];
+// Each element of the MLINE a line through its points: the vertices moved along their
+// miter directions by the element's offset.
+void FinishMline(ParseContext& c) {
+    const GatheredEntity& g = c.gathered;
+    const auto elements = static_cast<size_t>(g.values.mlineElements);
+    const size_t n = g.mlineVertices.size();
+    const bool closed = (g.values.g71 & 2) != 0;
+    std::vector<RealPoint> points(n);
+    for (size_t e = 0; e < elements; ++e) {
+        for (size_t i = 0; i < n; ++i) {
+            const RealPoint& p = g.mlineVertices[i];
+            const RealPoint& miter = g.mlineMiters[i];
+            const double offset = g.mlineOffsets[i * elements + e];
+            points[i] = Minus({p.x + miter.x * offset, p.y + miter.y * offset}, c.blockBase);
+        }
+        EmitLines(c, c.item, points.data(), n, closed);
+    }
+}
+
+// The paragraph wrapped as a CAD program wraps it at the reference width (in the
+// units of h): at blanks, a word wider than the width alone on its line.
+void WrapParagraph(const std::string& paragraph, int16_t font, double h, double width,
+                   size_t maxLines, std::vector<std::string>& lines) {
+    auto measured = [&](std::string piece) {
+        DecodeEntityText(piece);
+        return SourceTextWidth(piece, font) * h;
+    };
+    const double blank = measured(" ");
+    std::string line;
+    double lineWidth = 0;
+    bool started = false;
+    size_t from = 0;
+    while (from <= paragraph.size() && lines.size() < maxLines) {
+        size_t to = paragraph.find(' ', from);
+        if (to == std::string::npos) to = paragraph.size();
+        const std::string word = paragraph.substr(from, to - from);
+        const double wordWidth = measured(word);
+        if (!started) {
+            line = word;
+            lineWidth = wordWidth;
+            started = true;
+        } else if (lineWidth + blank + wordWidth > width * (1 + 1e-9)) {
+            lines.push_back(line);
+            line = word;
+            lineWidth = wordWidth;
+        } else {
+            line += ' ';
+            line += word;
+            lineWidth += blank + wordWidth;
+        }
+        from = to + 1;
+    }
+    if (started && lines.size() < maxLines) lines.push_back(line);
 }
 
 void FinishMtext(ParseContext& c) {
     const GatheredValues& v = c.gathered.values;
-    std::vector<std::string> lines;
-    MtextLines(c.gathered.text, MaxMtextLines, lines);
     int16_t font = c.item.I16(meta::FontNumber);
     ClampInt(font, 0, 2);
     const double h = v.g40;
+    std::vector<std::string> lines;
+    MtextLines(c.gathered.text, MaxMtextLines, lines);
+    if (v.has41 && v.g41 > 0) {
+        std::vector<std::string> wrapped;
+        for (const std::string& paragraph : lines)
+            WrapParagraph(paragraph, font, h, v.g41, MaxMtextLines, wrapped);
+        lines = std::move(wrapped);
+    }
     const double spacing = h * 5.0 / 3.0 * (v.g44 > 0 ? v.g44 : 1.0);
     const double rotation =
         v.has11 ? RadToDeg(VectorAngle(v.p11.x, v.p11.y)) : v.g50;  // 50 in degrees
@@ -567,11 +760,51 @@ void FillPolygon(ParseContext& c, const MetaItem& style, std::vector<RealPoint>&
     for (const auto& t : triangles) solid(t[0], t[1], t[2], nullptr);
 }
 
+// The boundary paths one by one, without repeated points, in the entity's plane.
+std::vector<std::vector<RealPoint>> HatchPaths(const GatheredEntity& g) {
+    std::vector<std::vector<RealPoint>> paths;
+    for (size_t i = 0; i < g.pathStarts.size(); ++i) {
+        const size_t from = std::min(g.pathStarts[i], g.hatchPoints.size());
+        const size_t to = i + 1 < g.pathStarts.size() ? g.pathStarts[i + 1] : g.hatchPoints.size();
+        paths.emplace_back(g.hatchPoints.begin() + static_cast<std::ptrdiff_t>(from),
+                           g.hatchPoints.begin() + static_cast<std::ptrdiff_t>(std::max(from, to)));
+        CleanPath(paths.back());
+    }
+    return paths;
+}
+
+// The pattern's lines inside the boundary paths; false (nothing emitted) beyond the caps.
+bool EmitPatternLines(ParseContext& c, const PlaneMap& m) {
+    const GatheredEntity& g = c.gathered;
+    if (g.values.patternTooBig) return false;
+    DxfImportState& s = DxfImport();
+    PatternBudget budget;
+    budget.maxPieces =
+        std::min(MaxPatternPiecesOfHatch,
+                 MaxPatternPiecesOfImport - std::min(s.patternPieces, MaxPatternPiecesOfImport));
+    budget.maxSteps =
+        std::min(MaxPatternStepsOfHatch,
+                 MaxPatternStepsOfImport - std::min(s.patternSteps, MaxPatternStepsOfImport));
+    std::vector<LinePiece> pieces;
+    size_t steps = 0;
+    const bool fits = PatternPieces(g.pattern, HatchPaths(g), budget, pieces, &steps);
+    s.patternSteps += steps;
+    if (!fits) return false;
+    s.patternPieces += pieces.size();
+    for (const LinePiece& piece : pieces)
+        c.itemSink(LineItem(c.item, Placed(c, m, piece.from), Placed(c, m, piece.to)));
+    return true;
+}
+
 void FinishHatch(ParseContext& c) {
     GatheredEntity& g = c.gathered;
     FinishHatchPath(g);
     const PlaneMap m = PlaneOf(c.extrusion);
     const bool solidFill = (g.values.g70 & 1) != 0;
+    if (!solidFill && (!g.pattern.empty() || g.values.patternTooBig)) {
+        if (EmitPatternLines(c, m)) return;
+        CountLoss("HATCH-Muster", LossReason::TooLarge);  // its boundary instead
+    }
     const MetaItem style = c.item;
     std::vector<RealPoint> path;
     size_t filledCorners = 0;
@@ -601,7 +834,7 @@ void HandleGatheredGroup(ParseContext& c) {
         EndEntity(c);
         return;
     }
-    if (c.code >= 30 && c.code <= 33) SeenThreeD();
+    if (c.code >= 30 && c.code <= 33) NoteZValue(c);
     switch (c.kind) {
         case KwLwpolyline:
             LwPolylineGroup(c);
@@ -632,7 +865,11 @@ void HandleGatheredGroup(ParseContext& c) {
             EllipseGroup(c);
             break;
         case KwSpline:
+        case KwHelix:
             SplineGroup(c);
+            break;
+        case KwMline:
+            MlineGroup(c);
             break;
         default:
             break;
@@ -640,6 +877,7 @@ void HandleGatheredGroup(ParseContext& c) {
 }
 
 void FinishGatheredEntity(ParseContext& c) {
+    const int kind = c.kind;
     switch (c.kind) {
         case Kw3dFace:
         case Kw3dLine:
@@ -655,13 +893,74 @@ void FinishGatheredEntity(ParseContext& c) {
             FinishMtext(c);
             break;
         case KwSpline:
+        case KwHelix:
             FinishSpline(c);
+            break;
+        case KwMline:
+            FinishMline(c);
             break;
         case KwHatch:
             FinishHatch(c);
             break;
         default:
             break;
+    }
+    // Taken over, but not whole: a list of the entity reached its cap.
+    if (c.gathered.capped) CountLoss(KeywordName(kind), LossReason::Cut);
+}
+
+void GatherMeshVertex(ParseContext& c) {
+    GatheredMesh& mesh = c.mesh;
+    // A polyface mesh's face record: flag 128 without 64.
+    const bool face = mesh.kind == MeshKind::Polyface && (mesh.vertexFlags & 192) == 128;
+    if (face) {
+        if (mesh.faces.size() < MaxGatheredVertices)
+            mesh.faces.push_back(mesh.face);
+        else
+            CountLoss("POLYLINE-Netz", LossReason::TooLarge);
+    } else if (mesh.vertices.size() < MaxGatheredVertices) {
+        mesh.vertices.push_back(c.item.First());  // in world coordinates: no plane
+    } else {
+        CountLoss("POLYLINE-Netz", LossReason::TooLarge);
+    }
+    mesh.vertexFlags = 0;
+    mesh.face = {};
+}
+
+void FinishMesh(ParseContext& c) {
+    const GatheredMesh& mesh = c.mesh;
+    const std::vector<RealPoint>& points = mesh.vertices;
+    MetaItem style;
+    style.SetLevel(c.polylineLevel == 255 ? 1 : c.polylineLevel);
+    style.SetLineType(c.polylineLineType);
+    if (mesh.kind == MeshKind::Polygon) {
+        const auto n = static_cast<size_t>(std::max(mesh.n, 0));
+        if (n == 0) return;
+        const size_t m = std::min(static_cast<size_t>(std::max(mesh.m, 0)), points.size() / n);
+        std::vector<RealPoint> column(m);
+        for (size_t i = 0; i < m; ++i) EmitLines(c, style, &points[i * n], n, mesh.closedN);
+        for (size_t j = 0; j < n; ++j) {
+            for (size_t i = 0; i < m; ++i) column[i] = points[i * n + j];
+            EmitLines(c, style, column.data(), m, mesh.closedM);
+        }
+        return;
+    }
+    // An edge that two faces share is drawn once.
+    std::set<std::pair<size_t, size_t>> drawn;
+    for (const std::array<int, 4>& face : mesh.faces) {
+        std::array<int, 4> corners{};
+        size_t count = 0;
+        for (int index : face)
+            if (index != 0) corners[count++] = index;
+        for (size_t k = 0; k < count; ++k) {
+            // A negative number: the edge from this corner on is invisible.
+            const int from = corners[k], to = corners[(k + 1) % count];
+            const auto a = static_cast<size_t>(std::abs(from));
+            const auto b = static_cast<size_t>(std::abs(to));
+            if (from < 0 || a == b || a > points.size() || b > points.size()) continue;
+            if (!drawn.insert({std::min(a, b), std::max(a, b)}).second) continue;
+            c.itemSink(LineItem(style, points[a - 1], points[b - 1]));
+        }
     }
 }
 

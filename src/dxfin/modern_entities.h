@@ -16,7 +16,7 @@ namespace hp {
 
 // The entities read whole before they are converted.
 inline bool IsGatheredKind(int k) {
-    return k == Kw3dFace || k == Kw3dLine || (k >= KwLwpolyline && k <= KwHatch);
+    return k == Kw3dFace || k == Kw3dLine || (k >= KwLwpolyline && k <= KwMline);
 }
 // *MODEL_SPACE, *PAPER_SPACE, *PAPER_SPACE0, ... (the name upper-cased).
 bool IsLayoutBlockName(std::string_view name);
@@ -28,6 +28,12 @@ void FinishGatheredEntity(ParseContext& c);
 // The item of an entity of R12 kind (or a vertex of its POLYLINE) moved from its plane
 // onto the drawing's, when the entity has an extrusion direction.
 void PlaceOnEntityPlane(ParseContext& c);
+
+// A vertex of a POLYLINE mesh (the item, ended) kept for the mesh; at the SEQEND the
+// mesh drawn: a polyface mesh as the visible edges of its faces (each edge once), a
+// polygon mesh as the lines of its grid.
+void GatherMeshVertex(ParseContext& c);
+void FinishMesh(ParseContext& c);
 
 // The lines of an MTEXT value with its formatting codes removed (at most maxLines).
 void MtextLines(std::string_view text, size_t maxLines, std::vector<std::string>& lines);

@@ -246,14 +246,21 @@ bool MatchOctagon(const MetaItem& item, int w) {
     seg[0] = StraightOf(item);
     for (int k = 1; k < 8; ++k) seg[k] = StraightOf(f[k]);
     RealPoint dir[8];
+    const int side = ToDrawingLength(PointDistance(seg[0].start, seg[0].end));
     for (int k = 0; k < 8; ++k) {
         const double len = PointDistance(seg[k].start, seg[k].end);
         if (!(len > GeometryEpsilon)) return false;
         dir[k] = {(seg[k].end.x - seg[k].start.x) / len, (seg[k].end.y - seg[k].start.y) / len};
+        // A regular octagon: every side as long as the first, to the drawing's rounding
+        // (a rectangle with chamfered corners also turns by 45 degrees at each corner).
+        if (std::abs(ToDrawingLength(len) - side) > 1) return false;
         if (k == 0) continue;
-        // Each segment turns by 45 degrees and keeps the width.
+        // Each segment turns by 45 degrees, all the same way, and keeps the width.
+        const double turn = dir[k - 1].x * dir[k].y - dir[k - 1].y * dir[k].x;
+        const double firstTurn = dir[0].x * dir[1].y - dir[0].y * dir[1].x;
         if (!(std::fabs(DotProduct(dir[k], dir[k - 1]) - 0.70710678) < 0.002) ||
-            ToDrawingLength(seg[k].ws) != w || ToDrawingLength(seg[k].we) != w)
+            (turn > 0) != (firstTurn > 0) || ToDrawingLength(seg[k].ws) != w ||
+            ToDrawingLength(seg[k].we) != w)
             return false;
     }
     if (ToDrawingLength(PointDistance(seg[7].end, seg[0].start)) > 1) return false;

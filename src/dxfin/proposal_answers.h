@@ -24,12 +24,15 @@ class ProposalAnswers : public ImportQuestions {
     void ReportLibraryDirFailed(std::string_view) override {}
     bool AskAbortAfterOpenError(int) override { return true; }
     void ReportDrawingNotCreated() override {}
+    void ReportOutputRefused(std::string_view) override {}
+    void ReportOutputAppeared(std::string_view) override {}
     void Progress(std::string_view) override {}
     void ShowFreeMemory(int64_t) override {}
     void BeginLimits() override {}
     void ShowLimits(const RealPoint&, const RealPoint&, bool) override {}
     void LineError(std::string_view) override {}
     void ImportFinished(std::string_view) override {}
+    void NothingTakenOver(std::string_view) override {}
     void ImportCancelled() override {}
 };
 

@@ -35,19 +35,6 @@ bool IsKeyword(const ParseContext& c, int keyword) {
            KeywordIndex(c.value.Text()) == keyword;
 }
 
-// The entities not taken over: at most this many names are told apart.
-constexpr size_t MaxNotTakenOverNames = 64;
-
-void CountNotTakenOver(std::string_view name) {
-    auto& list = DxfImport().notTakenOver;
-    for (auto& [n, count] : list)
-        if (n == name) {
-            ++count;
-            return;
-        }
-    if (list.size() < MaxNotTakenOverNames) list.emplace_back(name, 1);
-}
-
 // A group while an entity that is not taken over is open: its end counts it, unless a
 // group 67 = 1 put it in paper space, or it is a POINT on the layer DEFPOINTS (the
 // definition points of dimensions, which no CAD program draws).
@@ -58,7 +45,7 @@ void WatchSkippedEntity(ParseContext& c) {
         if (c.skippedName == "POINT" && EqualIgnoringAsciiCase(c.value.Text(), "DEFPOINTS"))
             c.skippedUncounted = true;
     } else if (c.code == 0) {
-        if (!c.skippedUncounted) CountNotTakenOver(c.skippedName);
+        if (!c.skippedUncounted) CountLoss(c.skippedName);
         c.skippedOpen = false;
     }
 }
@@ -81,7 +68,7 @@ void NoteSkippedEntity(ParseContext& c, int k) {
 }
 
 bool IsModernKind(int k) {
-    return k >= KwLwpolyline && k <= KwHatch;
+    return k >= KwLwpolyline && k <= KwMline;
 }
 bool IsStartingKind(int k) {
     return k == KwLine || k == KwPolyline || (k >= KwCircle && k <= KwDimension) || k == Kw3dFace ||
@@ -102,6 +89,7 @@ bool IsNumber(ValueClass v) {
 }
 
 void ResetPolyline(ParseContext& c) {
+    c.mesh.Clear();
     c.polylineExtrusion = ExtrusionDirection();
     c.defaultStartWidth = 0.0;
     c.defaultEndWidth = 0.0;
@@ -120,6 +108,10 @@ void FinishPending(ParseContext& c) {
     if (!IsEmittedKind(c.kind)) return;
     ++c.vertexCounter;
     if (c.skip) return;
+    if (c.kind == KwVertex && c.mesh.kind != MeshKind::None) {
+        GatherMeshVertex(c);
+        return;
+    }
     PlaceOnEntityPlane(c);
     if (MakePolylineSegment(c)) c.emitter(c);
 }
@@ -129,6 +121,9 @@ void FinishPending(ParseContext& c) {
 void StartEntityCommon(ParseContext& c, int k) {
     c.extrusion = ExtrusionDirection();
     c.inApplicationGroup = false;
+    c.inEmbeddedObject = false;
+    c.textAlignment = 0;
+    c.hasTextAlignPoint = false;
     if (k != KwVertex && k != KwAttrib) c.ownerInPaperSpace = false;
     if (IsGatheredKind(k)) {
         c.gathered.Clear();
@@ -185,7 +180,8 @@ int ReadSectionStart() {
 void SkipHeaderSection() {
     Ask().Progress(Cp("HEADER wird übergangen"));
     ParseContext& c = DxfImport().context;
-    // Passed over, but for the two variables that say how the file's texts are written.
+    // Passed over, but for the two variables that say how the file's texts are written
+    // and the one of the drawing unit.
     std::string variable, acadver, codepage;
     do {
         if (!NextGroup(c)) return;
@@ -195,6 +191,8 @@ void SkipHeaderSection() {
             acadver.assign(c.value.Text());
         } else if (c.code == 3 && variable == "$DWGCODEPAGE") {
             codepage.assign(c.value.Text());
+        } else if (c.code == 70 && variable == "$INSUNITS" && c.valueClass == ValueClass::Integer) {
+            c.millimetresPerUnit = MillimetresPerDxfUnit(static_cast<int>(c.value.integer));
         }
     } while (!IsKeyword(c, KwEndsec));
     DxfReader().decoding = EncodingOfHeader(acadver, codepage);
@@ -207,26 +205,6 @@ void SkipOtherSection() {
     do {
         if (!NextGroup(c)) return;
     } while (!IsKeyword(c, KwEndsec));
-}
-
-std::string NotTakenOverLine(size_t width) {
-    auto list = DxfImport().notTakenOver;
-    if (list.empty()) return {};
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string line = Cp("nicht übernommen: ");
-    for (size_t i = 0; i < list.size(); ++i) {
-        std::string entry = std::to_string(list[i].second) + " " + list[i].first;
-        if (i > 0) entry = ", " + entry;
-        // The entries that do not fit: "..." in their place.
-        const size_t reserve = i + 1 < list.size() ? 5 : 0;
-        if (line.size() + entry.size() + reserve > width) {
-            line += i > 0 ? ", ..." : "...";
-            break;
-        }
-        line += entry;
-    }
-    return line;
 }
 
 void BeginEntity(ParseContext& c, int k) {
@@ -265,7 +243,11 @@ void EndEntity(ParseContext& c) {
         c.skip = IsSkippedKind(k) || (c.ownerInPaperSpace && (k == KwVertex || k == KwAttrib));
         StartEntityCommon(c, k);
     } else if (k == KwSeqend) {
-        if ((c.kind == KwVertex || c.kind == KwAttrib) && !c.skip) {
+        if (c.mesh.kind != MeshKind::None) {
+            if (c.kind == KwVertex && !c.skip) GatherMeshVertex(c);
+            if (!c.ownerInPaperSpace) FinishMesh(c);
+            c.mesh.Clear();
+        } else if ((c.kind == KwVertex || c.kind == KwAttrib) && !c.skip) {
             if (c.kind == KwVertex) {
                 ++c.vertexCounter;
                 PlaceOnEntityPlane(c);
@@ -298,8 +280,14 @@ void DispatchGroup(ParseContext& c) {
         if (c.code == 0) EndEntity(c);
         return;
     }
+    // An MTEXT of today's files repeats its position, height and direction after this
+    // marker for programs that read only the old groups: ignored to the entity's end.
+    if (c.inEmbeddedObject && c.code != 0) return;
     // Groups of today's files that every entity may carry.
     switch (c.code) {
+        case 101:  // "Embedded Object"
+            c.inEmbeddedObject = true;
+            return;
         case 67:  // 1: in paper space, left out with what follows it
             if (c.value.integer == 1) {
                 c.skip = true;
@@ -360,6 +348,8 @@ void DispatchGroup(ParseContext& c) {
         case KwMtext:
         case KwSpline:
         case KwHatch:
+        case KwHelix:
+        case KwMline:
             HandleGatheredGroup(c);
             break;
         default:
@@ -408,13 +398,16 @@ void ReadBlocksSection() {
                         ReportLineError(Cp("unzulässiger BLOCK-Name"));
                         break;
                     }
-                    blockName = UpperCaseText(c.value.Text().substr(0, meta::BlockNameCapacity));
-                    if (IsLayoutBlockName(blockName)) {
+                    const std::string upperName = UpperCaseText(c.value.Text());
+                    if (IsLayoutBlockName(upperName)) {
                         // Model and paper space: never a macro, their entities never items.
                         c.inLayoutBlock = true;
                         blockName.clear();
                         break;
                     }
+                    // Names that differ only beyond the 15 characters kept get keys of
+                    // their own: only the same name twice is refused.
+                    blockName = BlockKey(upperName);
                     if (FindBlock(blockName) != nullptr) {
                         ReportLineError("Doppelter BLOCK-Name");
                         break;

@@ -11,6 +11,7 @@
 
 #include "dxfin/entity_buffers.h"
 #include "dxfin/group_reader.h"
+#include "dxfin/import_losses.h"
 #include "dxfin/meta_items.h"
 #include "geom/geometry.h"
 #include "tui/window.h"
@@ -45,14 +46,23 @@ struct ParseContext {
     uint16_t vertexCounter = 0;
     bool closed = false;
     MetaItem previousVertex;  // the last vertex of the polyline being read
+    GatheredMesh mesh;        // of a POLYLINE that is a mesh
 
-    std::string text;     // group 1 of the entity (up to 255 characters)
+    std::string text;  // group 1 of the entity (up to 255 characters)
+    // A TEXT or ATTRIB: its horizontal alignment (72) and second alignment point (11/21).
+    int16_t textAlignment = 0;
+    RealPoint textAlignPoint;
+    bool hasTextAlignPoint = false;
     RealPoint blockBase;  // subtracted from every coordinate read
+    // The drawing unit of the file's header in millimetres: every length of an item is
+    // multiplied by it when the item leaves the parser.
+    double millimetresPerUnit = 1.0;
 
     // Groups of today's files around the entity's own ones.
     ExtrusionDirection extrusion;          // 210/220/230 of the entity being read
     ExtrusionDirection polylineExtrusion;  // of the POLYLINE, for its vertices
     bool inApplicationGroup = false;       // between 102 "{..." and 102 "}"
+    bool inEmbeddedObject = false;         // after 101 "Embedded Object", to the entity's end
     bool ownerInPaperSpace = false;        // a POLYLINE or INSERT with 67 = 1: its followers
     bool inLayoutBlock = false;            // a *Model_Space or *Paper_Space block
     // An entity that is not taken over, counted when it ends (unless in paper space or a
@@ -77,8 +87,10 @@ struct DxfImportState {
     bool headerRead = false, tablesRead = false, blocksRead = false, drawingFound = false;
     bool threeDSeen = false;
     bool explodeSimpleInserts = false;  // "BLOCKS zu Gruppen zerlegen :" answered "J"
-    // The entities not taken over: name and count, in the order first met.
-    std::vector<std::pair<std::string, uint32_t>> notTakenOver;
+    // What the import leaves out, for its end line (CountLoss).
+    LossTally losses;
+    // The work and the lines that the hatch patterns of this import have taken.
+    size_t patternSteps = 0, patternPieces = 0;
     // The DXF file: its directory (with its trailing "/"), base name (up to 8) and
     // extension, as the generation uses them.
     std::string dxfDir, dxfBaseName, dxfExtension;
@@ -99,9 +111,6 @@ int ReadSectionStart();
 void SkipHeaderSection();
 // A section of another name (CLASSES, OBJECTS, ...): passed over up to its ENDSEC.
 void SkipOtherSection();
-// The line that names the entities not taken over ("" when there were none), cut to
-// width characters at a whole entry.
-std::string NotTakenOverLine(size_t width);
 void ReadBlocksSection();
 void ReadEntitiesSection();
 // The start of an entity of kind k from a section loop.

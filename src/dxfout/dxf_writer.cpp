@@ -161,19 +161,21 @@ void WriteDxfByte(char c) {
     DxfGroups(1).Rendered(std::string_view(&c, 1));
 }
 
-void CloseDxfOut() {
+int CloseDxfOut() {
     DxfOutState& out = DxfOut();
-    if (!out.open) return;
+    if (!out.open) return 0;
     if (FlushBuffer(out) != 0) FailWrite();
     int code = 0;
     if (out.capture == nullptr) code = out.file.Close();
     out.open = false;
     out.capture = nullptr;
     ReleaseBuffer(out);
+    if (code == IoAlreadyThere) return code;  // the temporary is gone, the other file stays
     if (code != 0) {
         out.file.Discard();  // a failed close must not leave the temporary behind
         FatalError(101);
     }
+    return 0;
 }
 
 void DiscardDxfOut() {

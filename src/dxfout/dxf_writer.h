@@ -46,8 +46,9 @@ void CaptureDxfOut(std::string& sink);
 // Appends one byte without a line end (the closing Ctrl-Z).
 void WriteDxfByte(char c);
 // Writes what is buffered, closes (the file replaces the old one) and releases the
-// buffer. A write or close error discards the file and ends with fatal error 101.
-void CloseDxfOut();
+// buffer. A write or close error discards the file and ends with fatal error 101. A new
+// file whose name another file took meanwhile is thrown away: IoAlreadyThere (else 0).
+int CloseDxfOut();
 // Closes and removes what was written (an aborted export): the old file stays untouched.
 // Errors are ignored.
 void DiscardDxfOut();

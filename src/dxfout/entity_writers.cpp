@@ -601,4 +601,64 @@ void WriteElement(const DrawingRecord& record, const DxfExportContext& context) 
     }
 }
 
+namespace {
+
+// A joined text stays within what a TEXT of a DXF file holds.
+constexpr size_t MaxJoinedText = 250;
+// How far the next piece may start from the end of the one before, in drawing units: the
+// rounding of both points, and a tenth of the height for the widths of the import.
+constexpr double JoinSlack = 2.0;
+constexpr double JoinSlackOfHeight = 0.1;
+// The heights of two pieces of one text differ by the import's fitting of each piece.
+constexpr double JoinHeightRatio = 1.15;
+
+}  // namespace
+
+bool ContinuesText(const DrawingRecord& previous, const DrawingRecord& next) {
+    if (!IsElement(previous) || !IsElement(next)) return false;
+    if (previous.ElementType() != ElementType::Text || next.ElementType() != ElementType::Text)
+        return false;
+    if (previous.SerialNumber() == 0 || previous.SerialNumber() != next.SerialNumber() ||
+        previous.Level() != next.Level() || previous.Angle() != next.Angle() ||
+        previous.TextFlags() != next.TextFlags())
+        return false;
+    // A mirrored text: where its pieces run is not sure enough to join them.
+    if ((previous.TextFlags() & TextFlags::Mirrored) != 0) return false;
+    const double h1 = previous.TextHeight(), h2 = next.TextHeight();
+    if (!(h1 > 0 && h2 > 0) || std::max(h1, h2) > JoinHeightRatio * std::min(h1, h2)) return false;
+    double dx = TextWidth(previous.TextFlags(), previous.Text()) * h1;
+    double dy = 0;
+    SetRotation(previous.Angle());
+    ApplyRotation(dx, dy);
+    const double ex = previous.X() + dx - next.X(), ey = previous.Y() + dy - next.Y();
+    return std::sqrt(ex * ex + ey * ey) <= JoinSlack + JoinSlackOfHeight * h1;
+}
+
+void ElementSequenceWriter::Write(const DrawingRecord& record) {
+    if (holding_ && ContinuesText(last_, record) &&
+        text_.size() + record.Text().size() <= MaxJoinedText) {
+        text_ += record.Text();
+        last_ = record;
+        return;
+    }
+    Finish();
+    if (IsElement(record) && record.ElementType() == ElementType::Text &&
+        record.SerialNumber() != 0) {
+        holding_ = true;
+        first_ = last_ = record;
+        text_ = record.Text();
+        return;
+    }
+    WriteElement(record, context_);
+}
+
+void ElementSequenceWriter::Finish() {
+    if (!holding_) return;
+    holding_ = false;
+    const double u = context_.unitLength;
+    SetTextRotation(first_.Angle());
+    WriteTextEntity(first_.X() * u, first_.Y() * u, text_, u * first_.TextHeight(),
+                    first_.TextFlags(), first_.Level());
+}
+
 }  // namespace hp

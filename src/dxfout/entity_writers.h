@@ -108,4 +108,28 @@ double TextWidthFactor(uint8_t flags, std::string_view text);
 // text rotation for the types that are rotated.
 void WriteElement(const DrawingRecord& record, const DxfExportContext& context);
 
+// Whether next continues the text of previous: two Text records that the DXF import cut
+// from one text (a serial number other than 0, the same on both), on one level, at one
+// angle, with the same flags (not mirrored) and nearly the same height (the import fits each piece
+// of up to 30 characters to its source width on its own), next starting where previous ends in our
+// font widths along the angle (within rounding). Texts made in the CAD system (serial number 0) are
+// never joined.
+bool ContinuesText(const DrawingRecord& previous, const DrawingRecord& next);
+
+// Writes the elements of one drawing or macro in their order, as WriteElement does, but
+// for the pieces of a text split by the import: they are held back and written as one
+// TEXT, at the first piece's point and height. Finish writes a text still held.
+class ElementSequenceWriter {
+  public:
+    explicit ElementSequenceWriter(const DxfExportContext& context) : context_(context) {}
+    void Write(const DrawingRecord& record);
+    void Finish();
+
+  private:
+    DxfExportContext context_;
+    bool holding_ = false;
+    DrawingRecord first_, last_;  // the first and the last piece of the text held
+    std::string text_;            // the pieces so far (CP437)
+};
+
 }  // namespace hp

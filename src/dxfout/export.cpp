@@ -8,6 +8,7 @@
 #include "drawing/records.h"
 #include "dxfout/dxf_writer.h"
 #include "frame/config.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
@@ -124,13 +125,15 @@ bool BlockAction(const DrawingRecord& r) {
     WriteGroupInt(70, 64);
     WriteGroupReal(10, 0.0);
     WriteGroupReal(20, 0.0);
+    ElementSequenceWriter writer(s.context);
     ForEachElement(
         macro,
-        [&s](const DrawingRecord& e) {
-            WriteElement(e, s.context);
+        [&writer](const DrawingRecord& e) {
+            writer.Write(e);
             return true;
         },
         MacroRefs::Skip);
+    writer.Finish();
     CloseDrawingFile(macro);
     WriteGroup(0, "ENDBLK");
     WriteLayer(BlockLevel, 0);
@@ -141,7 +144,7 @@ bool BlockAction(const DrawingRecord& r) {
 
 bool ElementAction(const DrawingRecord& r) {
     DxfExportState& s = DxfExport();
-    WriteElement(r, s.context);
+    s.elementWriter.Write(r);
     ++s.elementCounter;
     if (s.elementCounter % DotEvery == 0) Ask().ProgressDot();
     return true;
@@ -157,10 +160,15 @@ ExportResult OpenTargetFile() {
     std::string name = JoinPath(DrawingDir(), DrawingName() + ".DXF");
     for (;;) {
         if (!ask.AskTargetName(name)) return ExportResult::Cancelled;
-        name = UpperCaseText(name);
-        if (name.find(".BLD") == std::string::npos) break;
+        // A drawing file is never the target, in whatever letter case it is named, nor is
+        // a DXF file that would be the drawing itself.
+        if (UpperCaseText(name).find(".BLD") == std::string::npos &&
+            !SameFile(name, ExportedDrawingPath()))
+            break;
         ask.TargetNameRefused();
     }
+    DxfExport().targetLock.Lock({DirectoryOf(name)});
+    DxfExport().targetName = name;
 
     // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
@@ -206,15 +214,22 @@ ExportResult RunPasses() {
     ask.Progress(ExportStep::Elements);
     BeginEntities();
     s.elementCounter = 0;
+    s.elementWriter = ElementSequenceWriter(s.context);
     if (!s.exportAborted && !ForEachElement(s.drawing, ElementAction)) s.exportAborted = true;
+    s.elementWriter.Finish();
 
     if (s.exportAborted) {
         DiscardDxfOut();  // an older file of the name stays as it was
     } else {
         WriteFileEnd();
         WriteDxfByte(DxfEndOfFileMark);
-        CloseDxfOut();
+        if (CloseDxfOut() == IoAlreadyThere) {
+            s.targetLock.Release();
+            ask.TargetAppeared(s.targetName);
+            return ExportResult::NotCreated;
+        }
     }
+    s.targetLock.Release();
     ask.Finished(s.exportAborted);
     return s.exportAborted ? ExportResult::Aborted : ExportResult::Written;
 }

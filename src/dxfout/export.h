@@ -49,15 +49,18 @@ class ExportQuestions {
     virtual void DrawingMissing(const std::string& drawingName) = 0;
     virtual void HeaderUnreadable() = 0;
     // The DXF file name. name holds the proposal (the drawing's path with ".DXF"), after a
-    // refusal the refused name; the answer replaces it (the export upper-cases it). false
-    // cancels the export.
+    // refusal the refused name; the answer replaces it and is the path written, as it
+    // stands (the export window upper-cases what was typed). false cancels the export.
     virtual bool AskTargetName(std::string& name) = 0;
-    // The answer holds ".BLD": said, then the name is asked again.
+    // The answer holds ".BLD" (in any letter case): said, then the name is asked again.
     virtual void TargetNameRefused() = 0;
     // The file exists already: true replaces it, false cancels the export.
     virtual bool ConfirmOverwrite(const std::string& name) = 0;
     // The file cannot be created; the export ends.
     virtual void TargetNotCreated(const std::string& name) = 0;
+    // The file was not there when the export began, but another one of its name appeared
+    // meanwhile: it stays, the export's file is thrown away, the export ends.
+    virtual void TargetAppeared(const std::string& name) = 0;
     // The layer names and colours of the levels in use (the in-use flags of Levels() are
     // set). Edits of Levels() go into the file.
     virtual void EditLayers(const LevelUsage& usage) = 0;
@@ -76,9 +79,14 @@ struct DxfExportState {
     bool drawingOpen = false;
     bool exportAborted = false;  // a macro is missing or a pass met a read error
     LevelUsage usage;
-    uint16_t elementCounter = 0;           // elements written; a dot every 128
-    DxfExportContext context;              // from the drawing's header
-    ExportQuestions* questions = nullptr;  // while an export runs
+    uint16_t elementCounter = 0;                              // elements written; a dot every 128
+    DxfExportContext context;                                 // from the drawing's header
+    ElementSequenceWriter elementWriter{DxfExportContext{}};  // of the element pass
+    ExportQuestions* questions = nullptr;                     // while an export runs
+    // The directory of the target file, locked from the question whether the file exists
+    // until it is in place, so that two exports to one file never interleave.
+    DirectoryLocks targetLock;
+    std::string targetName;  // the DXF file as named
 };
 DxfExportState& DxfExport();
 // Tests: closes a drawing left open and forgets the state.

@@ -55,6 +55,7 @@ class ScreenExportQuestions final : public ExportQuestions {
         const KeySet exitKeys{key::Enter, key::PgDn, key::PgUp, key::Esc};
         const uint8_t last = EditLine(name, NameFieldLength, NameFieldColumn, nameRow_, exitKeys,
                                       FileNameChars() | PathChars());
+        name = UpperCaseText(name);
         return last != key::Esc;
     }
 
@@ -72,6 +73,11 @@ class ScreenExportQuestions final : public ExportQuestions {
 
     void TargetNotCreated(const std::string& /*name*/) override {
         MessageBox("Datei kann nicht erzeugt werden   <Esc>-Taste",
+                   "Fehler:", KeySet{key::Esc, ' '});
+    }
+
+    void TargetAppeared(const std::string& name) override {
+        MessageBox("Datei " + name + Cp(" ist inzwischen entstanden, nichts überschrieben"),
                    "Fehler:", KeySet{key::Esc, ' '});
     }
 

@@ -23,10 +23,11 @@ constexpr int kFatalProgramPath = 12;
 constexpr int kFatalWorkPath = 13;
 
 // Reads record 0 of a configuration file opened by its bare name in the current
-// directory, read-write like every record file of the program.
+// directory. The program never writes these files, so they are opened for reading only:
+// a write-protected file of a shared installation is read like any other.
 void LoadRecord(const char* name, uint8_t* record, size_t size, int fatalCode) {
     File file;
-    if (file.Open(name, OpenMode::ReadWrite) != 0) FatalError(fatalCode);
+    if (file.Open(name, OpenMode::Read) != 0) FatalError(fatalCode);
     if (const int code = file.ReadExact(record, size); code != 0) RunTimeIoError(code, name);
     if (const int code = file.Close(); code != 0) RunTimeIoError(code, name);
 }

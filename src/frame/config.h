@@ -98,9 +98,9 @@ class InstallInfoGuard {
     InstallInfo saved_;
 };
 
-// TRV.FIL and TRV.INF by their bare names in the current directory, opened read-write
-// (a write-protected file counts as missing): not opened -> fatal 11 / 9; shorter than
-// one record or failing to read or close -> run-time I/O error.
+// TRV.FIL and TRV.INF by their bare names in the current directory, opened for reading
+// only (nothing writes them; a write-protected file loads): not opened -> fatal 11 / 9;
+// shorter than one record or failing to read or close -> run-time I/O error.
 void LoadDrawingSelection();  // fatal 11
 // DrawingDir and LibraryDir must be enterable (an empty one is the current directory);
 // the current directory is the start directory afterwards. Fatal 12, 13.

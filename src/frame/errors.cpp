@@ -203,7 +203,7 @@ void CheckDiskError(uint16_t objectNumber) {
     if (IoOk()) return;
     if (State().unattended) {
         State().diskError = IoCode();
-        State().diskErrorWhere = State().guardedName;
+        State().diskErrorWhere = PathOnDisk(State().guardedName);
         EndProgram(1);
     }
     Screen& s = TheScreen();
@@ -300,7 +300,7 @@ void AskRetry() {
 
 void RunTimeIoError(int code, std::string_view where) {
     State().runTimeError = code;
-    State().runTimeWhere = std::string(where);
+    State().runTimeWhere = where.empty() ? std::string() : PathOnDisk(where);
     EndProgram(ExitStatusOf(code));
 }
 

@@ -63,8 +63,8 @@ void ClearStatusLine();
 
 // Ends the program with the run-time I/O error report (unhandled I/O failures);
 // the exit status is the error number (capped by ExitStatusOf). where names the file
-// (CP437, may be empty). The exit handlers run first; the program's end then writes
-// RunTimeErrorReport() onto the cleared screen (and the terminal main to stderr).
+// (CP437, may be empty; the report names it as on disk). The exit handlers run first; the program's
+// end then writes RunTimeErrorReport() onto the cleared screen (and the terminal main to stderr).
 [[noreturn]] void RunTimeIoError(int code, std::string_view where = {});
 // The recorded run-time error number (0: none) and its one-line report (CP437,
 // "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei TRV.INF"; empty when none).
@@ -82,8 +82,8 @@ int RecordInternalError(std::string_view what);
 // for a key, is recorded for DiskErrorReport and ends the program with status 1.
 void SetUnattended(bool unattended);
 // The disk error that ended an unattended run as one line (CP437, "Schwerer
-// Disk-IO/Fehler : Dateizugriff verweigert/ Directory voll bei /A/B.DXF"; the file when a
-// guarded open failed); empty when none.
+// Disk-IO/Fehler : Dateizugriff verweigert/ Directory voll bei /a/B.DXF"; the file, by
+// its name on disk, when a guarded open failed); empty when none.
 std::string DiskErrorReport();
 
 // The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).

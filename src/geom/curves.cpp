@@ -143,7 +143,7 @@ bool FlattenBSpline(int degree, const std::vector<double>& knots,
                     const std::vector<RealPoint>& control, const std::vector<double>& weights,
                     double tolerance, size_t maxSegments, std::vector<RealPoint>& out) {
     const size_t n = control.size();
-    if (degree < 1 || degree > 10 || n < static_cast<size_t>(degree) + 1) return false;
+    if (degree < 1 || degree > MaxSplineDegree || n < static_cast<size_t>(degree) + 1) return false;
     const size_t p = static_cast<size_t>(degree);
     if (knots.size() != n + p + 1) return false;
     for (size_t i = 0; i + 1 < knots.size(); ++i)
@@ -245,6 +245,112 @@ double ExtentOf(const std::vector<RealPoint>& points) {
         y1 = std::max(y1, q.y);
     }
     return Hypot(x1 - x0, y1 - y0);
+}
+
+namespace {
+
+// Pattern lines closer than this part of the area's extent are no pattern a drawing shows.
+constexpr double MinPatternSpacing = 1e-6;
+
+// The dashes of the interval [t0, t1] of the line through origin in direction d; false
+// when the budget runs out.
+bool DashPieces(const RealPoint& origin, const RealPoint& d, double t0, double t1,
+                const std::vector<double>& dashes, double patternLength,
+                const PatternBudget& budget, size_t& steps, std::vector<LinePiece>& out) {
+    auto at = [&](double t) { return RealPoint{origin.x + d.x * t, origin.y + d.y * t}; };
+    auto piece = [&](double a, double b) {
+        if (out.size() >= budget.maxPieces) return false;
+        out.push_back({at(a), at(b)});
+        return true;
+    };
+    if (patternLength <= 0) return piece(t0, t1);
+    double pos = std::floor(t0 / patternLength) * patternLength;
+    while (pos < t1) {
+        for (double dash : dashes) {
+            if (++steps > budget.maxSteps) return false;
+            const double len = std::fabs(dash);
+            const double a = std::max(pos, t0), b = std::min(pos + len, t1);
+            if (dash > 0 && b > a && !piece(a, b)) return false;
+            pos += len;
+            if (pos >= t1) break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PatternPieces(const std::vector<PatternLine>& lines,
+                   const std::vector<std::vector<RealPoint>>& polygons, const PatternBudget& budget,
+                   std::vector<LinePiece>& out, size_t* stepsTaken) {
+    const size_t before = out.size();
+    size_t steps = 0;
+    auto fail = [&] {
+        *stepsTaken += steps;
+        out.resize(before);
+        return false;
+    };
+    std::vector<RealPoint> all;
+    size_t edges = 0;
+    for (const auto& polygon : polygons) {
+        all.insert(all.end(), polygon.begin(), polygon.end());
+        if (polygon.size() >= 2) edges += polygon.size();
+    }
+    const double extent = ExtentOf(all);
+    if (edges == 0 || !(extent > 0)) return true;
+    std::vector<double> crossings;
+    for (const PatternLine& line : lines) {
+        const double r = DegToRad(line.angle);
+        const RealPoint d{std::cos(r), std::sin(r)}, n{-d.y, d.x};
+        // The distance from one repeated line to the next, signed along n.
+        const double spacing = DotProduct(line.offset, n);
+        if (!(std::fabs(spacing) >= MinPatternSpacing * extent)) return fail();  // also NaN
+        auto across = [&](const RealPoint& p) {
+            return DotProduct({p.x - line.base.x, p.y - line.base.y}, n);
+        };
+        double lo = across(all[0]), hi = lo;
+        for (const RealPoint& p : all) {
+            lo = std::min(lo, across(p));
+            hi = std::max(hi, across(p));
+        }
+        double kFrom = std::ceil(lo / spacing), kTo = std::floor(hi / spacing);
+        if (kFrom > kTo) std::swap(kFrom, kTo);
+        // Every repeated line crosses every edge: the work known before any is done.
+        const double work = (kTo - kFrom + 1) * static_cast<double>(edges);
+        if (!(work <= static_cast<double>(budget.maxSteps - std::min(steps, budget.maxSteps))))
+            return fail();
+        double patternLength = 0;
+        for (double dash : line.dashes) patternLength += std::fabs(dash);
+        const auto count = static_cast<size_t>(kTo - kFrom + 1);
+        for (size_t j = 0; j < count; ++j) {
+            const double k = kFrom + static_cast<double>(j);
+            const RealPoint origin{line.base.x + line.offset.x * k,
+                                   line.base.y + line.offset.y * k};
+            const double s = spacing * k;
+            crossings.clear();
+            for (const auto& polygon : polygons) {
+                if (polygon.size() < 2) continue;
+                for (size_t i = 0; i < polygon.size(); ++i) {
+                    ++steps;
+                    const RealPoint& p = polygon[i];
+                    const RealPoint& q = polygon[(i + 1) % polygon.size()];
+                    const double sp = across(p), sq = across(q);
+                    // Half-open, so that a line through a corner counts it once.
+                    if ((sp < s) == (sq < s)) continue;
+                    const double f = (s - sp) / (sq - sp);
+                    const RealPoint x{p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f};
+                    crossings.push_back(DotProduct({x.x - origin.x, x.y - origin.y}, d));
+                }
+            }
+            std::sort(crossings.begin(), crossings.end());
+            for (size_t i = 0; i + 1 < crossings.size(); i += 2)
+                if (!DashPieces(origin, d, crossings[i], crossings[i + 1], line.dashes,
+                                patternLength, budget, steps, out))
+                    return fail();
+        }
+    }
+    *stepsTaken += steps;
+    return true;
 }
 
 bool IsConvexPolygon(const std::vector<RealPoint>& polygon) {

@@ -42,6 +42,7 @@ void AppendBulgeArc(const RealPoint& p, const RealPoint& q, double b, double max
 
 // Caps of the flattening.
 inline constexpr size_t MaxCurveSegments = 1000;
+inline constexpr int MaxSplineDegree = 10;
 
 // A B-spline of the given degree through its control points, knots and weights (weights
 // may be empty: all 1), flattened within tolerance into at most maxSegments segments;
@@ -57,6 +58,31 @@ void FlattenFitPoints(const std::vector<RealPoint>& fit, double tolerance, size_
                       std::vector<RealPoint>& out);
 // The diagonal of the box around the points.
 double ExtentOf(const std::vector<RealPoint>& points);
+
+// One line of a hatch pattern: through base, at angle degrees, repeated at base + k offset
+// for every whole k; dashes > 0 drawn, < 0 gaps, 0 dots (a pattern of no length: solid).
+// The dash pattern starts at the repeated line's own base.
+struct PatternLine {
+    double angle = 0;
+    RealPoint base, offset;
+    std::vector<double> dashes;
+};
+struct LinePiece {
+    RealPoint from, to;
+};
+// Bounds of one pattern fill: at most maxPieces pieces, at most maxSteps steps of work
+// (edge crossings and dash steps).
+struct PatternBudget {
+    size_t maxPieces = 0;
+    size_t maxSteps = 0;
+};
+// The dashes of the pattern lines inside the polygons (each closed, no repeated last
+// point), holes by the even-odd rule; dots are left out. False (out as it was) when the
+// fill needs more than the budget or its lines lie closer than the drawing can tell
+// apart. The steps taken are added to *steps.
+bool PatternPieces(const std::vector<PatternLine>& lines,
+                   const std::vector<std::vector<RealPoint>>& polygons, const PatternBudget& budget,
+                   std::vector<LinePiece>& out, size_t* steps);
 
 // True when the polygon (no repeated last point) is convex.
 bool IsConvexPolygon(const std::vector<RealPoint>& polygon);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -55,7 +56,9 @@ struct TempSlot {
     std::atomic<int> used{0};
     char path[PATH_MAX]{};
 };
-inline constexpr size_t TempSlots = 32;
+// Enough for the drawing and the macros of an import that are written before any is put
+// in place; a temporary beyond them is still removed by the next run (it carries the pid).
+inline constexpr size_t TempSlots = 512;
 
 // The listing of a KnownDirectory: each name by its ASCII lower-case form, the first
 // real name in byte order.
@@ -68,6 +71,7 @@ struct FilesState {
     std::vector<Fault> faults;
     TempSlot temps[TempSlots];
     std::vector<KnownListing> known;
+    std::vector<std::string> swept;  // directories already freed of dead runs' temporaries
 };
 
 // Constant-initialised, so the signal path never meets a first-use initialisation.
@@ -319,6 +323,12 @@ bool HostToProgramPath(std::string_view host, std::string& out) {
     return Cp437ToUtf8(out) == host;
 }
 
+std::string PathOnDisk(std::string_view path) {
+    std::string real;
+    if (!HostToProgramPath(ResolvePath(path), real)) real = std::string(path);
+    return real;
+}
+
 void InjectFault(FileOp op, std::string pathSuffix, int code, int times) {
     if (times == 0) return;
     State().faults.push_back({op, std::move(pathSuffix), code, times});
@@ -347,6 +357,91 @@ void ResetFiles() {
     state.faults.clear();
     for (auto& slot : state.temps) slot.used.store(0);
     state.known.clear();
+    state.swept.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Temporaries left by dead runs
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "1234" or "1234-5" (the pid and the attempt): the pid, else 0.
+pid_t PidOfSuffix(std::string_view suffix) {
+    const size_t dash = suffix.find('-');
+    const std::string_view pid = suffix.substr(0, dash);
+    if (!AllDigits(pid) || pid.size() > 9) return 0;
+    if (dash != std::string_view::npos && !AllDigits(suffix.substr(dash + 1))) return 0;
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool ProcessGone(pid_t pid) {
+    return pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the plain files of hostDir whose name gives the pid of a process that no
+// longer exists; links are never followed.
+template <typename PidOfName>
+void SweepDeadTemporaries(const std::string& hostDir, PidOfName pidOf) {
+    DIR* d = opendir(hostDir.empty() ? "." : hostDir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        const pid_t pid = pidOf(std::string_view(e->d_name));
+        if (pid == 0 || !ProcessGone(pid)) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            (void)unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+// The temporaries of replaced files: "." + name + ".~" + pid + "~", once per directory.
+void SweepDeadReplacements(const std::string& hostDir) {
+    auto& swept = State().swept;
+    if (std::find(swept.begin(), swept.end(), hostDir) != swept.end()) return;
+    swept.push_back(hostDir);
+    SweepDeadTemporaries(hostDir, [](std::string_view name) -> pid_t {
+        const size_t mark = name.rfind(".~");
+        if (name.size() < 5 || name[0] != '.' || name.back() != '~' ||
+            mark == std::string_view::npos || mark < 2)
+            return 0;
+        return PidOfSuffix(name.substr(mark + 2, name.size() - mark - 3));
+    });
+}
+
+// Renames without replacing: a file of the name that is there stays, IoAlreadyThere.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EEXIST) return IoAlreadyThere;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return IoCodeFromErrno(errno, to);
+#endif
+    // Where the file system has no such rename: a second name, then the first one goes.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        (void)::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return IoAlreadyThere;
+    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP) return IoCodeFromErrno(errno, to);
+    // No links either: the best that is left is to look just before the rename.
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) return IoAlreadyThere;
+    if (::rename(from.c_str(), to.c_str()) != 0) return IoCodeFromErrno(errno, to);
+    return 0;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(std::string_view dir, std::string_view stem) {
+    const std::string prefix = std::string(stem) + ".";
+    SweepDeadTemporaries(ResolvePath(dir), [&prefix](std::string_view name) -> pid_t {
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+        return PidOfSuffix(name.substr(prefix.size()));
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -365,6 +460,8 @@ File& File::operator=(File&& other) noexcept {
         tempPath_ = std::move(other.tempPath_);
         targetPath_ = std::move(other.targetPath_);
         replacesExisting_ = other.replacesExisting_;
+        committedDev_ = other.committedDev_;
+        committedIno_ = other.committedIno_;
         position_ = other.position_;
         other.fd_ = -1;
         other.tempPath_.clear();
@@ -450,6 +547,7 @@ int File::Open(std::string_view path, OpenMode mode) {
             const std::string dir = ParentOf(targetPath_);
             const std::string base = LastComponent(targetPath_);
             const std::string pid = std::to_string(getpid());
+            SweepDeadReplacements(dir);
             const EndingSignalsHeld held;
             for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
                 std::string temp = JoinHost(dir, "." + base + ".~" + pid);
@@ -562,30 +660,63 @@ int File::Size(uint64_t* size) {
 }
 
 int File::Close() {
+    const int rc = Finish();
+    return rc != 0 ? rc : Commit();
+}
+
+int File::Finish() {
     if (fd_ < 0) return IoNotOpen;
     if (const int fault = InjectedFault(FileOp::Close, hostPath_)) {
         Release();  // a Replace file leaves the old file as it was
         return fault;
     }
     int rc = 0;
-    // The new contents reach the disk before they take the old file's name, so that a
-    // crash right after the rename cannot leave an empty file where the old one was.
-    if (replacesExisting_ && !tempPath_.empty() && ::fsync(fd_) != 0 && errno != EINVAL &&
+    // The new contents reach the disk before they take the file's name, so that a crash
+    // right after the rename cannot leave a torn or empty file under that name.
+    if (mode_ == OpenMode::Replace && !tempPath_.empty() && ::fsync(fd_) != 0 && errno != EINVAL &&
         errno != EROFS && errno != EINTR)
         rc = IoCodeFromErrno(errno, hostPath_);
     if (::close(fd_) != 0 && errno != EINTR && rc == 0) rc = IoCodeFromErrno(errno, hostPath_);
     fd_ = -1;
     position_ = 0;
-    if (!tempPath_.empty()) {
-        if (rc == 0 && tempPath_ != targetPath_ &&
-            ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
-            rc = IoCodeFromErrno(errno, targetPath_);
-        if (rc == 0 && !replacesExisting_) NoteCreated(targetPath_);
-        if (rc != 0) ::unlink(tempPath_.c_str());
-        UnregisterTemporaryFile(tempPath_);
-        tempPath_.clear();
-    }
+    if (rc != 0) Release();  // the temporary goes
     return rc;
+}
+
+int File::Commit() {
+    if (fd_ >= 0) return Close();
+    if (tempPath_.empty()) return 0;
+    int rc = 0;
+    if (tempPath_ != targetPath_) {
+        if (replacesExisting_) {
+            if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0)
+                rc = IoCodeFromErrno(errno, targetPath_);
+        } else {
+            rc = RenameNoReplace(tempPath_, targetPath_);
+        }
+    }
+    if (rc == 0) {
+        struct stat st;
+        if (lstat(targetPath_.c_str(), &st) == 0) {
+            committedDev_ = static_cast<uint64_t>(st.st_dev);
+            committedIno_ = static_cast<uint64_t>(st.st_ino);
+        }
+        if (!replacesExisting_) NoteCreated(targetPath_);
+    } else {
+        ::unlink(tempPath_.c_str());
+    }
+    UnregisterTemporaryFile(tempPath_);
+    tempPath_.clear();
+    return rc;
+}
+
+void File::Uncommit() {
+    if (replacesExisting_ || committedIno_ == 0 || !tempPath_.empty()) return;
+    struct stat st;
+    if (lstat(targetPath_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == committedDev_ &&
+        static_cast<uint64_t>(st.st_ino) == committedIno_)
+        (void)::unlink(targetPath_.c_str());
+    committedIno_ = 0;
 }
 
 void File::Discard() {
@@ -817,6 +948,14 @@ int StatFile(std::string_view path, DirEntry& info) {
     return 0;
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+    const std::string ha = ResolvePath(a), hb = ResolvePath(b);
+    if (ha.empty() || hb.empty()) return false;
+    struct stat sa, sb;
+    if (stat(ha.c_str(), &sa) != 0 || stat(hb.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool FileExistsAt(std::string_view path) {
     const std::string host = ResolvePath(path);
     if (host.empty() || InjectedFault(FileOp::Stat, host)) return false;
@@ -987,6 +1126,91 @@ int DeviceOf(std::string_view path, uint64_t* device) {
 std::string GetEnvironment(const char* name) {
     const char* value = std::getenv(name);
     return value ? Cp(value) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Directory locks
+
+DirectoryLocks& DirectoryLocks::operator=(DirectoryLocks&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fds_ = std::move(other.fds_);
+        dirs_ = std::move(other.dirs_);
+        other.fds_.clear();
+        other.dirs_.clear();
+    }
+    return *this;
+}
+
+void DirectoryLocks::Add(const std::string& dir, WaitNote onWait) {
+    const std::string host = ResolvePath(dir);
+    const int fd = ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st, held;
+    bool known = fstat(fd, &st) == 0;
+    for (const int h : fds_)
+        if (known && fstat(h, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino)
+            known = false;  // held already
+    if (!known || ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+        if (known)
+            fds_.push_back(fd);
+        else
+            ::close(fd);
+        if (known) dirs_.push_back(dir);
+        return;
+    }
+    ::close(fd);
+    std::vector<std::string> all = dirs_;
+    all.push_back(dir);
+    Lock(all, onWait);
+}
+
+void DirectoryLocks::Lock(const std::vector<std::string>& dirs, WaitNote onWait) {
+    Release();
+    dirs_ = dirs;
+    struct Target {
+        uint64_t dev, ino;
+        int fd;
+        std::string dir;
+    };
+    std::vector<Target> targets;
+    for (const std::string& dir : dirs) {
+        const std::string host = ResolvePath(dir);
+        const int fd =
+            ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        const bool known = fstat(fd, &st) == 0;
+        const uint64_t dev = known ? static_cast<uint64_t>(st.st_dev) : 0;
+        const uint64_t ino = known ? static_cast<uint64_t>(st.st_ino) : 0;
+        if (!known || std::any_of(targets.begin(), targets.end(),
+                                  [&](const Target& t) { return t.dev == dev && t.ino == ino; })) {
+            ::close(fd);
+            continue;
+        }
+        targets.push_back({dev, ino, fd, dir});
+    }
+    std::sort(targets.begin(), targets.end(), [](const Target& x, const Target& y) {
+        return x.dev != y.dev ? x.dev < y.dev : x.ino < y.ino;
+    });
+    for (const Target& t : targets) {
+        int rc = ::flock(t.fd, LOCK_EX | LOCK_NB);
+        if (rc != 0 && errno == EWOULDBLOCK) {
+            if (onWait) onWait(t.dir);
+            while ((rc = ::flock(t.fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+        }
+        if (rc == 0)
+            fds_.push_back(t.fd);
+        else
+            ::close(t.fd);  // no locks here: written without one
+    }
+}
+
+void DirectoryLocks::Release() {
+    for (const int fd : fds_) ::close(fd);
+    fds_.clear();
+    dirs_.clear();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hp {
@@ -21,12 +22,18 @@ int IoCodeFromErrno(int err, std::string_view path = {});
 inline constexpr int IoReadError = 100;  // short or failed read
 inline constexpr int IoWriteError = 101;
 inline constexpr int IoNotOpen = 103;  // an operation on a File that is not open
+// A new file was to be put in place, but a file of its name appeared meanwhile (it stays).
+inline constexpr int IoAlreadyThere = 80;
 
 // The host path (UTF-8, "/" separators) that a program path names: existing components
 // by their real names, the rest as given.
 std::string ResolvePath(std::string_view path);
 // Host path (UTF-8) back to a program path (CP437); false when not representable.
 bool HostToProgramPath(std::string_view host, std::string& out);
+// A program path as a message names it: the components that exist by their names on disk,
+// the rest as given (the path itself when its real form has no program form). A job that
+// upper-cased a path the user gave still names the file the user knows.
+std::string PathOnDisk(std::string_view path);
 
 // Fault injection for tests: the next `times` operations `op` on a path whose resolved
 // form (relative or absolute) ends with pathSuffix, ignoring ASCII case, fail with code
@@ -65,7 +72,9 @@ enum class OpenMode {
     Create,     // new or emptied file, written in place
     Replace,    // new file written to a temporary beside it; Close renames it over the
                 // old one (keeping its permission bits), Discard (or destruction without
-                // Close) removes it and leaves the old file as it was
+                // Close) removes it and leaves the old file as it was. When no file of
+                // the name was there at the open, Close never replaces one that appeared
+                // meanwhile: it gives IoAlreadyThere and removes the temporary.
     CreateNew,  // a file that is not there yet (5 when it is), written under its name and
                 // kept only by Close: Discard, destruction without Close and a signal
                 // remove it
@@ -95,6 +104,18 @@ class File {
     int Size(uint64_t* size);
     // Closes; a Replace file is renamed over its target here.
     int Close();
+    // A Replace file in two steps, for outputs that must appear together: Finish puts the
+    // contents on the disk and closes the file, still under its temporary name; Commit
+    // then puts it in place (what Close would have done). Discard removes the temporary.
+    int Finish();
+    int Commit();
+    // Commit undone for a file that replaced nothing: the new file is removed again (only
+    // while it is still the one this File put there).
+    void Uncommit();
+    // Finished and waiting for Commit; whether it will replace an existing file.
+    bool Pending() const { return fd_ < 0 && !tempPath_.empty(); }
+    bool ReplacesExisting() const { return replacesExisting_; }
+    const std::string& TargetPath() const { return targetPath_; }  // host path
     // Closes and removes what was written: a Replace file leaves the old file as it was,
     // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
@@ -114,7 +135,8 @@ class File {
     std::string hostPath_;    // the file the user names
     std::string tempPath_;    // Replace: the temporary being written
     std::string targetPath_;  // Replace: what the temporary replaces (symbolic links followed)
-    bool replacesExisting_ = false;  // Replace: an old file is there to be kept safe
+    bool replacesExisting_ = false;                 // Replace: an old file is there to be kept safe
+    uint64_t committedDev_ = 0, committedIno_ = 0;  // the new file, after Commit
     uint64_t position_ = 0;
 };
 
@@ -178,7 +200,9 @@ int ListDirectory(std::string_view dir, std::string_view pattern, std::vector<Di
 bool DosNameMatches(std::string_view pattern, std::string_view name);
 
 int StatFile(std::string_view path, DirEntry& info);  // name is the last component
-bool FileExistsAt(std::string_view path);             // an existing plain file
+// Whether two paths name one existing file (the same device and inode, links followed).
+bool SameFile(std::string_view a, std::string_view b);
+bool FileExistsAt(std::string_view path);  // an existing plain file
 bool DirectoryExists(std::string_view path);
 int DeleteFile(std::string_view path);  // a directory or a write-protected file: 5
 // Never overwrites another file (5); renaming to another letter case only is allowed.
@@ -216,6 +240,38 @@ class KnownDirectory {
     std::string hostDir_;
     bool listed_ = false;
 };
+
+// Exclusive locks on the directories a job writes into, so that two runs that would write
+// the same files never interleave: Lock waits until no other process holds any of them
+// (onWait is called first when it has to wait). The system drops a lock at every end of
+// the process, also after a kill. A directory that cannot be locked (a file system
+// without locks) is written without one.
+class DirectoryLocks {
+  public:
+    DirectoryLocks() = default;
+    ~DirectoryLocks() { Release(); }
+    DirectoryLocks(const DirectoryLocks&) = delete;
+    DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+    DirectoryLocks(DirectoryLocks&& other) noexcept { *this = std::move(other); }
+    DirectoryLocks& operator=(DirectoryLocks&& other) noexcept;
+    using WaitNote = void (*)(const std::string& dir);
+    // Locks each directory once, in the order of device and inode (so that no two runs
+    // wait for each other); locks held before are released first.
+    void Lock(const std::vector<std::string>& dirs, WaitNote onWait = nullptr);
+    // Adds a directory to those held: at once when it is free, else all are released and
+    // taken again in order.
+    void Add(const std::string& dir, WaitNote onWait = nullptr);
+    void Release();
+
+  private:
+    std::vector<int> fds_;
+    std::vector<std::string> dirs_;  // as asked for
+};
+
+// Temporaries of this program that a process left behind when it was killed: in dir, the
+// files named stem + "." + pid (and "-n" after it), whose process no longer exists, are
+// removed. Symbolic links and other files are left alone.
+void RemoveStaleTemporaries(std::string_view dir, std::string_view stem);
 
 // Environment variable as CP437 text ("" when unset).
 std::string GetEnvironment(const char* name);

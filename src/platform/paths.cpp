@@ -30,6 +30,13 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
     return s;
 }
 
+std::string DirectoryOf(std::string_view path) {
+    const std::string p = ForwardSlashes(path);
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
 std::string CutPath(std::string_view path) {
     return std::string(path.substr(0, PathCapacity));
 }

@@ -17,6 +17,10 @@ std::string ForwardSlashes(std::string_view path);
 // is written "/"); an empty dir gives name. Never cut.
 std::string JoinPath(std::string_view dir, std::string_view name);
 
+// The directory of a file's path, without the separator after it ("." when the path has
+// no directory, "/" for a file in the root).
+std::string DirectoryOf(std::string_view path);
+
 // The first PathCapacity characters of a path, for a place that stores or shows it.
 std::string CutPath(std::string_view path);
 

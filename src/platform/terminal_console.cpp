@@ -418,7 +418,20 @@ void TerminalConsole::Pump(int timeoutMs) {
         }
     }
     AdvanceClock();
+    DropInputWhileTooSmall();
     if (dirty_) Flush(false);
+}
+
+void TerminalConsole::DropInputWhileTooSmall() {
+    if (!renderer_.TooSmall()) return;
+    bool dropped = false;
+    while (decoder_.HasKeyByte()) {
+        decoder_.TakeKeyByte();
+        dropped = true;
+    }
+    int dx = 0, dy = 0;
+    decoder_.TakeMotion(dx, dy);
+    if (dropped) Bell();
 }
 
 void TerminalConsole::HandleSignalBytes() {
@@ -511,7 +524,7 @@ void TerminalConsole::Delay(int milliseconds) {
     for (uint64_t now = NowMs(); now < end; now = NowMs()) Pump(static_cast<int>(end - now));
 }
 
-void TerminalConsole::Sound(int, int milliseconds) {
+void TerminalConsole::Bell() {
     const uint64_t now = NowMs();
     if (!gone_ && !State().ended &&
         (!bellRang_ || now - lastBell_ >= static_cast<uint64_t>(kBellIntervalMs))) {
@@ -519,6 +532,10 @@ void TerminalConsole::Sound(int, int milliseconds) {
         lastBell_ = now;
         bellRang_ = true;
     }
+}
+
+void TerminalConsole::Sound(int, int milliseconds) {
+    Bell();
     Delay(std::clamp(milliseconds, 0, kMaxSoundMs));
 }
 

@@ -72,6 +72,10 @@ class TerminalConsole final : public ConsoleBackend {
     // the decoder, and handles the signals that came through the self-pipe.
     void Pump(int timeoutMs);
     void HandleSignalBytes();
+    // While the terminal is smaller than the screen the user cannot see what a key would
+    // do: keys and mouse motion are dropped (with a bell), not kept for later.
+    void DropInputWhileTooSmall();
+    void Bell();  // the terminal bell, at most a few a second
     void AdvanceClock();
     void Flush(bool force);
     void Write(const std::string& bytes);

@@ -65,6 +65,8 @@ std::string OutputExists(const std::string& cp437Path);
 void ProgressLine(std::string_view cp437Text);
 void ProgressDot();
 void ProgressEnd();  // ends the step line begun
+// A warning on stderr, whether progress is shown or not: one line (CP437).
+void WarningLine(std::string_view cp437Text);
 
 // stdout: one line (CP437 converted to UTF-8, "\n" after it).
 void PrintLine(std::string_view cp437Text);

@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screen.h"
+#include "drawing/macro_names.h"
 #include "frame/config.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -93,14 +94,16 @@ class CommandLineArchiveDialogs final : public ArchiveDialogs {
     void Cancelled() override {}
     void ShowSpace(const TargetSpace&, bool) override {}
     // Without a policy for existing files, one that exists stops the job before anything
-    // is copied.
+    // is copied. Only files the copy would write count: a macro name with a path in it is
+    // never copied.
     bool ConfirmCopy() override {
         if (policy_ != ReplacePolicy::Unset) return true;
         const ArchiveState& s = Archive();
         for (const std::string& name : s.archiveFiles)
             if (!Refuse(JoinPath(targets_.drawing, name))) return false;
         for (const std::string& name : s.usedMacroNames)
-            if (!Refuse(JoinPath(targets_.library, name + ".BLD"))) return false;
+            if (IsPlainMacroName(name) && !Refuse(JoinPath(targets_.library, name + ".BLD")))
+                return false;
         return true;
     }
     void NotEnoughSpace() override { failure = "Nicht genug Platz auf Ziellaufwerk !"; }

@@ -4,6 +4,7 @@
 
 #include "dxfout/export.h"
 #include "frame/config.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "program/batch.h"
 #include "program/command_line.h"
@@ -28,7 +29,7 @@ class CommandLineExportQuestions final : public ExportQuestions {
     bool AskTargetName(std::string& name) override {
         if (asked_) return false;  // a refused name is not asked again
         asked_ = true;
-        if (!target_.empty()) name = target_;
+        name = target_;
         return true;
     }
     void TargetNameRefused() override {
@@ -43,6 +44,11 @@ class CommandLineExportQuestions final : public ExportQuestions {
     }
     void TargetNotCreated(const std::string& name) override {
         failure = "Datei kann nicht erzeugt werden: " + RealName(name);
+    }
+    // Another run wrote the file meanwhile: as if it had been there before.
+    void TargetAppeared(const std::string& name) override {
+        failure = OutputExists(name);
+        usageError = true;
     }
     // The layer assignment as the dialog would start with it.
     void EditLayers(const LevelUsage&) override {}
@@ -73,7 +79,7 @@ class CommandLineExportQuestions final : public ExportQuestions {
 
   private:
     const Arguments& args_;
-    std::string target_;  // "" for the proposal
+    std::string target_;
     bool asked_ = false;
 };
 
@@ -82,7 +88,11 @@ class CommandLineExportQuestions final : public ExportQuestions {
 int RunExport(const std::vector<std::string>& argv) {
     const Arguments args = ParseArguments(argv, {{"--library", true}}, 1, 2);
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
-    const std::string target = args.positional.size() > 1 ? ProgramPathOf(args.positional[1]) : "";
+    // The output path as given; without one, the drawing's name as the export window
+    // proposes it, upper-cased, beside the drawing.
+    const std::string target = args.positional.size() > 1
+                                   ? ProgramPathOf(args.positional[1])
+                                   : JoinPath(drawing.dir, UpperCaseText(drawing.name + ".DXF"));
     std::string library;
     if (args.Has("--library")) library = ProgramPathOf(args.Value("--library"));
     StartInstallation(args);

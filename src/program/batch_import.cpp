@@ -10,6 +10,7 @@
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
 #include "dxfin/layer_mapping.h"
+#include "dxfin/section_parser.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "platform/ascii.h"
@@ -123,6 +124,11 @@ class CommandLineImportQuestions final : public ImportQuestions {
     void ReportDrawingNotCreated() override {
         failure = "Datei kann nicht erzeugt werden: " + RealName(target_);
     }
+    void ReportOutputRefused(std::string_view message) override { Refuse(std::string(message)); }
+    // Another run made the file meanwhile: as if it had been there before.
+    void ReportOutputAppeared(std::string_view name) override {
+        Refuse(OutputExists(std::string(name)));
+    }
     void Progress(std::string_view line) override {
         if (!line.empty()) lastLine = std::string(line);
         ProgressLine(line);
@@ -144,16 +150,26 @@ class CommandLineImportQuestions final : public ImportQuestions {
             m.resize(m.size() - esc.size());
         failure = m;
     }
-    void ImportFinished(std::string_view notTakenOver) override {
+    // The line of what was left out is a warning: on stderr, with or without progress,
+    // and whole (the screen cuts it to the window).
+    void ImportFinished(std::string_view) override {
         finished = true;
-        if (!notTakenOver.empty()) ProgressLine(notTakenOver);
+        WarnOfLosses();
         ProgressLine("Konversion beendet");
+    }
+    void NothingTakenOver(std::string_view) override {
+        WarnOfLosses();
+        failure = NothingTakenOverText();
     }
     void ImportCancelled() override {}
 
     bool finished = false;
 
   private:
+    static void WarnOfLosses() {
+        const std::string line = DxfImport().losses.Line(std::string::npos);
+        if (!line.empty()) WarningLine(line);
+    }
     // A question whose answer the command line does not give: the import stops before it
     // writes anything more.
     void Refuse(std::string message) {

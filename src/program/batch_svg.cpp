@@ -32,11 +32,13 @@ int RunDrawingPicture(const Arguments& args) {
                                    ? ProgramPathOf(args.positional[1])
                                    : JoinPath(drawing.dir, PictureFileName(drawing.name));
     StartInstallation(args);
+    const std::string source = JoinPath(drawing.dir, drawing.name + ".BLD");
+    if (SameFile(target, source))
+        UsageError(Cp("Die Ausgabe ") + target + Cp(" wäre die Zeichnung selbst"));
     if (FileExistsAt(target) && !args.Has("--force")) UsageError(OutputExists(target));
 
     ProgressLine("Zeichnung " + drawing.name);
-    const SvgReport report =
-        DrawingToSvg(JoinPath(drawing.dir, drawing.name + ".BLD"), target, drawing.name);
+    const SvgReport report = DrawingToSvg(source, target, drawing.name);
     for (const std::string& macro : report.missingMacros)
         Warn("Datei " + macro + " nicht gefunden, ohne sie gezeichnet");
     switch (report.outcome) {

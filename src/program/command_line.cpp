@@ -55,7 +55,8 @@ const Subcommand kSubcommands[] = {
      "  --layer NAME=EBENE  den Layer NAME auf die Ebene legen (1-7, 8, A-X; 0 läßt ihn\n"
      "                      weg; mehrfach)\n"
      "  --explode           BLOCKS zu Gruppen zerlegen\n"
-     "  --unit U            die Basis-Einheit (ohne Angabe: der Vorschlag)\n"
+     "  --unit U            die Basis-Einheit: die Auflösung der Zeichnung in mm, ein\n"
+     "                      Schritt der Koordinaten (ohne Angabe: der Vorschlag)\n"
      "  --normalise         die Aufhängepunkte der Macros normieren\n"
      "  --force             vorhandene Zeichnung und Macros ersetzen\n"},
     {"archive", batch::RunArchive,
@@ -352,9 +353,7 @@ void StartInstallation(const Arguments& args) {
 }
 
 std::string RealName(const std::string& cp437Path) {
-    std::string real;
-    if (!HostToProgramPath(ResolvePath(cp437Path), real)) real = cp437Path;
-    return real;
+    return PathOnDisk(cp437Path);
 }
 
 std::string OutputExists(const std::string& cp437Path) {
@@ -389,6 +388,11 @@ void ProgressEnd() {
     s.stepOpen = false;
     s.stepText.clear();
     s.dots = 0;
+}
+
+void WarningLine(std::string_view cp437Text) {
+    ProgressEnd();
+    WriteStderr(Cp437ToUtf8(cp437Text) + "\n");
 }
 
 void PrintLine(std::string_view cp437Text) {

@@ -723,21 +723,25 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
             }
             picture.BeginSymbol(DxfBlockName(name));
             // A read error inside a macro ends its definition; the picture goes on.
+            ElementSequenceWriter writer(context);
             ForEachElement(
                 macro,
                 [&](const DrawingRecord& e) {
-                    WriteElement(e, context);
+                    writer.Write(e);
                     return true;
                 },
                 MacroRefs::Skip);
+            writer.Finish();
             CloseDrawingFile(macro);
             picture.EndSymbol();
         }
+        ElementSequenceWriter writer(context);
         complete = ForEachElement(drawing, [&](const DrawingRecord& e) {
-            WriteElement(e, context);
+            writer.Write(e);
             ++report.elements;
             return true;
         });
+        writer.Finish();
         CloseDrawingFile(drawing);
         if (!complete) {
             picture.Discard();

@@ -79,6 +79,14 @@ int MapScanCode(uint8_t code) {
     }
 }
 
+// The help hot key outside the viewer: what waits is dropped, the viewer opens at the
+// current page.
+void OpenHelpAtHotKey() {
+    FlushKeyboard();
+    const auto openHelp = KeyInput().openHelp;  // the viewer may replace the hook
+    if (openHelp) openHelp(KeyInput().helpPage);
+}
+
 }  // namespace
 
 KeyInputState& KeyInput() {
@@ -115,9 +123,7 @@ bool KeyAvailable() {
             if (s.helpOpen) {
                 Beep();
             } else {
-                FlushKeyboard();
-                const auto openHelp = s.openHelp;  // the viewer may replace the hook
-                if (openHelp) openHelp(s.helpPage);
+                OpenHelpAtHotKey();
                 return false;
             }
         }
@@ -231,7 +237,18 @@ void ResetMouseMotion() {
 }
 
 uint8_t ReadRawKey() {
-    return ReadByte();
+    for (;;) {
+        const uint8_t b = ReadByte();
+        if (b != 0 || !BytePending()) return b;
+        // An extended key: its scan code is looked at, so that Alt-H opens help here too
+        // and never counts as the character of its scan code.
+        const uint8_t scanCode = ReadByte();
+        if (scanCode != scan::AltH || KeyInput().helpOpen) {
+            KeyInput().lookAhead.push_front(scanCode);
+            return b;
+        }
+        OpenHelpAtHotKey();
+    }
 }
 bool RawKeyPending() {
     return BytePending();

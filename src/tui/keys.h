@@ -105,7 +105,8 @@ class MouseLeftKeyGuard {
 };
 
 // The raw keyboard, as the message box reads it: one character, an extended key giving 0
-// and then its scan code; no mouse, no help hot key, no mapping.
+// and then its scan code; no mouse, no mapping. Alt-H opens help (as in every wait) and
+// is not delivered.
 uint8_t ReadRawKey();
 bool RawKeyPending();
 

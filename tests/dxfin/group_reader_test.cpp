@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "dxfin/import_fixture.h"
 #include "frame/ends.h"
@@ -12,6 +15,21 @@
 
 namespace hp::test {
 namespace {
+
+// A source that gives one byte per read.
+class Trickle final : public ByteSource {
+  public:
+    explicit Trickle(std::string d) : data_(std::move(d)) {}
+    int Read(char* buffer, size_t n, size_t* got) override {
+        *got = pos_ < data_.size() && n > 0 ? 1 : 0;
+        if (*got) buffer[0] = data_[pos_++];
+        return 0;
+    }
+
+  private:
+    std::string data_;
+    size_t pos_ = 0;
+};
 
 class GroupReaderTest : public ImportTest {
   protected:
@@ -23,9 +41,180 @@ class GroupReaderTest : public ImportTest {
         LineNumber() = 0;
         ImportAborted() = false;
     }
+    // Reads from data a byte at a time.
+    void Trickled(const std::string& data) {
+        trickle = std::make_unique<Trickle>(data);
+        DxfReader().reader.Start(*trickle);
+        LineNumber() = 0;
+        ImportAborted() = false;
+    }
+    // Every group up to the first error: "code=value" each, then the error, if any.
+    std::vector<std::string> AllGroups() {
+        std::vector<std::string> groups;
+        GroupValue v;
+        int16_t code = 0;
+        for (int i = 0; i < 50; ++i) {
+            ReadGroup(v, code);
+            if (ImportAborted()) break;
+            groups.push_back(std::to_string(code) + "=" + std::string(v.Text()));
+        }
+        if (!q.errors.empty()) groups.push_back(q.errors.front());
+        q.errors.clear();
+        return groups;
+    }
     std::string storage;
     std::unique_ptr<MemoryByteSource> source;
+    std::unique_ptr<Trickle> trickle;
 };
+
+using GroupList = std::vector<std::string>;
+
+TEST_F(GroupReaderTest, CommentsByteOrderMarkAndLoneCrLineEnds) {
+    struct Case {
+        std::string data;
+        GroupList groups;
+    };
+    const std::string end = "Group-Code erwartet in Zeile ";
+    const Case cases[] = {
+        {"999\nwritten by\n  0\nSECTION\n", {"0=SECTION", end + "5  <Esc>"}},
+        {"  0\nLINE\n999\na comment\n  8\nA\n", {"0=LINE", "8=A", end + "7  <Esc>"}},
+        {"\xEF\xBB\xBF  0\nSECTION\n", {"0=SECTION", end + "3  <Esc>"}},
+        {"  0\rSECTION\r  2\r\nHEADER\r", {"0=SECTION", "2=HEADER", end + "5  <Esc>"}},
+        // an empty line between two CRs stays a line
+        {"  0\r\rX\r", {"0=", end + "3  <Esc>"}},
+        // a byte order mark later on is part of its line
+        {"  0\n\xEF\xBB\xBFX\n", {"0=\xEF\xBB\xBFX", end + "3  <Esc>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        Read(c.data);
+        EXPECT_EQ(AllGroups(), c.groups);
+        Trickled(c.data);  // a CR at the end of one read and its LF in the next
+        EXPECT_EQ(AllGroups(), c.groups);
+    }
+}
+
+// A binary DXF file: the sentinel, then each group as its code (one byte, or 255 and
+// two bytes; or two bytes) and its value bytes.
+struct BinaryGroup {
+    int code;
+    std::string value;  // the bytes as written
+};
+std::string BinaryDxf(bool shortCodes, std::initializer_list<BinaryGroup> groups) {
+    std::string out(BinaryDxfSentinel);
+    for (const BinaryGroup& g : groups) {
+        if (shortCodes && g.code < 255) {
+            out += static_cast<char>(g.code);
+        } else {
+            if (shortCodes) out += '\xFF';
+            out += static_cast<char>(g.code & 255);
+            out += static_cast<char>(g.code >> 8);
+        }
+        out += g.value;
+    }
+    return out;
+}
+template <typename T>
+std::string Le(T v) {
+    std::string bytes(sizeof v, '\0');
+    std::memcpy(bytes.data(), &v, sizeof v);
+    return bytes;
+}
+std::string Str(const std::string& s) {
+    return s + std::string(1, '\0');
+}
+
+TEST_F(GroupReaderTest, BinaryValuesReadAsTheirLinesWouldInTheTextForm) {
+    for (const bool shortCodes : {true, false}) {
+        SCOPED_TRACE(shortCodes ? "codes of one byte" : "codes of two bytes");
+        const std::string data =
+            BinaryDxf(shortCodes, {{0, Str("SECTION")},
+                                   {999, Str("a comment")},
+                                   {70, Le<int16_t>(-3)},
+                                   {90, Le<int32_t>(70000)},
+                                   {10, Le<double>(1.5)},
+                                   {20, Le<double>(-2.0)},
+                                   {1, Str("a\nb^c")},
+                                   {310, "\x03\x0A\xFF\x1A"},
+                                   {290, "\x01"},
+                                   {160, Le<int64_t>(5)},
+                                   {1071, Le<int32_t>(-7)},
+                                   {1040, Le<double>(std::numeric_limits<double>::infinity())},
+                                   {1000, Str("x")}});
+        for (const bool trickled : {false, true}) {
+            trickled ? Trickled(data) : Read(data);
+            GroupValue v;
+            int16_t code = 0;
+            struct Expected {
+                int code;
+                ValueClass cls;
+                std::string text;
+                double real;
+            };
+            const Expected expected[] = {
+                {0, ValueClass::Text, "SECTION", 0},
+                {70, ValueClass::Integer, "-3", -3},
+                {90, ValueClass::Real, "70000", 70000},  // as the line 70000 reads
+                {10, ValueClass::Real, "1.5", 1.5},
+                {20, ValueClass::Real, "-2", -2},  // a real, though its text has no point
+                {1, ValueClass::Text, "a^Jb^ c", 0},
+                {310, ValueClass::Text, "0AFF1A", 0},
+                {290, ValueClass::Integer, "1", 1},
+                {160, ValueClass::Integer, "5", 5},
+                {1071, ValueClass::Integer, "-7", -7},
+                {1040, ValueClass::Text, "inf", 0},
+                {1000, ValueClass::Text, "x", 0},
+            };
+            for (const Expected& e : expected) {
+                SCOPED_TRACE(e.code);
+                EXPECT_EQ(ReadGroup(v, code), e.cls);
+                EXPECT_EQ(code, e.code);
+                EXPECT_EQ(v.Text(), e.text);
+                EXPECT_DOUBLE_EQ(v.real, e.real);
+            }
+            EXPECT_EQ(LineNumber(), 26u);  // two lines a group, the comment's too
+            ReadGroup(v, code);
+            ASSERT_EQ(q.errors.size(), 1u);
+            EXPECT_EQ(q.errors[0], "Group-Code erwartet in Zeile 27  <Esc>");
+            q.errors.clear();
+        }
+    }
+}
+
+TEST_F(GroupReaderTest, BinaryFilesCutShortOrSpoiledStopBounded) {
+    struct Case {
+        const char* what;
+        std::string data;
+        GroupList groups;
+    };
+    const std::string end = "Group-Code erwartet in Zeile ";
+    const Case cases[] = {
+        {"a string without its NUL: cut, and the file ends",
+         BinaryDxf(false, {{1, std::string(100000, 'A')}}),
+         {"1=" + std::string(255, 'A'), end + "3  <Esc>"}},
+        {"a caret code at the cut",
+         BinaryDxf(false, {{1, Str(std::string(254, 'A') + "\n")}}),
+         {"1=" + std::string(254, 'A') + "^", end + "3  <Esc>"}},
+        {"a real cut short",
+         BinaryDxf(false, {{0, Str("LINE")}, {10, "\0\0\0"}}),
+         {"0=LINE", "10=", end + "5  <Esc>"}},
+        {"a code beyond 32767",
+         BinaryDxf(false, {{0, Str("LINE")}, {40000, Str("X")}}),
+         {"0=LINE", end + "3  <Esc>"}},
+        {"a code cut short",
+         BinaryDxf(true, {{0, Str("LINE")}}) + "\xFF\x01",
+         {"0=LINE", end + "3  <Esc>"}},
+        {"a chunk longer than the file",
+         BinaryDxf(false, {{310, "\xFF\x01\x02"}}),
+         {"310=0102", end + "3  <Esc>"}},
+        {"the sentinel alone", std::string(BinaryDxfSentinel), {end + "1  <Esc>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Read(c.data);
+        EXPECT_EQ(AllGroups(), c.groups);
+    }
+}
 
 TEST(ValueClassification, FollowsTheReaderRules) {
     struct Case {
@@ -137,20 +326,7 @@ TEST_F(GroupReaderTest, LongLinesAreCutAndCtrlZEndsTheFile) {
 }
 
 TEST_F(GroupReaderTest, LinesSpanningBufferRefillsAreWhole) {
-    // A source that gives one byte per read: every line crosses refills.
-    class Trickle final : public ByteSource {
-      public:
-        explicit Trickle(std::string d) : data_(std::move(d)) {}
-        int Read(char* buffer, size_t n, size_t* got) override {
-            *got = pos_ < data_.size() && n > 0 ? 1 : 0;
-            if (*got) buffer[0] = data_[pos_++];
-            return 0;
-        }
-
-      private:
-        std::string data_;
-        size_t pos_ = 0;
-    };
+    // Every line crosses refills.
     Trickle t(" 40\r\n2.25\r\n  1\r\nWORT\r\n");
     DxfReader().reader.Start(t);
     GroupValue v;

@@ -36,6 +36,7 @@ class RecordingQuestions final : public ProposalAnswers {
     std::vector<MetaItem> drawingItems;  // the meta file, read when the limits are shown
     std::vector<RecordedBlock> blocks;   // the block lists at the end message
     bool limitsShown = false, finished = false, threeD = false;
+    bool nothingKept = false;  // the end said that no element was taken over
     std::string notTakenOver;  // the line of the end message
     RealPoint min, max;
 
@@ -64,6 +65,10 @@ class RecordingQuestions final : public ProposalAnswers {
             }
             blocks.push_back(std::move(b));
         }
+    }
+    void NothingTakenOver(std::string_view line) override {
+        ImportFinished(line);
+        nothingKept = true;
     }
     const RecordedBlock* Block(std::string_view name) const {
         for (const RecordedBlock& b : blocks)

@@ -59,9 +59,11 @@ TEST_F(ModernDxfTest, TheFloorPlanGivesTheSameFilesInEveryVersion) {
         Files files = ImportFile(std::string("GR") + version + ".DXF");
         ASSERT_TRUE(q.errors.empty()) << q.errors.front();
         ASSERT_TRUE(q.finished);
-        // The plan's own POINT; the definition points of its dimensions (on DEFPOINTS)
-        // are nothing a user drew and are not named.
-        EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 1 POINT");
+        // The plan's own POINT, and its marks of a quarter millimetre (crosses and texts),
+        // too small for the proposed unit; the definition points of its dimensions (on
+        // DEFPOINTS) are nothing a user drew and are not named.
+        EXPECT_EQ(Cp437ToUtf8(q.notTakenOver),
+                  "nicht übernommen: 9 kleiner als die Basis-Einheit, 1 POINT");
         EXPECT_EQ(q.min.x, r12Min.x);
         EXPECT_EQ(q.min.y, r12Min.y);
         EXPECT_EQ(q.max.x, r12Max.x);
@@ -541,12 +543,39 @@ TEST_F(ModernDxfTest, TheEndNamesWhatWasNotTakenOver) {
     ASSERT_TRUE(q.errors.empty());
     EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 3 IMAGE, 2 POINT, 1 WIPEOUT");
     // Cut at a whole entry when the window is narrow.
-    EXPECT_EQ(Cp437ToUtf8(NotTakenOverLine(40)), "nicht übernommen: 3 IMAGE, 2 POINT, ...");
+    EXPECT_EQ(Cp437ToUtf8(DxfImport().losses.Line(40)), "nicht übernommen: 3 IMAGE, 2 POINT, ...");
 
     Fresh();
     Import(ModernFile("", LineEntity(0, 0, 5, 5)));
     EXPECT_TRUE(q.finished);
     EXPECT_EQ(q.notTakenOver, "");
+}
+
+// A cap reached is named on the end line; braces, however deep, use up no text.
+TEST_F(ModernDxfTest, CapsAreNamedAndDeepBracesKeepTheirText) {
+    std::string edges = Groups({{92, "1"}, {93, "10001"}});
+    for (int k = 0; k <= 10000; ++k)
+        edges += Groups({{72, "1"},
+                         {10, std::to_string(k)},
+                         {20, k % 2 == 0 ? "0" : "1000"},
+                         {11, std::to_string(k + 1)},
+                         {21, k % 2 == 0 ? "1000" : "0"}});
+    const std::string hatch =
+        Entity("HATCH", "AcDbHatch", {{2, "SOLID"}, {70, "0"}, {71, "0"}, {91, "1"}}) + edges +
+        Groups({{75, "1"}, {76, "1"}, {98, "0"}});
+    // Written as a DXF writer does: groups 3 of 250 characters, the rest in group 1.
+    const std::string nested = std::string(12000, '{') + "Tiefe" + std::string(12000, '}');
+    std::string mtext = Entity("MTEXT", "AcDbMText", {{10, "0"}, {20, "0"}, {40, "10"}});
+    for (size_t at = 0; at < nested.size(); at += 250)
+        mtext += Groups({{3, nested.substr(at, 250)}});
+    mtext += Groups({{1, "\\{x\\}"}});
+    Import(ModernFile("", hatch + mtext));
+    ASSERT_TRUE(q.errors.empty());
+    EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 1 HATCH (gekürzt)");
+    ASSERT_FALSE(q.drawingItems.empty());
+    const MetaItem& text = q.drawingItems.back();
+    ASSERT_EQ(text.Kind(), MetaItemKind::Text);
+    EXPECT_EQ(text.Text(meta::TextPiece, meta::TextPieceCapacity), "Tiefe{x}");
 }
 
 TEST_F(ModernDxfTest, SplinesBecomeLinesWithinTheirTolerance) {
@@ -783,7 +812,8 @@ TEST_F(ModernDxfTest, FacesAndOldThreeDLinesGiveTheirVisibleEdges) {
         // Not the invisible edge from (100, 0) to (100, 100).
         EXPECT_FALSE(line.First().x == 100 && line.Point(meta::LineEndX).x == 100);
     }
-    EXPECT_TRUE(q.threeD);
+    // Every corner at z = 0: the faces lie flat, no 3D notice.
+    EXPECT_FALSE(q.threeD);
 }
 
 }  // namespace

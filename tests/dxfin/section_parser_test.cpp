@@ -39,8 +39,9 @@ TEST_F(SectionParserTest, SyntaxErrorsStopWithTheirMessageAndLine) {
         {"a CLASSES section is passed over, ENTITIES still needed",
          Section("CLASSES", Groups({{0, "CLASS"}, {1, "ACDBPLACEHOLDER"}})) + EndOfFile(),
          "SECTION erwartet in Zeile 12"},
-        {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02", 33),
-         "DXF-Datei im Binärformat, nur ASCII-DXF lesbar"},
+        {"binary DXF cut in its second group code",
+         std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02", 33),
+         "Group-Code erwartet in Zeile 3"},
         {"VERTEX in ENTITIES", Section("ENTITIES", Groups({{0, "VERTEX"}})),
          "POLYLINE vor VERTEX erwartet in Zeile 6"},
         {"BLOCK in ENTITIES", Section("ENTITIES", Groups({{0, "BLOCK"}})),
@@ -152,9 +153,40 @@ TEST_F(SectionParserTest, BlockHeaders) {
     EXPECT_EQ(b->items[0].First().y, 1.0);
     EXPECT_EQ(q.Block("*U1")->descriptor.flags, 1);
     EXPECT_EQ(q.Block("TAG"), nullptr);
-    // No entity: no limits, and the end message all the same.
+    // No entity: no limits, and the end says that no drawing was made.
     EXPECT_FALSE(q.limitsShown);
     EXPECT_TRUE(q.finished);
+    EXPECT_TRUE(q.nothingKept);
+}
+
+TEST_F(SectionParserTest, BlockNamesThatAgreeInTheirFirst15CharactersAreBlocksOfTheirOwn) {
+    // OUTER references a block defined after it; a name of exactly 15 characters equals
+    // the cut of a longer one; the same name twice is still refused.
+    auto block = [](const std::string& name, const std::string& body) {
+        return Groups({{0, "BLOCK"}, {2, name}, {70, "0"}, {10, "0"}, {20, "0"}}) + body +
+               Groups({{0, "ENDBLK"}});
+    };
+    auto insert = [](const std::string& name) {
+        return Groups({{0, "INSERT"}, {8, "0"}, {2, name}, {10, "0"}, {20, "0"}});
+    };
+    const std::string blocks =
+        block("OUTER", insert("t-section-marker2")) + block("T-SECTION-MARKER", Line(0, 0, 1, 0)) +
+        block("T-SECTION-MARKER2", Line(0, 0, 2, 0)) + block("T-SECTION-MARKE", Line(0, 0, 3, 0));
+    Import(DxfFile(blocks, insert("OUTER")));
+    ASSERT_TRUE(q.errors.empty()) << q.errors.front();
+    ASSERT_EQ(q.blocks.size(), 4u);
+    std::vector<std::string> keys;
+    for (const RecordedBlock& b : q.blocks) keys.push_back(b.descriptor.name);
+    EXPECT_EQ(keys, (std::vector<std::string>{"OUTER", "T-SECTION-MAR~1", "T-SECTION-MARKE",
+                                              "T-SECTION-MAR~2"}));
+    // OUTER's reference, read before its block, is expanded with the 2-unit line.
+    const RecordedBlock* outer = q.Block("OUTER");
+    ASSERT_EQ(outer->items.size(), 1u);
+    EXPECT_EQ(outer->items[0].Kind(), MetaItemKind::Line);
+    EXPECT_EQ(outer->items[0].Point(meta::LineEndX).x, 2.0);
+
+    Import(DxfFile(block("T-SECTION-MARKER2", "") + block("T-SECTION-MARKER2", ""), ""));
+    EXPECT_EQ(Error(), "Doppelter BLOCK-Name in Zeile 20  <Esc>");
 }
 
 TEST_F(SectionParserTest, ZCoordinatesAreNotedAndDropped) {

@@ -24,6 +24,7 @@ except ImportError:
 
 def main(path):
     doc = ezdxf.new("R2018")
+    doc.header["$INSUNITS"] = 4  # millimetres, as the expected values are
     msp = doc.modelspace()
     arc = msp.add_arc((300, 200), 50, 30, 120, dxfattribs={"extrusion": (0, 0, -1)})
     ocs = arc.ocs()

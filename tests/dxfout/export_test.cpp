@@ -629,6 +629,7 @@ class RecordedQuestions final : public ExportQuestions {
     void TargetNotCreated(const std::string& name) override {
         events.push_back("not created " + name);
     }
+    void TargetAppeared(const std::string& name) override { events.push_back("appeared " + name); }
     void EditLayers(const LevelUsage& usage) override {
         events.push_back("layers " + std::to_string(usage.sets[0]) + " in use " +
                          (Levels().InUse(2, 0) ? "2" : "-"));
@@ -660,13 +661,13 @@ TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
     EXPECT_EQ(RunDxfExport(q), ExportResult::Written);
     EXPECT_EQ(q.events,
               (std::vector<std::string>{"name? ZEICHNG/HAUS.DXF", "refused",
-                                        "name? ZEICHNG/HAUS.BLD.DXF", "step 0", "step 1",
+                                        "name? zeichng/haus.bld.dxf", "step 0", "step 1",
                                         "layers 6 in use 2", "step 2", ".", "step 3", "done"}));
     const std::vector<test::DxfEntity> dxf =
-        test::DxfEntities(test::ReadFile(dir.File("ZEICHNG/OUT.DXF")));
+        test::DxfEntities(test::ReadFile(dir.File("ZEICHNG/out.dxf")));
     EXPECT_TRUE(std::any_of(dxf.begin(), dxf.end(), [](const test::DxfEntity& e) {
         return e.type == "LAYER" && e.Value(2) == "EDITED";
-    })) << "the layer edit is written";
+    })) << "the layer edit is written, to the file as named";
     EXPECT_TRUE(vc->Shots().empty()) << "no key was waited for";
     for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(TheScreen().RowText(row), screen[static_cast<size_t>(row - 1)]) << row;
@@ -685,7 +686,7 @@ TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
          "",
          false,
          ExportResult::Cancelled,
-         {"name? ZEICHNG/HAUS.DXF", "replace? ZEICHNG/OUT.DXF"}},
+         {"name? ZEICHNG/HAUS.DXF", "replace? zeichng/out.dxf"}},
         {"macro missing",
          true,
          "NOPE",
@@ -709,7 +710,7 @@ TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
                       again.events.end() - static_cast<std::ptrdiff_t>(c.lastEvents.size()),
                       again.events.end()),
                   c.lastEvents);
-        EXPECT_EQ(DrawingDirNames().size(), c.noDrawing ? 1u : 2u) << "OUT.DXF stays as it was";
+        EXPECT_EQ(DrawingDirNames().size(), c.noDrawing ? 1u : 2u) << "out.dxf stays as it was";
     }
 }
 

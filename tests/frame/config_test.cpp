@@ -45,17 +45,14 @@ TEST_F(ConfigTest, MissingOrShortFiles) {
     const struct {
         const char* file;
         size_t size;  // 0: missing
-        bool readOnly;
         void (*load)();
         int status;
         int fatal;
     } cases[] = {
-        {"TRV.FIL", 0, false, LoadDrawingSelection, 11, 11},
-        {"TRV.FIL", DrawingSelectionSize, true, LoadDrawingSelection, 11, 11},
-        {"TRV.FIL", DrawingSelectionSize - 1, false, LoadDrawingSelection, 100, 0},
-        {"TRV.INF", 0, false, LoadInstallInfo, 9, 9},
-        {"TRV.INF", InstallInfoSize, true, LoadInstallInfo, 9, 9},
-        {"TRV.INF", 1000, false, LoadInstallInfo, 100, 0},
+        {"TRV.FIL", 0, LoadDrawingSelection, 11, 11},
+        {"TRV.FIL", DrawingSelectionSize - 1, LoadDrawingSelection, 100, 0},
+        {"TRV.INF", 0, LoadInstallInfo, 9, 9},
+        {"TRV.INF", 1000, LoadInstallInfo, 100, 0},
     };
     for (const auto& c : cases) {
         ResetProgramEnd();
@@ -63,7 +60,6 @@ TEST_F(ConfigTest, MissingOrShortFiles) {
         const std::string path = dir.File(c.file);
         std::filesystem::remove(path);
         if (c.size > 0) dir.Write(c.file, std::string(c.size, '\0'));
-        if (c.readOnly) chmod(path.c_str(), 0444);
         EXPECT_EQ(Ends(c.load), c.status) << c.file << " " << c.size;
         EXPECT_EQ(FatalErrorCode(), c.fatal) << c.file << " " << c.size;
         EXPECT_EQ(RunTimeErrorCode(), c.fatal ? 0 : 100) << c.file << " " << c.size;
@@ -82,6 +78,18 @@ TEST_F(ConfigTest, MissingOrShortFiles) {
         EXPECT_EQ(Ends(c.load), c.fatal) << c.file;
         EXPECT_EQ(FatalErrorCode(), c.fatal) << c.file;
     }
+}
+
+// A shared installation whose files nobody may write: they are read, not called missing.
+TEST_F(ConfigTest, WriteProtectedFilesAreRead) {
+    dir.Write("TRV.FIL", SelectionRecord("HAUS", "/cad/zeichng", "/cad/makros"));
+    dir.Write("TRV.INF", std::string(InstallInfoSize, '\x5a'));
+    for (const char* name : {"TRV.FIL", "TRV.INF"}) chmod(dir.File(name).c_str(), 0444);
+    LoadDrawingSelection();
+    LoadInstallInfo();
+    EXPECT_EQ(FatalErrorCode(), 0);
+    EXPECT_EQ(TheDrawingSelection().DrawingName(), "HAUS");
+    EXPECT_EQ(TheInstallInfo().U8(InstallInfoSize - 1), 0x5a);
 }
 
 TEST_F(ConfigTest, FindsTheFilesIgnoringCaseAndKeepsEveryByte) {

@@ -249,6 +249,30 @@ TEST_F(ErrorsTest, RunTimeErrorEndsWithItsNumber) {
     EXPECT_EQ(Ends([] { RunTimeIoError(1000); }), 255);
 }
 
+// A job may upper-case the path it was given; the reports name the file as it is on disk,
+// the part that does not exist as given.
+TEST_F(ErrorsTest, ReportsNameFilesAsOnDisk) {
+    dir.Write("plaene/haus.bld", "");
+    const std::string given = dir.Path() + "/PLAENE/HAUS.BLD";
+    const std::string onDisk = dir.Path() + "/plaene/haus.bld";
+    EXPECT_EQ(Ends([&] { RunTimeIoError(100, given); }), 100);
+    EXPECT_EQ(RunTimeErrorReport(), "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei " + onDisk);
+
+    SetUnattended(true);
+    InjectFault(FileOp::Open, "haus.bld", 154);
+    DrawingFile f;
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, given); }), 1);
+    EXPECT_EQ(DiskErrorReport(),
+              Cp("Schwerer Disk-IO/Fehler : CRC-Fehler/ schlechte Diskette bei ") + onDisk);
+    ResetErrorState();
+    SetUnattended(true);
+    InjectFault(FileOp::Open, "NEU/X.BLD", 154);
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, dir.Path() + "/PLAENE/NEU/X.BLD"); }), 1);
+    EXPECT_EQ(DiskErrorReport(),
+              Cp("Schwerer Disk-IO/Fehler : CRC-Fehler/ schlechte Diskette bei ") + dir.Path() +
+                  "/plaene/NEU/X.BLD");
+}
+
 // A fault of the program itself: its report names it in characters every screen shows,
 // cut to a line and a half.
 TEST_F(ErrorsTest, InternalErrorReportNamesTheFault) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -166,6 +167,32 @@ TEST_F(FilesTest, RecordFileReadWriteSeekSizeAndMove) {
     EXPECT_EQ(g.Close(), 0);
     EXPECT_EQ(test::ReadFile(tmp.File("rec.bin")), "AAAAbbbbCCCC");
     EXPECT_EQ(f.Write("x", 1), IoNotOpen);
+}
+
+// A new file never replaces one that another process made while it was written; finished
+// files wait for their Commit, and one put in place can be taken back.
+TEST_F(FilesTest, NewFileTakesItsPlaceOnlyWhereNoneAppeared) {
+    const std::string target = tmp.File("NEU.BLD");
+    {
+        File f;
+        ASSERT_EQ(f.Open(target, OpenMode::Replace), 0);
+        EXPECT_EQ(f.Write("mine", 4), 0);
+        std::ofstream(target, std::ios::binary) << "theirs";
+        EXPECT_EQ(f.Close(), IoAlreadyThere);
+        EXPECT_EQ(test::ReadFile(target), "theirs");
+        EXPECT_EQ(test::EntryCount(tmp.Path()), 1u) << "no temporary left";
+    }
+    ASSERT_EQ(unlink(target.c_str()), 0);
+    File f;
+    ASSERT_EQ(f.Open(target, OpenMode::Replace), 0);
+    EXPECT_EQ(f.Write("mine", 4), 0);
+    EXPECT_EQ(f.Finish(), 0);
+    EXPECT_TRUE(f.Pending());
+    EXPECT_FALSE(test::Exists(target));
+    EXPECT_EQ(f.Commit(), 0);
+    EXPECT_EQ(test::ReadFile(target), "mine");
+    f.Uncommit();
+    EXPECT_EQ(test::EntryCount(tmp.Path()), 0u);
 }
 
 TEST_F(FilesTest, ReplaceOnlyOnSuccessfulClose) {

@@ -17,6 +17,7 @@
 #include "drawing/records.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/scan_codes.h"
 #include "sample_drawings.h"
 #include "scenario/drawing_records.h"
 #include "scenario/harness.h"
@@ -204,6 +205,41 @@ TEST_F(ArchiveScenario, EnterAtTheConfirmationGoesOn) {
     const ScreenShot* closing = Closing(r);
     ASSERT_NE(closing, nullptr);
     EXPECT_EQ(Area(*closing, 12), "21 Dateien kopiert ! < irgeneine Taste >");
+}
+
+// Alt-H in the confirmation opens help; it is no "go on": after it, Esc ends the job
+// with nothing copied.
+TEST_F(ArchiveScenario, AltHAtTheConfirmationOpensHelpAndCopiesNothing) {
+    Entry();
+    Type(out.Path() + "/D");
+    Type(out.Path() + "/L");
+    sc.Console().Extended(scan::AltH);  // "Irgendeine Taste für Weiter oder <Esc> für Ende"
+    sc.Console().Key(kEsc);             // closes the help viewer
+    sc.Console().Key(kEsc);             // the box still waits: the end
+    sc.Console().Key(kEsc);
+    const RunResult r = Run();
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_TRUE(std::any_of(r.shots.begin(), r.shots.end(), [](const ScreenShot& s) {
+        const std::string row = s.RowText(6);  // the help window's double frame
+        return static_cast<uint8_t>(row[5]) == 0xC9 && static_cast<uint8_t>(row[72]) == 0xBB;
+    })) << "the help viewer was shown";
+    EXPECT_GE(ShotsWith(r, "Irgendeine Taste für Weiter oder <Esc> für Ende"), 2u);
+    EXPECT_EQ(Closing(r), nullptr);
+    EXPECT_EQ(EntryCount(out.File("D")), 0u);
+    EXPECT_EQ(EntryCount(out.File("L")), 0u);
+}
+
+// Names are resolved ignoring case: a macro whose file is in lower case is archived.
+TEST_F(ArchiveScenario, LowerCaseMacroFileIsArchived) {
+    const std::string bytes = ReadFile(Macro("TUER90"));
+    std::filesystem::rename(Macro("TUER90"), Library() + "/tuer90.BLD");
+    Entry();
+    Confirmed(2);
+    const RunResult r = Run({out.Path()});
+    ASSERT_FALSE(r.scriptExhausted);
+    ASSERT_NE(Closing(r), nullptr);
+    EXPECT_EQ(Area(*Closing(r), 12), "21 Dateien kopiert ! < irgeneine Taste >");
+    EXPECT_EQ(ReadFile(out.File("HAUS/TUER90.BLD")), bytes);
 }
 
 TEST_F(ArchiveScenario, CommandLineTargetGetsTheFilesWithDateTimeAndPermissions) {

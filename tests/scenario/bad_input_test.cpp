@@ -528,11 +528,15 @@ TEST(BadInput, DxfFiles) {
          {},
          {},
          {}},
-        {"binary DXF",
-         Dxf(std::string("AutoCAD Binary DXF\r\n\x1a\0\0\x02SECTION\0\x02", 30)),
+        {"binary DXF that ends in the middle of a real",
+         Dxf(std::string("AutoCAD Binary DXF\r\n\x1a\0"
+                         "\0SECTION\0\x02"
+                         "ENTITIES\0\0LINE\0\x08"
+                         "0\0\x0a\0\0\0",
+                         22 + 32)),
          ImportFails,
          0,
-         "DXF-Datei im Binärformat, nur ASCII-DXF lesbar  <Esc>",
+         "Group-Code erwartet in Zeile 11  <Esc>",
          "",
          {},
          {},

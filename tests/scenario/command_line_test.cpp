@@ -23,6 +23,8 @@
 #include "drawing/records.h"
 #include "platform/cp437.h"
 #include "sample_drawings.h"
+#include "scenario/drawing_records.h"
+#include "scenario/cli_run.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -31,42 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = HP_BINARY_DIR "/hilfsprogramme";
 constexpr uint8_t kEnter = 13, kEsc = 27, kScanDown = 0x50;
-
-struct CliResult {
-    int status = -1;
-    std::string out, err;
-};
-
-// The program with the arguments in dir, standard input from /dev/null, TARVO unset.
-CliResult RunCli(const std::string& dir, const std::vector<std::string>& args) {
-    TempDir capture;
-    const std::string outPath = capture.File("out"), errPath = capture.File("err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        unsetenv("TARVO");
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kProgram.c_str(), argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    CliResult r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = ReadFile(outPath);
-    r.err = ReadFile(errPath);
-    return r;
-}
 
 void WriteFileAt(const std::string& path, const std::string& contents) {
     fs::create_directories(fs::path(path).parent_path());
@@ -157,10 +124,21 @@ TEST(CommandLine, ExportWritesTheDialogsDxf) {
         fs::copy_file(sc.File(std::string("ZEICHNG/") + drawing + ".BLD"),
                       elsewhere.File(std::string("zeichng/") + drawing + ".bld"));
         cli = RunCli(elsewhere.Path(), {"export", "--installation", sc.InstallDir(),
-                                        std::string("zeichng/") + drawing, "aus.dxf"});
+                                        std::string("zeichng/") + drawing, "ausgabe/haus.dxf"});
+        EXPECT_EQ(cli.status, 1) << "no folder ausgabe yet";
+        fs::create_directory(elsewhere.File("ausgabe"));
+        cli = RunCli(elsewhere.Path(), {"export", "--installation", sc.InstallDir(),
+                                        std::string("zeichng/") + drawing, "ausgabe/haus.dxf"});
         EXPECT_EQ(cli.status, 0) << cli.err;
-        EXPECT_TRUE(ReadFile(elsewhere.File("AUS.DXF")) == expected)
-            << "the name upper-cased as the dialog does";
+        EXPECT_TRUE(ReadFile(elsewhere.File("ausgabe/haus.dxf")) == expected)
+            << "exactly the path given";
+        EXPECT_FALSE(fs::exists(elsewhere.File("ausgabe/HAUS.DXF")));
+        // Without a name: the window's proposal, beside the drawing.
+        cli = RunCli(elsewhere.Path(), {"export", "--installation", sc.InstallDir(),
+                                        std::string("zeichng/") + drawing});
+        EXPECT_EQ(cli.status, 0) << cli.err;
+        EXPECT_TRUE(ReadFile(elsewhere.File(std::string("zeichng/") + drawing + ".DXF")) ==
+                    expected);
     }
 }
 
@@ -283,6 +261,26 @@ TEST(CommandLine, ArchiveCopiesWhatTheDialogCopies) {
     EXPECT_EQ(FilesBelow(viaCli), expected);
 }
 
+// The check for existing targets looks only at files the copy would write: a macro name
+// with a path in it is not one of them, whatever lies where it points.
+TEST(CommandLine, ArchiveIgnoresTargetsOfNamesWithAPath) {
+    Scenario sc;
+    TempDir out;
+    WriteFileAt(out.File("A.BLD"), "unrelated");
+    out.MakeDir("X");
+    demo::SampleFile drawing;
+    drawing.name = "PFADE";
+    for (const char* macro : {"../../A", "TUER90"})
+        drawing.records.push_back(MacroReference(macro));
+    demo::WriteSampleFile(sc.File("ZEICHNG"), drawing);
+    const CliResult cli =
+        RunCli(sc.InstallDir(), {"archive", "ZEICHNG/PFADE", out.Path(), out.File("X/EVIL")});
+    EXPECT_EQ(cli.status, 1) << "the name with a path is no macro of the library: " << cli.err;
+    EXPECT_NE(cli.err.find("Fehler beim Kopieren"), std::string::npos) << cli.err;
+    EXPECT_EQ(ReadFile(out.File("A.BLD")), "unrelated");
+    EXPECT_EQ(ReadFile(out.File("X/EVIL/TUER90.BLD")), ReadFile(sc.File("MAKROS/TUER90.BLD")));
+}
+
 TEST(CommandLine, CatalogueWritesTheDialogsSheets) {
     struct Case {
         std::vector<std::string> interactiveArgs, options;
@@ -362,6 +360,10 @@ TEST(CommandLine, FailuresEndWithOneLineAndTheirStatus) {
          2,
          "hilfsprogramme export: Datei schon vorhanden (--force ersetzt sie): " + inst +
              "/ZEICHNG/HAUS.DXF\n"},
+        {"drawing file as output",
+         {"export", "ZEICHNG/HAUS", "kopie.bld"},
+         2,
+         "hilfsprogramme export: Unzulässiger Dateiname\n"},
         {"unknown option",
          {"export", "ZEICHNG/HAUS", "--forse"},
          2,

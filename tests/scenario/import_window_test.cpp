@@ -117,7 +117,7 @@ TEST(ImportWindow, AWholeImportShowsItsStepsAndKeepsMacrosInTheLibraryDirectory)
     EXPECT_FALSE(HasTemporaries(sc.InstallDir()));
 }
 
-TEST(ImportWindow, TheEndMessageNamesWhatWasNotTakenOverAndABinaryFileIsRefused) {
+TEST(ImportWindow, TheEndMessageNamesWhatWasNotTakenOverAndABinaryFileWithoutSectionIsRefused) {
     Scenario sc;
     const std::string line = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n10.0\n 21\n5.0\n";
     Write(sc.File("IMP/T.DXF"),
@@ -143,7 +143,7 @@ TEST(ImportWindow, TheEndMessageNamesWhatWasNotTakenOverAndABinaryFileIsRefused)
     EXPECT_EQ(std::count(text.begin() + static_cast<std::ptrdiff_t>(skipped),
                          text.begin() + static_cast<std::ptrdiff_t>(text.find("Konversion")), '\n'),
               1);
-    const ScreenShot* box = ShotShowing(r, "DXF-Datei im Binärformat, nur ASCII-DXF lesbar  <Esc>");
+    const ScreenShot* box = ShotShowing(r, "SECTION erwartet in Zeile 2  <Esc>");
     ASSERT_NE(box, nullptr) << r.shots.back().Text();
     EXPECT_NE(box->Text().find("Fehler:"), std::string::npos);
     EXPECT_FALSE(Exists(sc.File("IMP/BIN.BLD")));

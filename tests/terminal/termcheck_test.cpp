@@ -133,9 +133,15 @@ TEST_F(TermcheckTest, SmallTerminalShowsNoticeAndResizeRedraws) {
     })) << tmux_.Capture();
     EXPECT_EQ(tmux_.Capture().find("\u2554"), std::string::npos) << "only the notice";
 
-    tmux_.Keys("F1");  // the program goes on while the terminal is too small
+    // Keys typed unseen are dropped, not acted on and not kept for later.
+    tmux_.Keys("F1");
+    tmux_.Keys("-l x");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     tmux_.Run("resize-window -t t -x 100 -y 30");
+    ASSERT_TRUE(WaitFor([&] { return tmux_.ShowsLine(25, "Nr. 0"); })) << tmux_.Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(tmux_.ShowsLine(25, "Nr. 0")) << tmux_.Line(25);
+    tmux_.Keys("F1");  // seen again: acted on
     ASSERT_TRUE(WaitFor([&] { return tmux_.ShowsLine(25, "Nr. 1"); })) << tmux_.Capture();
     const auto lines = Lines(tmux_.Capture());
     ASSERT_GE(lines.size(), 25u);

@@ -186,16 +186,20 @@ TEST_F(KeysTest, WaitAnyKeyDropsOneWholeKeystroke) {
     EXPECT_EQ(ReadRawKey(), 'c');
 }
 
-TEST_F(KeysTest, RawKeysBypassMappingAndHotKey) {
-    bool opened = false;
-    KeyInput().openHelp = [&](uint16_t) { opened = true; };
+// Raw keys are not mapped, but Alt-H opens help there too and is not delivered (its scan
+// code would read as "#").
+TEST_F(KeysTest, RawKeysBypassMappingButNotTheHotKey) {
+    int opened = 0;
+    KeyInput().openHelp = [&](uint16_t) { ++opened; };
     vc->Extended(scan::AltH);
+    vc->Mouse(0);  // the Up below is typed after help has opened
     vc->Extended(scan::Up);
     EXPECT_EQ(ReadRawKey(), 0);
-    EXPECT_EQ(ReadRawKey(), scan::AltH);
-    EXPECT_EQ(ReadRawKey(), 0);
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(ReadRawKey(), scan::Up);
-    EXPECT_FALSE(opened);
+    vc->Key('#');
+    EXPECT_EQ(ReadRawKey(), '#');
+    EXPECT_EQ(opened, 1);
 
     // A keystroke looked at by KeyAvailable is still read whole; a flush drops it.
     vc->Extended(scan::Up);

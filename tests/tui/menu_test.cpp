@@ -175,18 +175,20 @@ TEST_F(MenuTest, MessageBoxGeometry) {
     }
 }
 
-TEST_F(MenuTest, MessageBoxReadsRawKeysOnly) {
+// Raw keys, but Alt-H opens help as in every wait.
+TEST_F(MenuTest, MessageBoxReadsRawKeysAndOpensHelp) {
     bool opened = false;
     KeyInput().openHelp = [&](uint16_t) { opened = true; };
     vc->Key(' ');              // type-ahead: discarded when the box appears
     vc->Mouse(0);              // nothing more is waiting at that moment
     vc->Key(13);               // Enter
     vc->Click(1);              // mouse
-    vc->Extended(scan::AltH);  // Alt-H
-    vc->Extended(scan::Up);    // Up
+    vc->Extended(scan::AltH);  // Alt-H: help, which drops what waits behind it
+    vc->Mouse(0);
+    vc->Extended(scan::Up);  // Up
     vc->Key(27);
     EXPECT_EQ(MessageBox("Weiter mit Leertaste", "Warnung:", {27, ' '}), 27);
-    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened);
     EXPECT_TRUE(vc->ScriptDone());
 
     vc->Mouse(0);
