@@ -4,7 +4,8 @@
 Levels, lowest first: platform < geom < tui < frame < drawing < the jobs (dxfout, dxfin,
 archive, libdoc) < svgout (pictures: drawn with the export's writers, labelled with the
 catalogue's scales) < program < src/main.cpp. A file may include from its own folder and
-from the levels below it; the jobs never include each other. tools/ and tests/ are free.
+from the levels below it; the jobs never include each other, and in a job whose work is
+apart from its screen only the *_screen files include tui/. tools/ and tests/ are free.
 
 Usage: check_includes.py [SRC_DIR]   (default: the src/ beside this script's folder)
        check_includes.py --self-test (plants upward includes in a copy and expects them
@@ -30,6 +31,8 @@ LEVELS = {
     "program": 7,
 }
 TOP = 8  # files directly in src/ (main.cpp)
+# Jobs whose work is apart from their screen: only their *_screen files include tui/.
+SPLIT_JOBS = {"dxfin"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")
 
@@ -63,7 +66,10 @@ def check(src):
                     where = f"{rel}:{number}: {line.strip()}"
                     if other is None or other == own:
                         continue  # the same folder
-                    if other not in LEVELS:
+                    if (own in SPLIT_JOBS and other == "tui"
+                            and not os.path.splitext(name)[0].endswith("_screen")):
+                        problems.append(f"{where} (the work of {own}/ includes no tui/)")
+                    elif other not in LEVELS:
                         problems.append(f"{where} (no level: {other}/)")
                     elif LEVELS[other] > own_level:
                         problems.append(f"{where} (upward: {own or 'src'} includes {other})")
@@ -79,6 +85,7 @@ def self_test(src):
         ("drawing/planted.cpp", '#include "dxfout/export.h"\n', "upward"),
         ("dxfout/planted.cpp", '#include "archive/archive.h"\n', "each other"),
         ("tui/planted.h", '  #  include "frame/config.h"\n', "upward"),
+        ("dxfin/planted.cpp", '#include "tui/window.h"\n', "includes no tui/"),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
