@@ -32,7 +32,7 @@ LEVELS = {
     "program": 7,
 }
 TOP = 8  # files directly in src/ (main.cpp)
-SPLIT_JOBS = {"libdoc"}
+SPLIT_JOBS = {"libdoc", "dxfin"}
 JOBS_OF_SVGOUT = {"dxfout"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")
@@ -92,6 +92,7 @@ def self_test(src):
         ("dxfout/planted.cpp", '#include "archive/archive.h"\n', "each other"),
         ("tui/planted.h", '  #  include "frame/config.h"\n', "upward"),
         ("libdoc/planted.cpp", '#include "tui/window.h"\n', "UI in the work"),
+        ("dxfin/planted.cpp", '#include "tui/window.h"\n', "UI in the work"),
         ("svgout/planted.cpp", '#include "libdoc/catalogue.h"\n', "does not stand on"),
     ]
     failures = 0

@@ -7,23 +7,24 @@
 #include <string>
 #include <string_view>
 
+#include "dxfin/base_unit.h"
 #include "dxfin/import_job.h"
 
 namespace hp {
 
 class ProposalAnswers : public ImportQuestions {
   public:
-    bool AskDxfFileName(std::string&) override { return true; }
     bool AskExplodeBlocks() override { return false; }
-    void MapLayers(int) override {}
-    double AskBaseUnit(double proposal, double, double, double) override { return proposal; }
+    bool MapLayers(LayerMapState&) override { return true; }
+    double AskBaseUnit(const BaseUnitProposal& proposal) override { return proposal.unit; }
     bool AskNormaliseMacroOrigins() override { return false; }
+    bool BeforeWriting(const ImportTargets&) override { return true; }
     bool AskDrawingFileName(std::string&) override { return true; }
-    bool AskOverwriteDrawing() override { return true; }
+    bool AskOverwriteDrawing(std::string_view) override { return true; }
     bool AskOverwriteLibraryDir(std::string_view) override { return true; }
     void ReportLibraryDirFailed(std::string_view) override {}
     bool AskAbortAfterOpenError(int) override { return true; }
-    void ReportDrawingNotCreated() override {}
+    void ReportDrawingNotCreated(std::string_view) override {}
     void ReportOutputRefused(std::string_view) override {}
     void ReportOutputAppeared(std::string_view) override {}
     void Progress(std::string_view) override {}
@@ -33,7 +34,6 @@ class ProposalAnswers : public ImportQuestions {
     void LineError(std::string_view) override {}
     void ImportFinished(std::string_view) override {}
     void NothingTakenOver(std::string_view) override {}
-    void ImportCancelled() override {}
 };
 
 }  // namespace hp

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "dxfin/import_job.h"
+#include "dxfin/import_screen.h"
 #include "dxfin/meta_items.h"
 #include "dxfout/export.h"
 #include "frame/config.h"

@@ -39,7 +39,6 @@ class ModernDxfTest : public ImportTest {
     void Fresh() {
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
     }
