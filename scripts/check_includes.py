@@ -22,6 +22,7 @@ LEVELS = {
     "tui": 2,
     "frame": 3,
     "drawing": 4,
+    "dxf": 4.5,
     "dxfout": 5,
     "dxfin": 5,
     "archive": 5,

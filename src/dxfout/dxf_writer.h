@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "drawing/level_assignment.h"
-#include "platform/code_pages.h"
+#include "dxf/code_pages.h"
 #include "platform/files.h"
 
 namespace hp {

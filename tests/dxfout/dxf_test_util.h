@@ -17,7 +17,7 @@
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
-#include "platform/code_pages.h"
+#include "dxf/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
