@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dxfout/dxf_writer.h"
+#include "dxf/dxf_writer.h"
 #include "frame/config.h"
 #include "frame/fonts.h"
 #include "geom/geometry.h"

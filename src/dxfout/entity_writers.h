@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "drawing/records.h"
-#include "dxfout/dxf_writer.h"  // DxfUnit
+#include "dxf/dxf_writer.h"  // DxfUnit
 #include "geom/geometry.h"      // RealPoint
 
 namespace hp {

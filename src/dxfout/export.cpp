@@ -6,7 +6,7 @@
 #include "drawing/macro_list.h"
 #include "drawing/macro_names.h"
 #include "drawing/records.h"
-#include "dxfout/dxf_writer.h"
+#include "dxf/dxf_writer.h"
 #include "frame/config.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -7,7 +7,7 @@
 #include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
 #include "dxfin/import_job.h"
-#include "dxfout/dxf_writer.h"
+#include "dxf/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
 #include "frame/config.h"

@@ -10,14 +10,14 @@
 
 #include "drawing/macro_list.h"
 #include "drawing/records.h"
-#include "dxfout/dxf_writer.h"
+#include "dxf/code_pages.h"
+#include "dxf/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
 #include "dxfout/layer_dialog.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
-#include "platform/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -132,7 +132,9 @@ inline void ResetWriters() {
 inline void StartCapture(std::string& sink) {
     ResetWriters();
     sink.clear();
-    CaptureDxfOut(sink);
+    static std::optional<MemoryDxfSink> memory;
+    memory.emplace(sink);
+    OpenDxfOut(*memory);
 }
 
 // Flushes the captured output and gives it.

@@ -213,7 +213,8 @@ TEST(EntityOutputTest, EveryElementKindGivesTheShapesOfItsDxfEntities) {
         test::ResetWriters();
         Recorder recorder;
         std::string none;
-        CaptureDxfOut(none);
+        MemoryDxfSink memory(none);
+        OpenDxfOut(memory);
         EntityWriters().output = &recorder;
         WriteElement(r, context);
         EntityWriters().output = nullptr;
