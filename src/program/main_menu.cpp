@@ -8,6 +8,7 @@
 #include "dxfin/import_job.h"
 #include "dxfin/meta_items.h"
 #include "dxfout/export.h"
+#include "dxfout/export_screen.h"
 #include "frame/config.h"
 #include "libdoc/catalogue.h"
 #include "libdoc/catalogue_screen.h"
