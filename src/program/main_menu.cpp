@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/archive_screen.h"
 #include "dxfin/import_job.h"
 #include "dxfin/meta_items.h"
 #include "dxfout/export.h"

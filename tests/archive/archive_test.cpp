@@ -30,7 +30,7 @@ namespace hp::test {
 namespace {
 
 // The answers and the notes of a job without screen.
-class Recorder final : public ArchiveDialogs {
+class Recorder final : public ArchiveQuestions {
   public:
     std::vector<CopyNote> notes;
     std::vector<std::string> started;
@@ -46,7 +46,7 @@ class Recorder final : public ArchiveDialogs {
     bool AskTargets(ArchiveTargetPaths&, bool) override { return true; }
     void Cancelled() override {}
     void ShowSpace(const TargetSpace&, bool) override {}
-    bool ConfirmCopy() override { return true; }
+    bool ConfirmCopy(const CopyPlan&) override { return true; }
     void NotEnoughSpace() override {}
     void FileStarted(const std::string& source, const std::string&) override {
         started.push_back(source);
@@ -58,6 +58,15 @@ class Recorder final : public ArchiveDialogs {
     void FileNote(CopyNote note) override { notes.push_back(note); }
     void Finished(int) override {}
 };
+
+// The job for the current drawing and library.
+ArchiveRequest CurrentRequest() {
+    ArchiveRequest r;
+    r.drawingDir = DrawingDir();
+    r.drawingName = DrawingName();
+    r.libraryDir = LibraryDir();
+    return r;
+}
 
 void Put(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
@@ -138,7 +147,7 @@ TEST_F(ArchiveTest, ProposedTargetFollowsTheCommandLine) {
     const ScopedCwd cwd(dir.Path());
     for (const auto& c : cases) {
         Config().commandLine = c.args;
-        const ArchiveTargetPaths t = ProposedTargets();
+        const ArchiveTargetPaths t = ProposedTargets(CurrentRequest());
         EXPECT_EQ(t.drawing, c.drawing) << ::testing::PrintToString(c.args);
         EXPECT_EQ(t.library, c.drawing + "/HAUS") << ::testing::PrintToString(c.args);
     }
@@ -172,7 +181,7 @@ TEST_F(ArchiveTest, SpaceCountsOneUnitMoreThanWholeUnitsPerFile) {
     Config().drawingName = "HAUS";
     uint64_t freeBefore = 0, freeAfter = 0;
     ASSERT_EQ(FreeSpace(target, &freeBefore, nullptr), 0);
-    const TargetSpace sp = CheckTargetSpace({target, target + "/HAUS"});
+    const TargetSpace sp = CheckTargetSpace(CurrentRequest(), {target, target + "/HAUS"});
     ASSERT_EQ(FreeSpace(target, &freeAfter, nullptr), 0);
     EXPECT_EQ(Archive().archiveFiles,
               (std::vector<std::string>{"HAUS.BLD", "HAUS.TXT", "haus.dat"}));

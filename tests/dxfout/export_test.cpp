@@ -803,8 +803,9 @@ TEST_F(ExportTest, TheRequestSteersTheTargetAndTheResultSaysWhy) {
                       q.events.begin(), q.events.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                q.events.size(), c.events.size()))),
                   c.events);
-        if (c.stop == ExportStop::NotReplaced)
+        if (c.stop == ExportStop::NotReplaced) {
             EXPECT_EQ(test::ReadFile(dir.File("ZEICHNG/OLD.DXF")), "old");
+        }
     }
 }
 
