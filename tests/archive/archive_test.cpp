@@ -292,5 +292,66 @@ TEST_F(ArchiveTest, JobDoesNotStartWithoutMemory) {
     SetMemoryBudget(-1);
 }
 
+// The question to go on sees what the copy will do; the result counts the copies and
+// names the failed ones.
+TEST_F(ArchiveTest, ThePlanShowsWhatIsCopiedAndTheResultWhatWas) {
+    const std::string drawing = dir.File("Z/HAUS.BLD");
+    dir.MakeDir("Z");
+    dir.MakeDir("LIB");
+    {
+        DrawingFile f;
+        ASSERT_EQ(f.file.Open(drawing, OpenMode::Create), 0);
+        IoCode() = 0;
+        IoOk() = true;
+        WriteDrawingPrologue(f);
+        for (const char* name : {"wc", "TUER"}) {
+            DrawingRecord r;
+            r.SetElementType(ElementType::MacroRef);
+            r.SetMacroName(name);
+            WriteRecord(f, r);
+        }
+        ASSERT_EQ(f.file.Close(), 0);
+    }
+    dir.Write("Z/HAUS.TXT", "text");
+    dir.Write("LIB/TUER.BLD", "tuer");
+    dir.Write("LIB/WC.BLD", "wc");
+    class Planned final : public ArchiveProposals {
+      public:
+        CopyPlan plan;
+        bool go = true;
+        bool ConfirmCopy(const CopyPlan& p) override {
+            plan = p;
+            return go;
+        }
+    };
+    ArchiveRequest request;
+    request.drawingDir = dir.File("Z");
+    request.drawingName = "HAUS";
+    request.libraryDir = dir.File("LIB");
+    request.targets = {NormalisePath(dir.File("T")), NormalisePath(dir.File("T/HAUS"))};
+
+    Planned stop;
+    stop.go = false;
+    EXPECT_EQ(RunArchive(request, stop).outcome, ArchiveOutcome::Stopped);
+    EXPECT_EQ(stop.plan.drawingFiles, (std::vector<std::string>{"HAUS.BLD", "HAUS.TXT"}));
+    EXPECT_EQ(stop.plan.macroNames, (std::vector<std::string>{"TUER", "WC"}));
+    EXPECT_EQ(stop.plan.targets.library, request.targets.library);
+    EXPECT_TRUE(stop.plan.space.enough);
+    EXPECT_EQ(EntryCount(dir.File("T/HAUS")), 0u) << "nothing copied";
+
+    InjectFault(FileOp::Write, "T/HAUS/WC.BLD", 101, 1);
+    Planned go;
+    const ArchiveResult result = RunArchive(request, go);
+    ClearFaults();
+    EXPECT_EQ(result.outcome, ArchiveOutcome::Copied);
+    EXPECT_EQ(result.copied, 3);
+    EXPECT_EQ(result.failedSources,
+              std::vector<std::string>{JoinPath(NormalisePath(dir.File("LIB")), "WC.BLD")});
+    EXPECT_EQ(ReadFile(dir.File("T/HAUS/TUER.BLD")), "tuer");
+
+    request.drawingName = "FEHLT";
+    EXPECT_EQ(RunArchive(request, go).outcome, ArchiveOutcome::DrawingMissing);
+}
+
 }  // namespace
 }  // namespace hp::test
