@@ -48,14 +48,6 @@ TEMPORARY = {
     ("frame/errors.cpp", "tui/menu.h"): "until the frame's file questions are an interface",
     ("frame/errors.cpp", "tui/window.h"): "until the frame's file questions are an interface",
     ("dxfout/entity_writers.cpp", "tui/window.h"): _SCREEN_WORK,
-    ("dxfout/export.cpp", "tui/window.h"): _SCREEN_WORK,
-    ("dxfout/layer_dialog.cpp", "tui/keys.h"): _SCREEN_WORK,
-    ("dxfout/layer_dialog.cpp", "tui/line_input.h"): _SCREEN_WORK,
-    ("dxfout/layer_dialog.cpp", "tui/list_paging.h"): _SCREEN_WORK,
-    ("dxfout/layer_dialog.cpp", "tui/menu.h"): _SCREEN_WORK,
-    ("dxfout/layer_dialog.cpp", "tui/selectors.h"): _SCREEN_WORK,
-    ("dxfout/layer_dialog.cpp", "tui/window.h"): _SCREEN_WORK,
-    ("archive/archive.cpp", "tui/selectors.h"): _SCREEN_WORK,
     ("svgout/svg_picture.h", "dxfout/entity_writers.h"):
         "until the picture draws through the entity output of the DXF level",
 }

@@ -14,7 +14,7 @@
 #include "dxf/dxf_writer.h"
 #include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
-#include "dxfout/layer_dialog.h"
+#include "dxfout/layer_dialog_screen.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
