@@ -208,7 +208,7 @@ int RunImport(const std::vector<std::string>& argv) {
     std::vector<LayerChoice> layers = ParseLayerChoices(args);
     std::optional<double> unit;
     if (args.Has("--unit")) {
-        unit = ParseReal(Cp(args.Value("--unit")));
+        unit = ParseReal(Cp(args.Value("--unit")), Exponent::NotAllowed);
         if (!unit || *unit <= 0)
             UsageError(Cp("--unit erwartet eine Zahl: ") + Cp(args.Value("--unit")));
     }
