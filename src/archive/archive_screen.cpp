@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
@@ -123,7 +124,7 @@ void ArchiveScreen::End() {
 
 void ArchiveScreen::DrawingMissing(const std::string& drawingName) {
     Out().WriteLn();
-    Out().Write("Keine Bildatei " + drawingName + " gefunden");
+    Out().Write(DrawingMissingText(drawingName));
     Out().WriteLn();
     DelayMs(WaitMs);
 }

@@ -3,6 +3,7 @@
 // lines with their dots, the message boxes, and the layer dialog.
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "dxfout/export.h"
 #include "dxfout/layer_dialog.h"
 #include "frame/config.h"
@@ -33,7 +34,7 @@ Screen& Out() {
 class ScreenExportQuestions final : public ExportQuestions {
   public:
     void DrawingMissing(const std::string& drawingName) override {
-        Out().WriteLn("Keine Bildatei " + drawingName + " gefunden");
+        Out().WriteLn(DrawingMissingText(drawingName));
         DelayMs(1000);
     }
 

@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screen.h"
+#include "drawing/drawing_file.h"
 #include "drawing/macro_names.h"
 #include "frame/config.h"
 #include "platform/cp437.h"
@@ -68,7 +69,7 @@ class CommandLineArchiveDialogs final : public ArchiveDialogs {
     void Begin() override {}
     void End() override {}
     void DrawingMissing(const std::string& drawingName) override {
-        failure = "Keine Bildatei " + drawingName + " gefunden";
+        failure = DrawingMissingText(drawingName);
     }
     void ShowSources(const std::string& drawingPath, const std::string& libraryDir) override {
         ProgressLine("Zeichnung  : " + drawingPath);

@@ -2,6 +2,7 @@
 // answered from the command line.
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
 #include "platform/ascii.h"
@@ -23,7 +24,7 @@ class CommandLineExportQuestions final : public ExportQuestions {
     bool usageError = false;
 
     void DrawingMissing(const std::string& drawingName) override {
-        failure = "Keine Bildatei " + drawingName + " gefunden";
+        failure = DrawingMissingText(drawingName);
     }
     void HeaderUnreadable() override { failure = "Datei-Header  konnte nicht gelese werden !"; }
     bool AskTargetName(std::string& name) override {
