@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t MinClusterSize = 512;
 constexpr uint32_t MaxClusterSize = 8192;
-constexpr int FatalProgramPath = 12;
 
 std::string MacroFile(const std::string& name) {
     return name + ".BLD";
@@ -171,7 +170,7 @@ void CollectUsedMacros(DrawingFile& file) {
         if (r.ElementType() != ElementType::MacroRef) return true;
         const std::string name = UpperCaseText(r.MacroName());
         if (std::find(names.begin(), names.end(), name) != names.end()) return true;
-        if (names.size() >= MaxUsedMacros) FatalError(FatalTooManyMacros);
+        if (names.size() >= MaxUsedMacros) FatalError(FatalCode::TooManyMacros);
         names.push_back(name);
         return true;
     });
@@ -200,9 +199,9 @@ ArchiveTargetPaths ProposedTargets() {
 
 bool EnsureDirectory(const std::string& path) {
     std::string start;
-    if (GetCurrentDir(start) != 0) FatalError(FatalProgramPath);
+    if (GetCurrentDir(start) != 0) FatalError(FatalCode::ProgramPath);
     const bool ok = ChangeDir(path) == 0 || MakeDirectory(path) == 0;
-    if (ChangeDir(start) != 0) FatalError(FatalProgramPath);
+    if (ChangeDir(start) != 0) FatalError(FatalCode::ProgramPath);
     return ok;
 }
 

@@ -25,7 +25,7 @@ constexpr std::string_view DefaultStyleFile = "txt";
 
 [[noreturn]] void FailWrite() {
     DiscardDxfOut();
-    FatalError(101);
+    FatalError(FatalCode::DxfWrite);
 }
 
 // Writes the buffered bytes; 0 or the IoCode of the write.
@@ -173,7 +173,7 @@ int CloseDxfOut() {
     if (code == IoAlreadyThere) return code;  // the temporary is gone, the other file stays
     if (code != 0) {
         out.file.Discard();  // a failed close must not leave the temporary behind
-        FatalError(101);
+        FatalError(FatalCode::DxfWrite);
     }
     return 0;
 }
@@ -382,7 +382,7 @@ void WriteFontPlaceholder(int font, StyleField which) {
 
 [[noreturn]] void FailTemplate() {
     DiscardDxfOut();
-    FatalError(100);
+    FatalError(FatalCode::PrologRead);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ bool OpenMacro(DrawingFile& macro, const std::string& name) {
 }
 
 void CheckMacroMemory() {
-    if (FreeMemory() <= MacroMemoryReserve) FatalError(6);
+    if (FreeMemory() <= MacroMemoryReserve) FatalError(FatalCode::OutOfMemory);
 }
 
 // ---- usage pass

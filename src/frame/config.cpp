@@ -17,15 +17,10 @@ constexpr size_t kStartScreenCapacity = 42;
 constexpr size_t kFileNameCapacity = 15;
 constexpr size_t kWorkingNameLength = 10;
 
-constexpr int kFatalNoInstallInfo = 9;
-constexpr int kFatalNoSelection = 11;
-constexpr int kFatalProgramPath = 12;
-constexpr int kFatalWorkPath = 13;
-
 // Reads record 0 of a configuration file opened by its bare name in the current
 // directory. The program never writes these files, so they are opened for reading only:
 // a write-protected file of a shared installation is read like any other.
-void LoadRecord(const char* name, uint8_t* record, size_t size, int fatalCode) {
+void LoadRecord(const char* name, uint8_t* record, size_t size, FatalCode fatalCode) {
     File file;
     if (file.Open(name, OpenMode::Read) != 0) FatalError(fatalCode);
     if (const int code = file.ReadExact(record, size); code != 0) RunTimeIoError(code, name);
@@ -37,10 +32,10 @@ void LoadRecord(const char* name, uint8_t* record, size_t size, int fatalCode) {
 bool CanEnter(const std::string& dir, const std::string& start) {
     if (dir.empty()) return true;
     if (ChangeDir(dir) != 0) {
-        if (ChangeDir(start) != 0) FatalError(kFatalProgramPath);
+        if (ChangeDir(start) != 0) FatalError(FatalCode::ProgramPath);
         return false;
     }
-    if (ChangeDir(start) != 0) FatalError(kFatalProgramPath);
+    if (ChangeDir(start) != 0) FatalError(FatalCode::ProgramPath);
     return true;
 }
 
@@ -87,21 +82,22 @@ ConfigState& Config() {
 }
 
 void LoadDrawingSelection() {
-    LoadRecord("TRV.FIL", Config().selection.bytes.data(), DrawingSelectionSize, kFatalNoSelection);
+    LoadRecord("TRV.FIL", Config().selection.bytes.data(), DrawingSelectionSize,
+               FatalCode::NoSelection);
 }
 
 void LoadInstallInfo() {
-    LoadRecord("TRV.INF", Config().info.bytes.data(), InstallInfoSize, kFatalNoInstallInfo);
+    LoadRecord("TRV.INF", Config().info.bytes.data(), InstallInfoSize, FatalCode::NoInstallInfo);
 }
 
 void CheckWorkPaths() {
     ConfigState& cfg = Config();
     std::string start;
-    if (GetCurrentDir(start) != 0) FatalError(kFatalProgramPath);
+    if (GetCurrentDir(start) != 0) FatalError(FatalCode::ProgramPath);
     cfg.drawingDir = cfg.selection.DrawingPath();
     cfg.libraryDir = cfg.selection.LibraryPath();
     for (const std::string* dir : {&cfg.drawingDir, &cfg.libraryDir})
-        if (!CanEnter(*dir, start)) FatalError(kFatalWorkPath);
+        if (!CanEnter(*dir, start)) FatalError(FatalCode::WorkPath);
 }
 
 void RefreshWorkingCopies() {

@@ -174,7 +174,7 @@ int RunSubcommand(const Subcommand& command, const std::vector<std::string>& arg
         ReportError(Cp("eine Frage des Auftrags braucht ein Terminal"));
         return BatchJobFailed;
     } catch (const std::bad_alloc&) {
-        ReportError(FatalErrorMessage(6));
+        ReportError(FatalErrorMessage(FatalCode::OutOfMemory));
         return BatchJobFailed;
     } catch (const std::exception& e) {
         RecordInternalError(e.what());
@@ -323,7 +323,7 @@ std::string ProgramPathOf(const std::string& utf8Path) {
     path = ForwardSlashes(path);
     if (path[0] == '/') return path;
     std::string cwd;
-    if (GetCurrentDir(cwd) != 0) FatalError(12);
+    if (GetCurrentDir(cwd) != 0) FatalError(FatalCode::ProgramPath);
     return JoinPath(cwd, path);
 }
 

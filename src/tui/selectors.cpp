@@ -19,7 +19,6 @@ constexpr int kCellWidth = 14;       // columns of one entry cell
 constexpr int kColumns = 5;          // entry cells per row
 constexpr int kHighlightWidth = 12;  // cells painted by the highlight
 constexpr int kShownName = 13;       // characters of an entry shown in its cell
-constexpr int kCantRestoreDir = 12;  // fatal error: the current directory cannot be restored
 
 const std::string& PathHint() {
     static const std::string s = Cp(" Maus links: Verz. öffnen / Maus rechts: bestätigen ");
@@ -93,7 +92,7 @@ class DirectoryReturn {
     DirectoryReturn() { known_ = GetCurrentDir(saved_) == 0; }
     // Changes back; the program cannot go on in a directory it did not choose.
     void Back() const {
-        if (!known_ || ChangeDir(saved_) != 0) FatalError(kCantRestoreDir);
+        if (!known_ || ChangeDir(saved_) != 0) FatalError(FatalCode::ProgramPath);
     }
 
   private:
