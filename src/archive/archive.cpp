@@ -7,6 +7,7 @@
 #include "drawing/macro_names.h"
 #include "frame/config.h"
 #include "platform/ascii.h"
+#include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
@@ -198,11 +199,9 @@ ArchiveTargetPaths ProposedTargets() {
 }
 
 bool EnsureDirectory(const std::string& path) {
-    std::string start;
-    if (GetCurrentDir(start) != 0) FatalError(FatalCode::ProgramPath);
-    const bool ok = ChangeDir(path) == 0 || MakeDirectory(path) == 0;
-    if (ChangeDir(start) != 0) FatalError(FatalCode::ProgramPath);
-    return ok;
+    DirectoryGuard back;
+    if (!back.Named()) FatalError(FatalCode::ProgramPath);
+    return back.Enter(path) || MakeDirectory(path) == 0;
 }
 
 uint32_t ClusterSize(std::string_view path) {

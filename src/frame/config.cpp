@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/errors.h"
+#include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -27,15 +28,12 @@ void LoadRecord(const char* name, uint8_t* record, size_t size, FatalCode fatalC
     if (const int code = file.Close(); code != 0) RunTimeIoError(code, name);
 }
 
-// Makes dir current and goes back to start; false when dir cannot be entered. An empty
-// directory names the current one.
-bool CanEnter(const std::string& dir, const std::string& start) {
+// Makes dir current and goes back; false when dir cannot be entered. An empty directory
+// names the current one.
+bool CanEnter(const std::string& dir, DirectoryGuard& back) {
     if (dir.empty()) return true;
-    if (ChangeDir(dir) != 0) {
-        if (ChangeDir(start) != 0) FatalError(FatalCode::ProgramPath);
-        return false;
-    }
-    if (ChangeDir(start) != 0) FatalError(FatalCode::ProgramPath);
+    if (!back.Enter(dir)) return false;
+    back.Back();
     return true;
 }
 
@@ -92,12 +90,12 @@ void LoadInstallInfo() {
 
 void CheckWorkPaths() {
     ConfigState& cfg = Config();
-    std::string start;
-    if (GetCurrentDir(start) != 0) FatalError(FatalCode::ProgramPath);
+    DirectoryGuard back;
+    if (!back.Named()) FatalError(FatalCode::ProgramPath);
     cfg.drawingDir = cfg.selection.DrawingPath();
     cfg.libraryDir = cfg.selection.LibraryPath();
     for (const std::string* dir : {&cfg.drawingDir, &cfg.libraryDir})
-        if (!CanEnter(*dir, start)) FatalError(FatalCode::WorkPath);
+        if (!CanEnter(*dir, back)) FatalError(FatalCode::WorkPath);
 }
 
 void RefreshWorkingCopies() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
@@ -86,28 +87,14 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// The current directory, remembered to be changed back to after a look elsewhere.
-class DirectoryReturn {
-  public:
-    DirectoryReturn() { known_ = GetCurrentDir(saved_) == 0; }
-    // Changes back; the program cannot go on in a directory it did not choose.
-    void Back() const {
-        if (!known_ || ChangeDir(saved_) != 0) FatalError(FatalCode::ProgramPath);
-    }
-
-  private:
-    std::string saved_;
-    bool known_ = false;
-};
-
 // Makes path current and reads back the full name (up to the capacity of a directory
 // variable) into full; the current directory is changed back.
 bool EnterAndRead(std::string_view path, std::string& full) {
-    const DirectoryReturn ret;
-    if (path.empty() || ChangeDir(path) != 0) return false;
+    DirectoryGuard back;
+    if (path.empty() || !back.Enter(path)) return false;
     std::string now;
     const bool ok = GetCurrentDir(now) == 0 && now.size() <= PathCapacity;
-    ret.Back();
+    back.Back();
     if (ok) full = now;
     return ok;
 }
