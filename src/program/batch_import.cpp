@@ -190,9 +190,7 @@ class CommandLineImportQuestions final : public ImportQuestions {
 
 // The drawing name as the generation proposes it when none is given: beside the DXF file.
 std::string WithExtension(std::string path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".BLD";
+    if (SplitPath(path).ext.empty()) path += ".BLD";
     return path;
 }
 

@@ -328,17 +328,12 @@ std::string ProgramPathOf(const std::string& utf8Path) {
 }
 
 SplitName SplitFileName(const std::string& programPath, std::string_view ext) {
-    const size_t slash = programPath.rfind('/');
+    const PathParts parts = SplitPath(programPath);
     SplitName split;
-    if (slash == std::string::npos) {
-        split.name = programPath;
-    } else {
-        split.dir = programPath.substr(0, slash == 0 ? 1 : slash);
-        split.name = programPath.substr(slash + 1);
-    }
-    if (split.name.size() > ext.size() &&
-        UpperCaseText(split.name.substr(split.name.size() - ext.size())) == ext)
-        split.name.resize(split.name.size() - ext.size());
+    // The directory without its separator, but for the root.
+    split.dir = parts.dir.size() > 1 ? parts.dir.substr(0, parts.dir.size() - 1) : parts.dir;
+    const bool named = !parts.name.empty() && EqualIgnoringAsciiCase(parts.ext, ext);
+    split.name = named ? parts.name : parts.name + parts.ext;
     return split;
 }
 

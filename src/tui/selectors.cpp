@@ -55,30 +55,10 @@ std::string DirectoryOfPattern(std::string text) {
     return text;
 }
 
-struct PathParts {
-    std::string dir;   // with its trailing separator, or empty
-    std::string name;  // without extension
-    std::string ext;   // from the last ".", or empty
-};
-
-PathParts SplitPath(std::string_view path) {
-    PathParts parts;
-    if (EndsInDotComponent(path)) {
-        parts.dir = std::string(path) + "/";
-        return parts;
-    }
-    size_t start = 0;
-    for (size_t i = path.size(); i > 0; --i)
-        if (IsSeparator(path[i - 1])) {
-            start = i;
-            break;
-        }
-    parts.dir = std::string(path.substr(0, start));
-    const std::string_view file = path.substr(start);
-    const size_t dot = file.rfind('.');
-    parts.name = std::string(file.substr(0, dot));
-    if (dot != std::string_view::npos) parts.ext = std::string(file.substr(dot));
-    return parts;
+// A typed path as the selectors take it: one that ends in "." or ".." is a directory.
+PathParts SplitTypedPath(std::string_view path) {
+    if (EndsInDotComponent(path)) return PathParts{std::string(path) + "/", "", ""};
+    return SplitPath(path);
 }
 
 // The name without its extension (from the last ".").
@@ -353,7 +333,7 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     spec = ForwardSlashes(spec);  // a typed "\" is the separator
 
     // A typed drawing is taken only when it exists and its path fits where it is kept.
-    const PathParts typed = SplitPath(spec);
+    const PathParts typed = SplitTypedPath(spec);
     if (spec.find('*') == std::string::npos && !name.empty() && k != key::PgDn &&
         typed.name.size() <= kMaxName && typed.dir.size() <= PathCapacity && FileExists(spec)) {
         path = typed.dir;
@@ -382,7 +362,7 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
         EditLine(fileName, maxLength, fieldX, y, InputExitKeys(), FileNameChars() | PathChars());
     fileName = ForwardSlashes(fileName);  // a typed "\" is the separator
 
-    const PathParts parts = SplitPath(fileName);
+    const PathParts parts = SplitTypedPath(fileName);
     if (parts.ext.empty()) fileName += extension;
     if (lastKey == key::Esc) fileName.clear();
 
