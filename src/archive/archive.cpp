@@ -6,6 +6,7 @@
 #include "drawing/drawing_file.h"
 #include "drawing/macro_names.h"
 #include "platform/ascii.h"
+#include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr uint32_t MinClusterSize = 512;
 constexpr uint32_t MaxClusterSize = 8192;
-constexpr int FatalProgramPath = 12;
 
 std::string MacroFile(const std::string& name) {
     return name + ".BLD";
@@ -169,7 +169,7 @@ void CollectUsedMacros(DrawingFile& file) {
         if (r.ElementType() != ElementType::MacroRef) return true;
         const std::string name = UpperCaseText(r.MacroName());
         if (std::find(names.begin(), names.end(), name) != names.end()) return true;
-        if (names.size() >= MaxUsedMacros) FatalError(FatalTooManyMacros);
+        if (names.size() >= MaxUsedMacros) FatalError(FatalCode::TooManyMacros);
         names.push_back(name);
         return true;
     });
@@ -182,11 +182,9 @@ std::string NormalisePath(std::string_view path) {
 }
 
 bool EnsureDirectory(const std::string& path) {
-    std::string start;
-    if (GetCurrentDir(start) != 0) FatalError(FatalProgramPath);
-    const bool ok = ChangeDir(path) == 0 || MakeDirectory(path) == 0;
-    if (ChangeDir(start) != 0) FatalError(FatalProgramPath);
-    return ok;
+    DirectoryGuard back;
+    if (!back.Named()) FatalError(FatalCode::ProgramPath);
+    return back.Enter(path) || MakeDirectory(path) == 0;
 }
 
 uint32_t ClusterSize(std::string_view path) {

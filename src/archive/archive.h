@@ -22,8 +22,6 @@ inline constexpr size_t MaxArchiveFiles = 512;
 inline constexpr size_t CopyBufferSize = 57344;
 // The job does not start with less free memory.
 inline constexpr int64_t ArchiveMemoryNeed = 65344;
-// The fatal error of a drawing with more distinct macros than MaxUsedMacros.
-inline constexpr int FatalTooManyMacros = 205;
 
 struct ArchiveTargetPaths {
     std::string drawing;  // where the drawing's files go
@@ -154,7 +152,7 @@ class ArchiveProposals : public ArchiveQuestions {
 
 // The macro names of the drawing's macro references (from record 1 to the end or the
 // first read error): upper case, each once, sorted by character code. A 513th distinct
-// name ends the program with FatalTooManyMacros.
+// name ends the program with FatalCode::TooManyMacros.
 void CollectUsedMacros(DrawingFile& file);
 
 // Trailing blanks removed, upper-cased, made absolute with "." and ".." resolved (the

@@ -6,6 +6,7 @@
 
 #include "archive/archive_texts.h"
 #include "frame/config.h"
+#include "drawing/drawing_file.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
@@ -129,7 +130,7 @@ void ArchiveScreen::End() {
 
 void ArchiveScreen::DrawingMissing(const std::string& drawingName) {
     Out().WriteLn();
-    Out().Write(ArchiveNoDrawingText(drawingName));
+    Out().Write(DrawingMissingText(drawingName));
     Out().WriteLn();
     DelayMs(WaitMs);
 }

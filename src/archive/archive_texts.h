@@ -9,9 +9,6 @@
 
 namespace hp {
 
-inline std::string ArchiveNoDrawingText(const std::string& drawingName) {
-    return "Keine Bildatei " + drawingName + " gefunden";
-}
 inline constexpr const char* SourceDrawingLabel = "Zeichnung  : ";
 inline constexpr const char* SourceLibraryLabel = "Bibliothek : ";
 inline constexpr const char* MacroCountLabel = "Anzahl der verwendeten Macros : ";

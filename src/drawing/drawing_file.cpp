@@ -7,6 +7,10 @@
 #include "frame/config.h"
 
 namespace hp {
+
+std::string DrawingMissingText(std::string_view name) {
+    return "Keine Bildatei " + std::string(name) + " gefunden";
+}
 namespace {
 
 // Records read at a time by the element walk.

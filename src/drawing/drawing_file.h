@@ -3,11 +3,16 @@
 // records with the IoOk latch, and the prologue of a new file (records 0-4).
 // Open, create and close with OpenDrawingFile, CreateDrawingFile, CloseDrawingFile.
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "drawing/records.h"
 #include "frame/errors.h"
 
 namespace hp {
+
+// The message for a drawing `name` (without ".BLD") that is not there.
+std::string DrawingMissingText(std::string_view name);
 
 // Positions at record 0 and reads it into the header template (the first 37 bytes of
 // TheInstallInfo()); false on any read error, and then the template is left as it was.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace hp {
 
 namespace {
@@ -16,17 +18,6 @@ constexpr uint8_t Unknown = '?';
 uint8_t Cp437ByteOf(char32_t ch) {
     const int b = UnicodeToCp437(ch);
     return b < 32 || b == 127 ? Unknown : static_cast<uint8_t>(b);
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The number of an "ACnnnn" version, or 0.
@@ -118,10 +109,10 @@ DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCod
     }
     if (dwgCodePage.empty()) return d;
     d.encoding = DxfEncoding::SingleByte;
-    if (EqualIgnoringCase(dwgCodePage, "DOS437")) return d;
-    if (EqualIgnoringCase(dwgCodePage, "ANSI_1252") ||
-        EqualIgnoringCase(dwgCodePage, "ISO8859-1") ||
-        EqualIgnoringCase(dwgCodePage, "ISO-8859-1")) {
+    if (EqualIgnoringAsciiCase(dwgCodePage, "DOS437")) return d;
+    if (EqualIgnoringAsciiCase(dwgCodePage, "ANSI_1252") ||
+        EqualIgnoringAsciiCase(dwgCodePage, "ISO8859-1") ||
+        EqualIgnoringAsciiCase(dwgCodePage, "ISO-8859-1")) {
         for (size_t b = 0x80; b < d.bytes.size(); ++b) {
             const char32_t ch = Windows1252ToUnicode(static_cast<uint8_t>(b));
             d.bytes[b] = ch == 0 ? DxfTextDecoding::NoCharacter : Cp437ByteOf(ch);
@@ -129,9 +120,10 @@ DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCod
         return d;
     }
     std::string iconvName;
-    if (EqualIgnoringCase(dwgCodePage, "DOS850")) {
+    if (EqualIgnoringAsciiCase(dwgCodePage, "DOS850")) {
         iconvName = "IBM850";
-    } else if (dwgCodePage.size() == 9 && EqualIgnoringCase(dwgCodePage.substr(0, 8), "ANSI_125") &&
+    } else if (dwgCodePage.size() == 9 &&
+               EqualIgnoringAsciiCase(dwgCodePage.substr(0, 8), "ANSI_125") &&
                dwgCodePage[8] >= '0' && dwgCodePage[8] <= '8') {
         iconvName = "CP125" + std::string(1, dwgCodePage[8]);
     }

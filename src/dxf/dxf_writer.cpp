@@ -25,7 +25,7 @@ constexpr std::string_view DefaultStyleFile = "txt";
 
 [[noreturn]] void FailWrite() {
     DiscardDxfOut();
-    FatalError(101);
+    FatalError(FatalCode::DxfWrite);
 }
 
 // Writes the buffered bytes; 0 or the IoCode of the write.
@@ -168,7 +168,7 @@ int CloseDxfOut() {
     if (code == IoAlreadyThere) return code;  // the temporary is gone, the other file stays
     if (code != 0) {
         sink.Discard();  // a failed close must not leave the temporary behind
-        FatalError(101);
+        FatalError(FatalCode::DxfWrite);
     }
     return 0;
 }
@@ -378,7 +378,7 @@ void WriteFontPlaceholder(int font, StyleField which) {
 
 [[noreturn]] void FailTemplate() {
     DiscardDxfOut();
-    FatalError(100);
+    FatalError(FatalCode::PrologRead);
 }
 
 }  // namespace

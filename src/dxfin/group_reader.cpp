@@ -65,7 +65,7 @@ void FatalImportError(std::string_view text) {
     DxfReaderState& s = DxfReader();
     s.reader.Stop();
     s.file.Close();
-    FatalError(1000);
+    FatalError(FatalCode::DxfImport);
 }
 
 // ---- tables

@@ -25,15 +25,10 @@ ImportQuestions*& BoundQuestions() {
 
 // "C:/DXF/HAUS.DXF" -> "C:/DXF/", "HAUS", "DXF" (the base name cut to 8).
 void SplitDxfName(std::string_view name, DxfImportState& s) {
-    const std::string path = ForwardSlashes(name);
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    s.dxfDir = path.substr(0, nameStart);
-    std::string file = path.substr(nameStart);
-    const size_t dot = file.rfind('.');
-    s.dxfExtension = dot == std::string::npos ? std::string() : file.substr(dot + 1);
-    if (dot != std::string::npos) file.resize(dot);
-    s.dxfBaseName = file.substr(0, 8);
+    const PathParts parts = SplitPath(ForwardSlashes(name));
+    s.dxfDir = parts.dir;
+    s.dxfExtension = parts.ext.empty() ? std::string() : parts.ext.substr(1);
+    s.dxfBaseName = parts.name.substr(0, 8);
 }
 
 // The sections of the file, each read once, until the entities are read or the import

@@ -45,7 +45,7 @@ bool OpenMacro(ExportJob& job, DrawingFile& macro, const std::string& name) {
 }
 
 void CheckMacroMemory() {
-    if (FreeMemory() <= MacroMemoryReserve) FatalError(6);
+    if (FreeMemory() <= MacroMemoryReserve) FatalError(FatalCode::OutOfMemory);
 }
 
 // ---- usage pass

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "dxfout/export.h"
 #include "dxfout/export_texts.h"
 #include "dxfout/layer_dialog_screen.h"
@@ -36,7 +37,7 @@ Screen& Out() {
 class ScreenExportQuestions final : public ExportQuestions {
   public:
     void DrawingMissing(const std::string& drawingName) override {
-        Out().WriteLn(NoDrawingText(drawingName));
+        Out().WriteLn(DrawingMissingText(drawingName));
         DelayMs(1000);
     }
 

@@ -7,9 +7,6 @@
 
 namespace hp {
 
-inline std::string NoDrawingText(const std::string& drawingName) {
-    return "Keine Bildatei " + drawingName + " gefunden";
-}
 inline constexpr const char* HeaderUnreadableText = "Datei-Header  konnte nicht gelese werden !";
 inline std::string NameRefusedText() {
     return Cp("Unzulässiger Dateiname");

@@ -30,6 +30,58 @@ ErrorState& State() {
     return state;
 }
 
+struct FatalMessage {
+    FatalCode code;
+    std::string_view text;
+};
+constexpr FatalMessage FatalMessages[] = {
+    {FatalCode::CharSetMissing, "Zeichensatz nicht gefunden"},
+    {FatalCode::OutOfMemory, "nicht genug Speicher"},
+    {FatalCode::NoInstallInfo, "TRV.INF nicht gefunden"},
+    {FatalCode::NoSelection, "TRV.FIL nicht gefunden "},
+    {FatalCode::ProgramPath, "Programmpfad ungültig"},
+    {FatalCode::WorkPath, "Zeichnungs-/Macro-Pfad ungültig"},
+    {FatalCode::ShxUseFormat, "Formatfehler in SHXUSE.TAB"},
+    {FatalCode::ShxUseRead, "Lesefehler beim Lesen SHXUSE.TAB"},
+    {FatalCode::PrologRead, "Lesefehler beim Lesen der Prolog-Datei"},
+    {FatalCode::DxfWrite, "Schreibfehler beim Erzeugen der DXF-Datei"},
+    {FatalCode::WidthFile, "Lesefehler/Format-Fehler in Zeichbreiten-Datei"},
+    {FatalCode::TooManyMacros, "Zuviele Macros in der Zeichnung >512"},
+};
+
+// The DOS error numbers as the disk error report names them.
+struct DosError {
+    int number;
+    std::string_view text;
+};
+constexpr DosError DosErrorTexts[] = {
+    {2, "Datei nicht gefunden"},
+    {3, "Pfad  nicht gefunden"},
+    {4, "zuviele offene Dateien"},
+    {5, "Dateizugriff verweigert/ Directory voll"},
+    {6, "Datei-Handle ungülig"},
+    {12, "Dateimodus ungülig"},
+    {15, "Laufwerksangabe ungülig"},
+    {16, "aktuelles Verzeichnis nicht entfernbar"},
+    {17, "Rename kann nicht kopieren"},
+    {100, "Lesefehler"},
+    {101, "Schreibfehler/Diskette voll"},
+    {102, "Datei nicht zugeordnet"},
+    {103, "Datei nicht offen"},
+    {104, "Datei nur zum Lesen offen"},
+    {105, "Datei nur zum Schreiben offen"},
+    {106, "Ungültiges Zahlenformat"},
+    {150, "Schreibschutz"},
+    {151, "unbek. Dev."},
+    {152, "Laufwerk nicht bereit"},
+    {153, "Unbek. DOS-Fkt."},
+    {154, "CRC-Fehler/ schlechte Diskette"},
+    {155, "unglt. DPB"},
+    {156, "Kopf-Positionierfehler"},
+    {157, "unbek. Sektorformat"},
+    {158, "Sektor nicht gefunden"},
+};
+
 constexpr int kNoObject = 0;
 constexpr uint16_t kCloseObject = 65535;
 
@@ -50,51 +102,14 @@ IoStatus& Io() {
 }
 
 std::string FatalErrorMessage(int code) {
-    const char* text = nullptr;
-    switch (code) {
-        case 3:
-            text = "Zeichensatz nicht gefunden";
-            break;
-        case 6:
-            text = "nicht genug Speicher";
-            break;
-        case 9:
-            text = "TRV.INF nicht gefunden";
-            break;
-        case 11:
-            text = "TRV.FIL nicht gefunden ";
-            break;
-        case 12:
-            text = "Programmpfad ungültig";
-            break;
-        case 13:
-            text = "Zeichnungs-/Macro-Pfad ungültig";
-            break;
-        case 21:
-            text = "Formatfehler in SHXUSE.TAB";
-            break;
-        case 22:
-            text = "Lesefehler beim Lesen SHXUSE.TAB";
-            break;
-        case 100:
-            text = "Lesefehler beim Lesen der Prolog-Datei";
-            break;
-        case 101:
-            text = "Schreibfehler beim Erzeugen der DXF-Datei";
-            break;
-        case 103:
-            text = "Lesefehler/Format-Fehler in Zeichbreiten-Datei";
-            break;
-        case 205:
-            text = "Zuviele Macros in der Zeichnung >512";
-            break;
-        case 1000:
-            return FatalErrorText().substr(0, 255);
-        default:
-            text = "Unbekannter Fehler";
-            break;
-    }
-    return Cp(text);
+    if (code == static_cast<int>(FatalCode::DxfImport)) return FatalErrorText().substr(0, 255);
+    for (const auto& [fatal, text] : FatalMessages)
+        if (static_cast<int>(fatal) == code) return Cp(text);
+    return Cp("Unbekannter Fehler");
+}
+
+std::string FatalErrorMessage(FatalCode code) {
+    return FatalErrorMessage(static_cast<int>(code));
 }
 
 void ReportFatalError() {
@@ -110,88 +125,9 @@ void ReportFatalError() {
 }
 
 std::string DosErrorText(int code) {
-    const char* text = nullptr;
-    switch (code) {
-        case 2:
-            text = "Datei nicht gefunden";
-            break;
-        case 3:
-            text = "Pfad  nicht gefunden";
-            break;
-        case 4:
-            text = "zuviele offene Dateien";
-            break;
-        case 5:
-            text = "Dateizugriff verweigert/ Directory voll";
-            break;
-        case 6:
-            text = "Datei-Handle ungülig";
-            break;
-        case 12:
-            text = "Dateimodus ungülig";
-            break;
-        case 15:
-            text = "Laufwerksangabe ungülig";
-            break;
-        case 16:
-            text = "aktuelles Verzeichnis nicht entfernbar";
-            break;
-        case 17:
-            text = "Rename kann nicht kopieren";
-            break;
-        case 100:
-            text = "Lesefehler";
-            break;
-        case 101:
-            text = "Schreibfehler/Diskette voll";
-            break;
-        case 102:
-            text = "Datei nicht zugeordnet";
-            break;
-        case 103:
-            text = "Datei nicht offen";
-            break;
-        case 104:
-            text = "Datei nur zum Lesen offen";
-            break;
-        case 105:
-            text = "Datei nur zum Schreiben offen";
-            break;
-        case 106:
-            text = "Ungültiges Zahlenformat";
-            break;
-        case 150:
-            text = "Schreibschutz";
-            break;
-        case 151:
-            text = "unbek. Dev.";
-            break;
-        case 152:
-            text = "Laufwerk nicht bereit";
-            break;
-        case 153:
-            text = "Unbek. DOS-Fkt.";
-            break;
-        case 154:
-            text = "CRC-Fehler/ schlechte Diskette";
-            break;
-        case 155:
-            text = "unglt. DPB";
-            break;
-        case 156:
-            text = "Kopf-Positionierfehler";
-            break;
-        case 157:
-            text = "unbek. Sektorformat";
-            break;
-        case 158:
-            text = "Sektor nicht gefunden";
-            break;
-        default:
-            text = "unbek. Disk-Fehler";
-            break;
-    }
-    return Cp(text);
+    for (const auto& [number, text] : DosErrorTexts)
+        if (number == code) return Cp(text);
+    return Cp("unbek. Disk-Fehler");
 }
 
 void WriteDosErrorText(int code) {
@@ -347,7 +283,7 @@ std::string RunTimeErrorReport() {
 char* AcquireTextBuffer() {
     auto& buffer = State().textBuffer;
     if (buffer.empty()) {
-        if (FreeMemory() < static_cast<int64_t>(TextBufferSize)) FatalError(6);
+        if (FreeMemory() < static_cast<int64_t>(TextBufferSize)) FatalError(FatalCode::OutOfMemory);
         buffer.assign(TextBufferSize, 0);
     }
     return buffer.data();

@@ -26,6 +26,7 @@ inline bool& IoOk() {
 
 // The message of a fatal error code (code 1000: FatalErrorText()).
 std::string FatalErrorMessage(int code);
+std::string FatalErrorMessage(FatalCode code);
 // Prints the fatal error report (the screen has been cleared by the caller).
 void ReportFatalError();
 // The DOS error table.

@@ -1,7 +1,6 @@
 #include "libdoc/catalogue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/numbers.h"
 
 namespace hp {
 namespace {
@@ -133,13 +133,6 @@ bool IsCatalogueName(std::string_view name) {
     return base <= MacroNameCapacity && IsPlainMacroName(name);
 }
 
-// The whole text as a number (a decimal with an optional exponent); false otherwise.
-bool ParseNumber(std::string_view text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, value, std::chars_format::general);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
-}
-
 }  // namespace
 
 LibDocState& LibDoc() {
@@ -171,8 +164,8 @@ void CatalogueOptions(const std::vector<std::string>& args) {
             magnificationSeen = true;
             std::string_view rest = std::string_view(p).substr(2);
             rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-            double value = 0;
-            if (ParseNumber(rest, value) && value >= 0.5) s.maxMagnification = value;
+            const auto value = ParseReal(rest, Exponent::Allowed);
+            if (value && *value >= 0.5) s.maxMagnification = *value;
         }
     }
 }

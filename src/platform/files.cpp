@@ -124,12 +124,6 @@ std::string AbsoluteHost(std::string_view host) {
     return JoinHost(CurrentHostDir(), host);
 }
 
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = AsciiLower(c);
-    return folded;
-}
-
 KnownListing* FindKnown(const std::string& hostDir) {
     for (KnownListing& k : State().known)
         if (k.hostDir == hostDir) return &k;
@@ -137,7 +131,7 @@ KnownListing* FindKnown(const std::string& hostDir) {
 }
 
 void AddKnownName(KnownListing& k, const std::string& name) {
-    auto [it, added] = k.byFolded.emplace(Folded(name), name);
+    auto [it, added] = k.byFolded.emplace(LowerCaseText(name), name);
     if (!added && name < it->second) it->second = name;
 }
 
@@ -151,7 +145,7 @@ void NoteCreated(const std::string& hostPath) {
 // The entry of dir equal to name ignoring ASCII case, the first in byte order; "" if none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
     if (const KnownListing* k = State().known.empty() ? nullptr : FindKnown(dir)) {
-        const auto it = k->byFolded.find(Folded(name));
+        const auto it = k->byFolded.find(LowerCaseText(name));
         return it == k->byFolded.end() ? std::string() : it->second;
     }
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -1242,7 +1236,7 @@ KnownDirectory::~KnownDirectory() {
 
 bool KnownDirectory::Holds(std::string_view name) const {
     const KnownListing* k = listed_ ? FindKnown(hostDir_) : nullptr;
-    return !k || k->byFolded.count(Folded(name)) != 0;
+    return !k || k->byFolded.count(LowerCaseText(name)) != 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_texts.h"
+#include "drawing/drawing_file.h"
 #include "drawing/macro_names.h"
 #include "frame/config.h"
 #include "platform/cp437.h"
@@ -159,7 +160,7 @@ int RunArchive(const std::vector<std::string>& argv) {
         case ArchiveOutcome::NotEnoughMemory:
             Fail(NotEnoughMemoryText);
         case ArchiveOutcome::DrawingMissing:
-            Fail(ArchiveNoDrawingText(drawing.name));
+            Fail(DrawingMissingText(drawing.name));
         case ArchiveOutcome::NotEnoughSpace:
             Fail(NotEnoughSpaceText);
         case ArchiveOutcome::Stopped:

@@ -55,7 +55,7 @@ int RunCatalogue(const std::vector<std::string>& argv) {
     const Arguments args = ParseArguments(argv, {{"--format", true}, {"--scale", true}}, 0, 1);
     std::optional<double> scale;
     if (args.Has("--scale")) {
-        scale = ParseReal(Cp(args.Value("--scale")));
+        scale = ParseReal(Cp(args.Value("--scale")), Exponent::Allowed);
         if (!scale || *scale < 0.5)
             UsageError(Cp("--scale erwartet eine Zahl ab 0.5: ") + Cp(args.Value("--scale")));
     }

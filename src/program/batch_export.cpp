@@ -2,6 +2,7 @@
 // answered from the command line.
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "dxfout/export.h"
 #include "dxfout/export_texts.h"
 #include "frame/config.h"
@@ -47,7 +48,7 @@ class CommandLineExportQuestions final : public ExportProposals {
     }
     switch (result.outcome) {
         case ExportOutcome::DrawingMissing:
-            Fail(NoDrawingText(drawingName));
+            Fail(DrawingMissingText(drawingName));
         case ExportOutcome::HeaderUnreadable:
             Fail(HeaderUnreadableText);
         default:

@@ -168,9 +168,7 @@ class CommandLineImportQuestions final : public ProposalAnswers {
 
 // The drawing name as the generation proposes it when none is given: beside the DXF file.
 std::string WithExtension(std::string path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".BLD";
+    if (SplitPath(path).ext.empty()) path += ".BLD";
     return path;
 }
 
@@ -186,7 +184,7 @@ int RunImport(const std::vector<std::string>& argv) {
     std::vector<LayerChoice> layers = ParseLayerChoices(args);
     std::optional<double> unit;
     if (args.Has("--unit")) {
-        unit = ParseReal(Cp(args.Value("--unit")));
+        unit = ParseReal(Cp(args.Value("--unit")), Exponent::NotAllowed);
         if (!unit || *unit <= 0)
             UsageError(Cp("--unit erwartet eine Zahl: ") + Cp(args.Value("--unit")));
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "frame/config.h"
 #include "libdoc/catalogue.h"
 #include "libdoc/catalogue_texts.h"
@@ -45,7 +46,7 @@ int RunDrawingPicture(const Arguments& args) {
         case SvgOutcome::Written:
             return BatchOk;
         case SvgOutcome::DrawingMissing:
-            Fail("Keine Bildatei " + drawing.name + " gefunden");
+            Fail(DrawingMissingText(drawing.name));
         case SvgOutcome::HeaderUnreadable:
             Fail("Datei-Header  konnte nicht gelese werden !");
         case SvgOutcome::ReadError:

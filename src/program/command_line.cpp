@@ -174,7 +174,7 @@ int RunSubcommand(const Subcommand& command, const std::vector<std::string>& arg
         ReportError(Cp("eine Frage des Auftrags braucht ein Terminal"));
         return BatchJobFailed;
     } catch (const std::bad_alloc&) {
-        ReportError(FatalErrorMessage(6));
+        ReportError(FatalErrorMessage(FatalCode::OutOfMemory));
         return BatchJobFailed;
     } catch (const std::exception& e) {
         RecordInternalError(e.what());
@@ -323,22 +323,17 @@ std::string ProgramPathOf(const std::string& utf8Path) {
     path = ForwardSlashes(path);
     if (path[0] == '/') return path;
     std::string cwd;
-    if (GetCurrentDir(cwd) != 0) FatalError(12);
+    if (GetCurrentDir(cwd) != 0) FatalError(FatalCode::ProgramPath);
     return JoinPath(cwd, path);
 }
 
 SplitName SplitFileName(const std::string& programPath, std::string_view ext) {
-    const size_t slash = programPath.rfind('/');
+    const PathParts parts = SplitPath(programPath);
     SplitName split;
-    if (slash == std::string::npos) {
-        split.name = programPath;
-    } else {
-        split.dir = programPath.substr(0, slash == 0 ? 1 : slash);
-        split.name = programPath.substr(slash + 1);
-    }
-    if (split.name.size() > ext.size() &&
-        UpperCaseText(split.name.substr(split.name.size() - ext.size())) == ext)
-        split.name.resize(split.name.size() - ext.size());
+    // The directory without its separator, but for the root.
+    split.dir = parts.dir.size() > 1 ? parts.dir.substr(0, parts.dir.size() - 1) : parts.dir;
+    const bool named = !parts.name.empty() && EqualIgnoringAsciiCase(parts.ext, ext);
+    split.name = named ? parts.name : parts.name + parts.ext;
     return split;
 }
 
