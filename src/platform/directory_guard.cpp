@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/files.h"
+#include "platform/file_operations.h"
 #include "platform/program_end.h"
 
 namespace hp {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/file_operations.h"
 
 namespace hp {
 namespace {
