@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
         SvgRequest picture;
         picture.drawingPath = "ZEICHNG/BENCH.BLD";
         picture.outputPath = "ZEICHNG/BENCH.svg";
-        picture.libraryDir = "MAKROS";
+        picture.libraryDir = LibraryDir();  // as the installation names it
         picture.title = "BENCH";
         SvgProposals answers;
         const SvgResult report = RunSvg(picture, answers);
