@@ -275,7 +275,13 @@ int main(int argc, char** argv) {
         // The export's pages are written back first: the picture does not pay for them.
         ::sync();
         const auto svgStart = std::chrono::steady_clock::now();
-        const SvgReport report = DrawingToSvg("ZEICHNG/BENCH.BLD", "ZEICHNG/BENCH.svg", "BENCH");
+        SvgRequest picture;
+        picture.drawingPath = "ZEICHNG/BENCH.BLD";
+        picture.outputPath = "ZEICHNG/BENCH.svg";
+        picture.libraryDir = LibraryDir();  // as the installation names it
+        picture.title = "BENCH";
+        SvgProposals answers;
+        const SvgResult report = RunSvg(picture, answers);
         const double svgSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - svgStart).count();
         const double svgMb =

@@ -41,15 +41,11 @@ JOBS = {"dxfout", "dxfin", "archive", "libdoc"}
 SCREEN_ALLOWED = {"tui"}
 TOP_FOLDERS = {"program"}  # and the files directly in src/ (main.cpp): everything
 
-_SCREEN_WORK = "until the job's dialogs move to its screen part"
 TEMPORARY = {
     ("frame/config.cpp", "tui/window.h"): "until the frame's file questions are an interface",
     ("frame/errors.cpp", "tui/keys.h"): "until the frame's file questions are an interface",
     ("frame/errors.cpp", "tui/menu.h"): "until the frame's file questions are an interface",
     ("frame/errors.cpp", "tui/window.h"): "until the frame's file questions are an interface",
-    ("dxfout/entity_writers.cpp", "tui/window.h"): _SCREEN_WORK,
-    ("svgout/svg_picture.h", "dxfout/entity_writers.h"):
-        "until the picture draws through the entity output of the DXF level",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")

@@ -18,10 +18,6 @@ namespace {
 constexpr uint32_t MinClusterSize = 512;
 constexpr uint32_t MaxClusterSize = 8192;
 
-std::string MacroFile(const std::string& name) {
-    return name + ".BLD";
-}
-
 // Allocation units that a file of size bytes takes: one more than whole units, also for
 // an exact multiple.
 uint64_t Units(uint64_t size, uint32_t unit) {
@@ -63,7 +59,8 @@ uint64_t MacroBytes(const FileSizes& files, uint32_t unit) {
     uint64_t units = 0;
     for (const std::string& name : Archive().usedMacroNames) {
         uint64_t size = 0;
-        if (IsPlainMacroName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
+        if (IsPlainMacroName(name) && files.Find(MacroFileName(name), size))
+            units += Units(size, unit);
     }
     return units * unit;
 }
@@ -299,7 +296,8 @@ void CopyArchiveFiles(const ArchiveRequest& request, const ArchiveTargetPaths& t
     for (const std::string& name : s.archiveFiles)
         copyInto(drawingDir, drawingTarget, drawingIndex, name, true);
     for (const std::string& name : s.usedMacroNames)
-        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainMacroName(name));
+        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFileName(name),
+                 IsPlainMacroName(name));
     ui.Finished(result.copied);
     s.copyBuffer.clear();
     s.copyBuffer.shrink_to_fit();

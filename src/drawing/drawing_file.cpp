@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "drawing/macro_names.h"
 #include "frame/config.h"
+#include "platform/paths.h"
 
 namespace hp {
 
@@ -96,6 +98,16 @@ bool FinishNewDrawingFile(DrawingFile& file) {
         return false;
     }
     CloseDrawingFile(file);
+    return IoOk();
+}
+
+std::string MacroFileName(std::string_view macroName) {
+    return std::string(macroName) + ".BLD";
+}
+
+bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName) {
+    if (!IsPlainMacroName(macroName)) return false;
+    OpenFileForReading(macro, JoinPath(libraryDir, MacroFileName(macroName)));
     return IoOk();
 }
 

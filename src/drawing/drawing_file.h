@@ -48,4 +48,11 @@ void WriteDrawingPrologue(DrawingFile& file);
 // (IoCode keeps the write error). True when the new file was kept.
 bool FinishNewDrawingFile(DrawingFile& file);
 
+// The file of a macro in its library: the name and ".BLD".
+std::string MacroFileName(std::string_view macroName);
+// Opens the file of a referenced macro in libraryDir for reading, with the guarded open's
+// retry question; false when the name is no plain file name (IsPlainMacroName) or the file
+// cannot be opened.
+bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName);
+
 }  // namespace hp

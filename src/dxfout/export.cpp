@@ -36,10 +36,7 @@ void MissingMacro(ExportJob& job, const std::string& name) {
 
 // Opens the macro file of a reference; false (after the message) when it cannot be.
 bool OpenMacro(ExportJob& job, DrawingFile& macro, const std::string& name) {
-    if (IsPlainMacroName(name)) {
-        OpenFileForReading(macro, JoinPath(job.request.libraryDir, name + ".BLD"));
-        if (IoOk()) return true;
-    }
+    if (OpenLibraryMacro(macro, job.request.libraryDir, name)) return true;
     MissingMacro(job, name);
     return false;
 }
@@ -129,7 +126,7 @@ bool BlockAction(ExportJob& job, const DrawingRecord& r) {
     WriteGroupInt(70, 64);
     WriteGroupReal(10, 0.0);
     WriteGroupReal(20, 0.0);
-    ElementSequenceWriter writer(s.context);
+    ElementSequenceWriter writer(s.context, s.entities);
     ForEachElement(
         macro,
         [&writer](const DrawingRecord& e) {
@@ -148,7 +145,7 @@ bool BlockAction(ExportJob& job, const DrawingRecord& r) {
 
 bool ElementAction(ExportJob& job, const DrawingRecord& r) {
     DxfExportState& s = DxfExport();
-    s.elementWriter.Write(r);
+    s.elementWriter->Write(r);
     ++s.elementCounter;
     if (s.elementCounter % DotEvery == 0) job.ask.ProgressDot();
     return true;
@@ -251,9 +248,9 @@ void RunPasses(ExportJob& job) {
     ask.Progress(ExportStep::Elements);
     BeginEntities();
     s.elementCounter = 0;
-    s.elementWriter = ElementSequenceWriter(s.context);
+    s.elementWriter.emplace(s.context, s.entities);
     if (!s.exportAborted && !pass(ElementAction)) s.exportAborted = true;
-    s.elementWriter.Finish();
+    s.elementWriter->Finish();
 
     if (s.exportAborted) {
         DiscardDxfOut();  // an older file of the name stays as it was

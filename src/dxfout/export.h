@@ -7,12 +7,14 @@
 // entry " Schreiben von DXF-Dateien" implement (ExportDxf), and any other caller can.
 // What is exported comes with the ExportRequest; the ExportResult says how it ended.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "drawing/level_assignment.h"
-#include "dxfout/entity_writers.h"
+#include "dxf/dxf_entity_output.h"
+#include "dxf/element_writer.h"
 #include "frame/errors.h"
 
 namespace hp {
@@ -117,9 +119,10 @@ struct DxfExportState {
     bool drawingOpen = false;
     bool exportAborted = false;  // a macro is missing or a pass met a read error
     LevelUsage usage;
-    uint16_t elementCounter = 0;                              // elements written; a dot every 128
-    DxfExportContext context;                                 // from the drawing's header
-    ElementSequenceWriter elementWriter{DxfExportContext{}};  // of the element pass
+    uint16_t elementCounter = 0;                         // elements written; a dot every 128
+    DxfExportContext context;                            // from the drawing's header
+    DxfEntityOutput entities;                            // what the element writers write into
+    std::optional<ElementSequenceWriter> elementWriter;  // of the element pass
     // The directory of the target file, locked from the question whether the file exists
     // until it is in place, so that two exports to one file never interleave.
     DirectoryLocks targetLock;

@@ -281,21 +281,16 @@ SinCosValue SinCos(int angle) {
     return {-at(360 - b), at(b - 270)};
 }
 
-void SetTextRotation(int angle) {
-    auto& s = Fonts();
+TextRotation TextRotationOf(int angle) {
     int a = angle % 360;
     if (a < 0) a += 360;
-    if (a == s.currentAngle) return;
-    s.currentAngle = static_cast<int16_t>(a);
     const SinCosValue sc = SinCos(a);
-    s.sinAngle = sc.sin;
-    s.cosAngle = sc.cos;
+    return TextRotation{static_cast<int16_t>(a), sc.cos, sc.sin};
 }
 
-void RotatePoint(double& x, double& y) {
-    const auto& s = Fonts();
+void Rotate(const TextRotation& r, double& x, double& y) {
     const double ox = x, oy = y;
-    switch (s.currentAngle) {
+    switch (r.angle) {
         case 0:
             return;
         case 90:
@@ -308,15 +303,14 @@ void RotatePoint(double& x, double& y) {
             x = oy, y = -ox;
             return;
         default:
-            x = ox * s.cosAngle - oy * s.sinAngle;
-            y = ox * s.sinAngle + oy * s.cosAngle;
+            x = ox * r.cos - oy * r.sin;
+            y = ox * r.sin + oy * r.cos;
     }
 }
 
-void RotateIntPoint(int16_t& x, int16_t& y) {
-    const auto& s = Fonts();
+void RotateInt(const TextRotation& r, int16_t& x, int16_t& y) {
     const int16_t ox = x, oy = y;
-    switch (s.currentAngle) {
+    switch (r.angle) {
         case 0:
             return;
         case 90:
@@ -329,9 +323,21 @@ void RotateIntPoint(int16_t& x, int16_t& y) {
             x = oy, y = Negate(ox);
             return;
         default:
-            x = RoundToInt(ox * s.cosAngle - oy * s.sinAngle);
-            y = RoundToInt(ox * s.sinAngle + oy * s.cosAngle);
+            x = RoundToInt(ox * r.cos - oy * r.sin);
+            y = RoundToInt(ox * r.sin + oy * r.cos);
     }
+}
+
+void SetTextRotation(int angle) {
+    Fonts().textRotation = TextRotationOf(angle);
+}
+
+void RotatePoint(double& x, double& y) {
+    Rotate(Fonts().textRotation, x, y);
+}
+
+void RotateIntPoint(int16_t& x, int16_t& y) {
+    RotateInt(Fonts().textRotation, x, y);
 }
 
 }  // namespace hp

@@ -92,7 +92,8 @@ class CommandLineArchiveQuestions final : public ArchiveProposals {
         for (const std::string& name : plan.drawingFiles)
             if (!Refuse(JoinPath(plan.targets.drawing, name))) return false;
         for (const std::string& name : plan.macroNames)
-            if (IsPlainMacroName(name) && !Refuse(JoinPath(plan.targets.library, name + ".BLD")))
+            if (IsPlainMacroName(name) &&
+                !Refuse(JoinPath(plan.targets.library, MacroFileName(name))))
                 return false;
         return true;
     }

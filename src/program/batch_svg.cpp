@@ -3,6 +3,7 @@
 // library and index.html, the page that shows them.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "drawing/drawing_file.h"
 #include "frame/config.h"
@@ -27,24 +28,42 @@ void Warn(std::string_view cp437Message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// The batch's answers: an existing picture is replaced only with --force (the request
+// says so); the drawing's name is shown before it is drawn.
+class BatchSvgQuestions final : public SvgQuestions {
+  public:
+    explicit BatchSvgQuestions(std::string drawingName) : drawingName_(std::move(drawingName)) {}
+    bool ConfirmReplace(const std::string&) override { return false; }
+    void BeforeDrawing(const SvgRequest&) override { ProgressLine("Zeichnung " + drawingName_); }
+
+  private:
+    std::string drawingName_;
+};
+
 int RunDrawingPicture(const Arguments& args) {
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
     const std::string target = args.positional.size() > 1
                                    ? ProgramPathOf(args.positional[1])
                                    : JoinPath(drawing.dir, PictureFileName(drawing.name));
     StartInstallation(args);
-    const std::string source = JoinPath(drawing.dir, drawing.name + ".BLD");
-    if (SameFile(target, source))
-        UsageError(Cp("Die Ausgabe ") + target + Cp(" wäre die Zeichnung selbst"));
-    if (FileExistsAt(target) && !args.Has("--force")) UsageError(OutputExists(target));
+    SvgRequest request;
+    request.drawingPath = JoinPath(drawing.dir, drawing.name + ".BLD");
+    request.outputPath = target;
+    request.libraryDir = LibraryDir();
+    request.title = drawing.name;
+    request.replaceExisting = args.Has("--force");
 
-    ProgressLine("Zeichnung " + drawing.name);
-    const SvgReport report = DrawingToSvg(source, target, drawing.name);
-    for (const std::string& macro : report.missingMacros)
+    BatchSvgQuestions questions(drawing.name);
+    const SvgResult result = RunSvg(request, questions);
+    for (const std::string& macro : result.missingMacros)
         Warn("Datei " + macro + " nicht gefunden, ohne sie gezeichnet");
-    switch (report.outcome) {
+    switch (result.outcome) {
         case SvgOutcome::Written:
             return BatchOk;
+        case SvgOutcome::OutputIsDrawing:
+            UsageError(Cp("Die Ausgabe ") + target + Cp(" wäre die Zeichnung selbst"));
+        case SvgOutcome::NotReplaced:
+            UsageError(OutputExists(target));
         case SvgOutcome::DrawingMissing:
             Fail(DrawingMissingText(drawing.name));
         case SvgOutcome::HeaderUnreadable:
@@ -59,21 +78,20 @@ int RunDrawingPicture(const Arguments& args) {
 
 int RunLibraryPage(const Arguments& args) {
     const bool withDir = args.positional.size() > 1;
-    const std::string library = withDir ? ProgramPathOf(args.positional[0]) : "";
+    const std::string named = withDir ? ProgramPathOf(args.positional[0]) : "";
     const std::string outDir = ProgramPathOf(args.positional.back());
     StartInstallation(args);
-    if (withDir) LibraryDir() = library;
-    if (!DirectoryExists(LibraryDir()))
-        Fail(std::string(catalogue_text::LibraryMissing) + LibraryDir());
+    const std::string library = withDir ? named : LibraryDir();
+    if (!DirectoryExists(library)) Fail(std::string(catalogue_text::LibraryMissing) + library);
     const std::string page = JoinPath(outDir, "index.html");
     if (FileExistsAt(page) && !args.Has("--force")) UsageError(OutputExists(page));
     if (!DirectoryExists(outDir) && MakeDirectory(outDir) != 0)
         Fail("Verzeichnis kann nicht angelegt werden: " + outDir);
 
-    ProgressLine("Bibliothek " + LibraryDir());
+    ProgressLine("Bibliothek " + library);
     CatalogueQuestions silent;  // the listing tells nothing
-    const LibraryPageRequest request{LibraryDir(), ReadLibraryNames(LibraryDir(), silent),
-                                     LibDoc().layout, LibDoc().maxMagnification};
+    const LibraryPageRequest request{library, ReadLibraryNames(library, silent), LibDoc().layout,
+                                     LibDoc().maxMagnification};
     const LibraryPageReport report = WriteLibraryPage(request, outDir, [] { ProgressDot(); });
     if (report.ioCode != 0) Fail("Datei kann nicht erzeugt werden: " + report.file);
     for (const LibraryEntry& e : report.entries) {

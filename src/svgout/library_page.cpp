@@ -122,7 +122,8 @@ LibraryPageReport WriteLibraryPage(const LibraryPageRequest& request, std::strin
         entry.picture = PictureFileName(entry.name);
         const std::string picturePath = JoinPath(outDir, entry.picture);
         const std::string macroPath = JoinPath(request.libraryDir, file);
-        const SvgReport drawn = DrawingToSvg(macroPath, picturePath, entry.name, ThumbnailHairline);
+        const SvgResult drawn =
+            DrawingToSvg(macroPath, picturePath, entry.name, request.libraryDir, ThumbnailHairline);
         int code = drawn.ioCode;
         if (drawn.outcome != SvgOutcome::Written && drawn.outcome != SvgOutcome::NotWritten) {
             entry.problem = ProblemOf(drawn.outcome);

@@ -12,7 +12,8 @@
 #include "drawing/records.h"
 #include "dxf/code_pages.h"
 #include "dxf/dxf_writer.h"
-#include "dxfout/entity_writers.h"
+#include "dxf/dxf_entity_output.h"
+#include "dxf/element_writer.h"
 #include "dxfout/export.h"
 #include "dxfout/layer_dialog_screen.h"
 #include "frame/config.h"
@@ -126,6 +127,12 @@ inline void ResetWriters() {
     ResetThroughDrawing();
     ResetDxfExportModules();
     SetDefaultLayerNames();
+}
+
+// The DXF output of the element writers, into the open DXF output.
+inline DxfEntityOutput& DxfEntities() {
+    static DxfEntityOutput output;
+    return output;
 }
 
 // ResetWriters, then the output is captured in `sink`.

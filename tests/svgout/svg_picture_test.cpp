@@ -207,7 +207,7 @@ TEST(EntityOutputTest, EveryElementKindGivesTheShapesOfItsDxfEntities) {
         SCOPED_TRACE("element type " + std::to_string(r.ElementType()));
         std::string dxf;
         test::StartCapture(dxf);
-        WriteElement(r, context);
+        WriteElement(r, context, test::DxfEntities());
         const std::vector<Shape> expected = ShapesOfDxf(test::FinishCapture(dxf));
 
         test::ResetWriters();
@@ -215,9 +215,7 @@ TEST(EntityOutputTest, EveryElementKindGivesTheShapesOfItsDxfEntities) {
         std::string none;
         MemoryDxfSink memory(none);
         OpenDxfOut(memory);
-        EntityWriters().output = &recorder;
-        WriteElement(r, context);
-        EntityWriters().output = nullptr;
+        WriteElement(r, context, recorder);
         CloseDxfOut();
         EXPECT_EQ(none, "") << "the second output must replace the DXF output";
 
