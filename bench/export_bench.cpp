@@ -172,7 +172,8 @@ DrawingRecord MixedElement(long i, bool inMacro) {
 // Writes a drawing file of `count` generated elements through a small buffer.
 void WriteBld(const std::string& path, long count, bool macro) {
     DrawingFile f;
-    CreateDrawingFile(f, path);
+    UnattendedFileQuestions files;
+    CreateDrawingFile(f, path, files);
     if (!IoOk()) {
         std::fprintf(stderr, "cannot create %s\n", path.c_str());
         std::exit(1);
@@ -191,7 +192,7 @@ void WriteBld(const std::string& path, long count, bool macro) {
             chunk.clear();
         }
     }
-    CloseDrawingFile(f);
+    CloseDrawingFile(f, files);
 }
 
 // The answers of the benchmark: the proposed name, an old file is replaced; the dots are
@@ -275,7 +276,9 @@ int main(int argc, char** argv) {
         // The export's pages are written back first: the picture does not pay for them.
         ::sync();
         const auto svgStart = std::chrono::steady_clock::now();
-        const SvgReport report = DrawingToSvg("ZEICHNG/BENCH.BLD", "ZEICHNG/BENCH.svg", "BENCH");
+        UnattendedFileQuestions files;
+        const SvgReport report =
+            DrawingToSvg("ZEICHNG/BENCH.BLD", "ZEICHNG/BENCH.svg", "BENCH", files);
         const double svgSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - svgStart).count();
         const double svgMb =

@@ -3,10 +3,11 @@
 
 Each folder has an explicit list of the folders below it that it may include from (its
 own folder always): platform and geom use nothing of ours; the user interface (tui)
-stands on platform; the frame on platform and geom; the drawing files on the frame; the
-DXF level (dxf) on the drawing files; the jobs on the levels below them, the DXF jobs on
-dxf as well, and the user interface only from their screen parts (*_screen.*); the
-pictures (svgout) on dxf and the drawing files like a job; the program on everything.
+stands on platform; the frame on platform and geom, and on the user interface only from
+its screen part (*_screen.*); the drawing files on the frame; the DXF level (dxf) on the
+drawing files; the jobs on the levels below them, the DXF jobs on dxf as well, and the
+user interface only from their screen parts (*_screen.*); the pictures (svgout) on dxf
+and the drawing files like a job; the program on everything.
 A job never includes another job. tools/ and tests/ are free.
 
 TEMPORARY lists the includes that the tree still holds against these rules, each with
@@ -37,16 +38,13 @@ ALLOWED = {
     "svgout": BELOW_JOBS | {"dxf"},
 }
 JOBS = {"dxfout", "dxfin", "archive", "libdoc"}
-# The jobs' screen parts may use the user interface as well.
+# The screen parts of the jobs and of the frame may use the user interface as well.
 SCREEN_ALLOWED = {"tui"}
+SCREEN_PARTS = JOBS | {"frame"}
 TOP_FOLDERS = {"program"}  # and the files directly in src/ (main.cpp): everything
 
 _SCREEN_WORK = "until the job's dialogs move to its screen part"
 TEMPORARY = {
-    ("frame/config.cpp", "tui/window.h"): "until the frame's file questions are an interface",
-    ("frame/errors.cpp", "tui/keys.h"): "until the frame's file questions are an interface",
-    ("frame/errors.cpp", "tui/menu.h"): "until the frame's file questions are an interface",
-    ("frame/errors.cpp", "tui/window.h"): "until the frame's file questions are an interface",
     ("dxfout/entity_writers.cpp", "tui/window.h"): _SCREEN_WORK,
     ("svgout/svg_picture.h", "dxfout/entity_writers.h"):
         "until the picture draws through the entity output of the DXF level",
@@ -67,7 +65,7 @@ def may_include(rel, own, other):
     if other in ALLOWED[own]:
         return True
     name = rel.rsplit("/", 1)[-1]
-    return own in JOBS and other in SCREEN_ALLOWED and "_screen." in name
+    return own in SCREEN_PARTS and other in SCREEN_ALLOWED and "_screen." in name
 
 
 def check(src):
@@ -117,6 +115,7 @@ def self_test(src):
         ("dxf/planted.cpp", '#include "dxfin/group_reader.h"\n', "not allowed"),
         ("dxfout/export.cpp", '#include "tui/help.h"\n', "*_screen"),
         ("dxfin/solid_fill.cpp", '#include "tui/window.h"\n', "*_screen"),
+        ("frame/errors.cpp", '#include "tui/keys.h"\n', "not allowed"),
         ("svgout/planted.cpp", '#include "dxfin/group_reader.h"\n', "another job"),
     ]
     failures = 0

@@ -90,12 +90,12 @@ void WriteDrawingPrologue(DrawingFile& file) {
     WriteRecord(file, MakeDateRecord(StampDateTime()));
 }
 
-bool FinishNewDrawingFile(DrawingFile& file) {
+bool FinishNewDrawingFile(DrawingFile& file, FileQuestions& ask) {
     if (!IoOk()) {
         file.file.Discard();
         return false;
     }
-    CloseDrawingFile(file);
+    CloseDrawingFile(file, ask);
     return IoOk();
 }
 

@@ -46,6 +46,6 @@ void WriteDrawingPrologue(DrawingFile& file);
 // closed with CloseDrawingFile, which puts it in the place of an old file of that name;
 // otherwise the new file is discarded and an old file of the name stays as it was
 // (IoCode keeps the write error). True when the new file was kept.
-bool FinishNewDrawingFile(DrawingFile& file);
+bool FinishNewDrawingFile(DrawingFile& file, FileQuestions& ask);
 
 }  // namespace hp

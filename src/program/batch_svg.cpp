@@ -27,7 +27,7 @@ void Warn(std::string_view cp437Message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int RunDrawingPicture(const Arguments& args) {
+int RunDrawingPicture(const Arguments& args, UnattendedFileQuestions& files) {
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
     const std::string target = args.positional.size() > 1
                                    ? ProgramPathOf(args.positional[1])
@@ -39,7 +39,7 @@ int RunDrawingPicture(const Arguments& args) {
     if (FileExistsAt(target) && !args.Has("--force")) UsageError(OutputExists(target));
 
     ProgressLine("Zeichnung " + drawing.name);
-    const SvgReport report = DrawingToSvg(source, target, drawing.name);
+    const SvgReport report = DrawingToSvg(source, target, drawing.name, files);
     for (const std::string& macro : report.missingMacros)
         Warn("Datei " + macro + " nicht gefunden, ohne sie gezeichnet");
     switch (report.outcome) {
@@ -57,7 +57,7 @@ int RunDrawingPicture(const Arguments& args) {
     Fail("Datei kann nicht erzeugt werden: " + target);
 }
 
-int RunLibraryPage(const Arguments& args) {
+int RunLibraryPage(const Arguments& args, UnattendedFileQuestions& files) {
     const bool withDir = args.positional.size() > 1;
     const std::string library = withDir ? ProgramPathOf(args.positional[0]) : "";
     const std::string outDir = ProgramPathOf(args.positional.back());
@@ -74,7 +74,8 @@ int RunLibraryPage(const Arguments& args) {
     CatalogueQuestions silent;  // the listing tells nothing
     const LibraryPageRequest request{LibraryDir(), ReadLibraryNames(LibraryDir(), silent),
                                      LibDoc().layout, LibDoc().maxMagnification};
-    const LibraryPageReport report = WriteLibraryPage(request, outDir, [] { ProgressDot(); });
+    const LibraryPageReport report =
+        WriteLibraryPage(request, outDir, files, [] { ProgressDot(); });
     if (report.ioCode != 0) Fail("Datei kann nicht erzeugt werden: " + report.file);
     for (const LibraryEntry& e : report.entries) {
         if (!e.problem.empty()) Warn(e.name + ": " + e.problem + ", Platzhalter gezeichnet");
@@ -84,9 +85,9 @@ int RunLibraryPage(const Arguments& args) {
 
 }  // namespace
 
-int RunSvg(const std::vector<std::string>& argv) {
+int RunSvg(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--library", false}}, 1, 2);
-    return args.Has("--library") ? RunLibraryPage(args) : RunDrawingPicture(args);
+    return args.Has("--library") ? RunLibraryPage(args, files) : RunDrawingPicture(args, files);
 }
 
 }  // namespace hp::batch

@@ -688,19 +688,19 @@ bool ReferencedMacros(DrawingFile& drawing, std::vector<std::string>& names) {
 }  // namespace
 
 SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title, double hairline) {
+                       std::string_view title, FileQuestions& ask, double hairline) {
     SvgReport report;
     SvgPicture picture;
     {
         DrawingInto scope(picture);
         DrawingFile drawing;
-        OpenFileForReading(drawing, drawingPath);
+        OpenFileForReading(drawing, drawingPath, ask);
         if (!IoOk()) {
             report.outcome = SvgOutcome::DrawingMissing;
             return report;
         }
         if (!ReadHeader(drawing)) {
-            CloseDrawingFile(drawing);
+            CloseDrawingFile(drawing, ask);
             report.outcome = SvgOutcome::HeaderUnreadable;
             return report;
         }
@@ -709,14 +709,14 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
         bool complete = ReferencedMacros(drawing, macros);
         if (complete) report.ioCode = picture.Open(outPath, title, hairline);
         if (!complete || report.ioCode != 0) {
-            CloseDrawingFile(drawing);
+            CloseDrawingFile(drawing, ask);
             report.outcome = complete ? SvgOutcome::NotWritten : SvgOutcome::ReadError;
             return report;
         }
         for (const std::string& name : macros) {
             DrawingFile macro;
             if (IsPlainMacroName(name))
-                OpenFileForReading(macro, JoinPath(LibraryDir(), name + ".BLD"));
+                OpenFileForReading(macro, JoinPath(LibraryDir(), name + ".BLD"), ask);
             if (!IsPlainMacroName(name) || !IoOk()) {
                 report.missingMacros.push_back(name);
                 continue;
@@ -732,7 +732,7 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                 },
                 MacroRefs::Skip);
             writer.Finish();
-            CloseDrawingFile(macro);
+            CloseDrawingFile(macro, ask);
             picture.EndSymbol();
         }
         ElementSequenceWriter writer(context);
@@ -742,7 +742,7 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
             return true;
         });
         writer.Finish();
-        CloseDrawingFile(drawing);
+        CloseDrawingFile(drawing, ask);
         if (!complete) {
             picture.Discard();
             report.outcome = SvgOutcome::ReadError;

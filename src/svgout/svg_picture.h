@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dxfout/entity_writers.h"
+#include "frame/file_questions.h"
 #include "platform/files.h"
 
 namespace hp {
@@ -157,9 +158,10 @@ struct SvgReport {
 // replacing an old file only when the new one is complete. The drawing's unit length
 // converts every coordinate, also those of the macros, as in the DXF export. A macro
 // that cannot be read is left out and named in the report. The installation record is
-// the same afterwards.
+// the same afterwards. The opens ask ask.
 SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title, double hairline = DrawingHairline);
+                       std::string_view title, FileQuestions& ask,
+                       double hairline = DrawingHairline);
 
 // A picture that stands for a file that cannot be drawn: a framed box with the name and
 // the reason (both CP437). 0 or the IoCode of the write.

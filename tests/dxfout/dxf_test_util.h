@@ -150,6 +150,7 @@ class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetThroughDrawing();
+        ResetTuiModules();
         ResetDxfExportModules();
         NewScript();
         InitMouse();
