@@ -172,7 +172,8 @@ DrawingRecord MixedElement(long i, bool inMacro) {
 // Writes a drawing file of `count` generated elements through a small buffer.
 void WriteBld(const std::string& path, long count, bool macro) {
     DrawingFile f;
-    CreateDrawingFile(f, path);
+    UnattendedFileQuestions files;
+    CreateDrawingFile(f, path, files);
     if (!IoOk()) {
         std::fprintf(stderr, "cannot create %s\n", path.c_str());
         std::exit(1);
@@ -191,7 +192,7 @@ void WriteBld(const std::string& path, long count, bool macro) {
             chunk.clear();
         }
     }
-    CloseDrawingFile(f);
+    CloseDrawingFile(f, files);
 }
 
 // The answers of the benchmark: the proposed name, an old file is replaced; the dots are

@@ -3,14 +3,12 @@
 
 Each folder has an explicit list of the folders below it that it may include from (its
 own folder always): platform and geom use nothing of ours; the user interface (tui)
-stands on platform; the frame on platform and geom; the drawing files on the frame; the
-DXF level (dxf) on the drawing files; the jobs on the levels below them, the DXF jobs on
-dxf as well, and the user interface only from their screen parts (*_screen.*); the
-pictures (svgout) on dxf and the drawing files like a job; the program on everything.
+stands on platform; the frame on platform and geom, and on the user interface only from
+its screen part (*_screen.*); the drawing files on the frame; the DXF level (dxf) on the
+drawing files; the jobs on the levels below them, the DXF jobs on dxf as well, and the
+user interface only from their screen parts (*_screen.*); the pictures (svgout) on dxf
+and the drawing files like a job; the program on everything.
 A job never includes another job. tools/ and tests/ are free.
-
-TEMPORARY lists the includes that the tree still holds against these rules, each with
-what takes it away; no other file may add one of them.
 
 Usage: check_includes.py [SRC_DIR]   (default: the src/ beside this script's folder)
        check_includes.py --self-test (plants forbidden includes in a copy and expects
@@ -37,16 +35,11 @@ ALLOWED = {
     "svgout": BELOW_JOBS | {"dxf"},
 }
 JOBS = {"dxfout", "dxfin", "archive", "libdoc"}
-# The jobs' screen parts may use the user interface as well.
+# The screen parts of the jobs and of the frame may use the user interface as well.
 SCREEN_ALLOWED = {"tui"}
+SCREEN_PARTS = JOBS | {"frame"}
 TOP_FOLDERS = {"program"}  # and the files directly in src/ (main.cpp): everything
 
-TEMPORARY = {
-    ("frame/config.cpp", "tui/window.h"): "until the frame's file questions are an interface",
-    ("frame/errors.cpp", "tui/keys.h"): "until the frame's file questions are an interface",
-    ("frame/errors.cpp", "tui/menu.h"): "until the frame's file questions are an interface",
-    ("frame/errors.cpp", "tui/window.h"): "until the frame's file questions are an interface",
-}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")
 
@@ -63,7 +56,7 @@ def may_include(rel, own, other):
     if other in ALLOWED[own]:
         return True
     name = rel.rsplit("/", 1)[-1]
-    return own in JOBS and other in SCREEN_ALLOWED and "_screen." in name
+    return own in SCREEN_PARTS and other in SCREEN_ALLOWED and "_screen." in name
 
 
 def check(src):
@@ -89,8 +82,6 @@ def check(src):
                     other = folder_of(target)
                     if other is None or may_include(rel, own, other):
                         continue
-                    if (rel, target) in TEMPORARY:
-                        continue
                     where = f"{rel}:{number}: {line.strip()}"
                     if other not in known:
                         problems.append(f"{where} (no such level: {other}/)")
@@ -113,6 +104,7 @@ def self_test(src):
         ("dxf/planted.cpp", '#include "dxfin/group_reader.h"\n', "not allowed"),
         ("dxfout/export.cpp", '#include "tui/help.h"\n', "*_screen"),
         ("dxfin/solid_fill.cpp", '#include "tui/window.h"\n', "*_screen"),
+        ("frame/errors.cpp", '#include "tui/keys.h"\n', "not allowed"),
         ("svgout/planted.cpp", '#include "dxfin/group_reader.h"\n', "another job"),
     ]
     failures = 0

@@ -335,7 +335,7 @@ ArchiveResult ArchiveSteps(const ArchiveRequest& request, ArchiveQuestions& ui) 
 
     const std::string path = JoinPath(request.drawingDir, request.drawingName + ".BLD");
     DrawingFile drawing;
-    OpenDrawingFile(drawing, path);
+    OpenDrawingFile(drawing, path, ui);
     if (!IoOk()) {
         ui.DrawingMissing(request.drawingName);
         result.outcome = ArchiveOutcome::DrawingMissing;
@@ -343,7 +343,7 @@ ArchiveResult ArchiveSteps(const ArchiveRequest& request, ArchiveQuestions& ui) 
     }
     ui.ShowSources(path, request.libraryDir);
     CollectUsedMacros(drawing);
-    CloseDrawingFile(drawing);
+    CloseDrawingFile(drawing, ui);
     const bool withLibrary = !s.usedMacroNames.empty();
     ui.ShowMacroCount(s.usedMacroNames.size());
 

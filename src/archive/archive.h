@@ -84,8 +84,8 @@ enum class CopyNote {
     CopyFailed,       // something of this file failed
 };
 
-// The questions and reports of the job.
-class ArchiveQuestions {
+// The questions and reports of the job, and the file questions of its opens.
+class ArchiveQuestions : public FileQuestions {
   public:
     virtual ~ArchiveQuestions() = default;
     // Less free memory than ArchiveMemoryNeed: nothing else happens.
@@ -148,6 +148,9 @@ class ArchiveProposals : public ArchiveQuestions {
     OverwriteAnswer AskOverwrite(const std::string&) override { return OverwriteAnswer::All; }
     void FileNote(CopyNote) override {}
     void Finished(int) override {}
+    // No one to ask: an open error stops, a disk error ends with status 1.
+    bool AbortAfterOpenError(int) override { return true; }
+    int ReportDiskError(const DiskError&) override { return 1; }
 };
 
 // The macro names of the drawing's macro references (from record 1 to the end or the

@@ -2,6 +2,7 @@
 // The archive job's window: the questions of ArchiveQuestions on the screen, and the
 // menu entry " Archivierung von Zeichnungen".
 #include "archive/archive.h"
+#include "frame/frame_screen.h"
 #include "tui/window.h"
 
 namespace hp {
@@ -32,6 +33,9 @@ class ArchiveScreen final : public ArchiveQuestions {
     OverwriteAnswer AskOverwrite(const std::string& target) override;
     void FileNote(CopyNote note) override;
     void Finished(int copied) override;
+    // The file questions as the screen asks them.
+    bool AbortAfterOpenError(int code) override { return AskAbortOnStatusLine(code); }
+    int ReportDiskError(const DiskError& error) override { return ShowDiskErrorReport(error); }
 
   private:
     TextWindow window_;

@@ -92,12 +92,12 @@ void WriteDrawingPrologue(DrawingFile& file) {
     WriteRecord(file, MakeDateRecord(StampDateTime()));
 }
 
-bool FinishNewDrawingFile(DrawingFile& file) {
+bool FinishNewDrawingFile(DrawingFile& file, FileQuestions& ask) {
     if (!IoOk()) {
         file.file.Discard();
         return false;
     }
-    CloseDrawingFile(file);
+    CloseDrawingFile(file, ask);
     return IoOk();
 }
 
@@ -105,9 +105,10 @@ std::string MacroFileName(std::string_view macroName) {
     return std::string(macroName) + ".BLD";
 }
 
-bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName) {
+bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName,
+                      FileQuestions& ask) {
     if (!IsPlainMacroName(macroName)) return false;
-    OpenFileForReading(macro, JoinPath(libraryDir, MacroFileName(macroName)));
+    OpenFileForReading(macro, JoinPath(libraryDir, MacroFileName(macroName)), ask);
     return IoOk();
 }
 

@@ -200,14 +200,15 @@ void ExtendByElement(ExtentsBox& box, const DrawingRecord& r, int standardTextHe
     }
 }
 
-bool MacroExtents(std::string_view pathText, double& unitLength, ExtentsBox& box) {
+bool MacroExtents(std::string_view pathText, double& unitLength, ExtentsBox& box,
+                  FileQuestions& ask) {
     box = ExtentsBox{};
     unitLength = 0;
     const std::string path(pathText);
     // Only a plain file is opened: a pipe or device would block or never end.
     if (!FileExistsAt(path)) return false;
     DrawingFile file;
-    OpenDrawingFile(file, path);
+    OpenDrawingFile(file, path, ask);
     if (!IoOk()) return false;
     bool result = false;
     DrawingRecord header;
@@ -225,7 +226,7 @@ bool MacroExtents(std::string_view pathText, double& unitLength, ExtentsBox& box
         // A file with no record after its header has nothing to show.
         result = walked && size >= 2 * RecordSize;
     }
-    CloseDrawingFile(file);
+    CloseDrawingFile(file, ask);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "drawing/records.h"
+#include "frame/file_questions.h"
 
 namespace hp {
 
@@ -32,7 +33,8 @@ void ExtendByElement(ExtentsBox& box, const DrawingRecord& r, int standardTextHe
 // Reads the macro file at `path` and boxes its elements. True when the file is a plain file with at
 // least one record after its header and was read to its end without a read error; unitLength is the
 // header's. A missing, short or damaged file gives false (the box may then hold what was read).
-bool MacroExtents(std::string_view path, double& unitLength, ExtentsBox& box);
+// ask: the file questions of its open.
+bool MacroExtents(std::string_view path, double& unitLength, ExtentsBox& box, FileQuestions& ask);
 
 // A catalogue sheet's format; sizes in coordinate units of 0.1 mm.
 struct SheetFormat {

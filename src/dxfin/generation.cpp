@@ -30,17 +30,18 @@ void Flush(OutputFile& out) {
     EndOnWriteError(out);
 }
 
-// Opens with the retry policy of the generation.
+// Opens with the retry loop of the guarded opens; an error that is not a missing file or
+// path ends the import as a write error does.
 template <typename Open>
 void OpenWithRetry(OutputFile& out, std::string_view name, Open open) {
     out.name = std::string(name);
     out.lastResult = 0;  // binding the name cannot fail
     EndOnWriteError(out);
-    do {
-        out.lastResult = open(out.file.file, out.name);
-        out.ok = out.lastResult == 0;
-        out.open = out.ok;
-    } while (RetryAfterOpenError(out));
+    out.lastResult = RetryOpen([&] { return open(out.file.file, out.name); }, *out.ask);
+    out.ok = out.lastResult == 0;
+    out.open = out.ok;
+    if (!out.ok && ClassifyOpenFailure(out.lastResult) != OpenFailure::Missing)
+        EndOnWriteError(out);
 }
 
 // Feeds one item to the queue and converts when the queue is full or this is the last.
@@ -306,21 +307,6 @@ void CloseOutputFile(OutputFile& out) {
     EndOnWriteError(out);
     // It takes its place with the others when the import ends well.
     if (out.file.file.Pending()) Generation().finished.push_back(std::move(out.file.file));
-}
-
-bool RetryAfterOpenError(OutputFile& out) {
-    if (out.ok) return false;
-    switch (ClassifyOpenFailure(out.lastResult)) {
-        case OpenFailure::Missing:
-            return false;
-        case OpenFailure::Retryable:
-            if (out.ask->AskAbortAfterOpenError(out.lastResult)) EndOnWriteError(out);
-            return true;
-        case OpenFailure::DiskError:
-            break;
-    }
-    EndOnWriteError(out);
-    return false;
 }
 
 void EndOnWriteError(OutputFile& out) {

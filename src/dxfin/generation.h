@@ -107,8 +107,6 @@ void WriteOutputRecord(OutputFile& out, const DrawingRecord& record);
 // Closes; a created file takes the place of an old one here. A created file that
 // cannot be put in place ends the program as a write error does.
 void CloseOutputFile(OutputFile& out);
-// After a failed open: true to try again ("N" to the abort question), false when done.
-bool RetryAfterOpenError(OutputFile& out);
 // When the last result is an error: "Schreibfehler beim Erzeugen der
 // Zeichnungsdatei(en)", the file thrown away (an old one stays), and the end with exit
 // status 0.

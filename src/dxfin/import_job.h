@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dxfin/import_losses.h"
+#include "frame/file_questions.h"
 #include "geom/geometry.h"
 
 namespace hp {
@@ -34,7 +35,9 @@ struct ImportTargets {
     bool macroDirExists = false;
 };
 
-class ImportQuestions {
+// The file questions: AbortAfterOpenError after a remediable open error of an output
+// (true: abort).
+class ImportQuestions : public FileQuestions {
   public:
     virtual ~ImportQuestions() = default;
 
@@ -50,13 +53,11 @@ class ImportQuestions {
     virtual bool BeforeWriting(const ImportTargets& targets) = 0;
     // Generation: the drawing file name (false: Esc), an existing drawing file (true:
     // overwrite), an existing library directory (true: overwrite its files), a library
-    // directory that cannot be created, a remediable open error (true: abort), a file
-    // that cannot be created.
+    // directory that cannot be created, a file that cannot be created.
     virtual bool AskDrawingFileName(std::string& name) = 0;
     virtual bool AskOverwriteDrawing(std::string_view name) = 0;
     virtual bool AskOverwriteLibraryDir(std::string_view baseName) = 0;
     virtual void ReportLibraryDirFailed(std::string_view dir) = 0;
-    virtual bool AskAbortAfterOpenError(int code) = 0;
     virtual void ReportDrawingNotCreated(std::string_view name) = 0;
     // An output refused before anything is written (the message names the file: a DXF
     // name that gives no drawing name, an output that would be the DXF file itself), and

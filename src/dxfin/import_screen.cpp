@@ -367,7 +367,7 @@ void ScreenImportQuestions::ReportLibraryDirFailed(std::string_view dir) {
                "Fehler:", KeySet{key::Esc, ' '});
 }
 
-bool ScreenImportQuestions::AskAbortAfterOpenError(int code) {
+bool ScreenImportQuestions::AbortAfterOpenError(int code) {
     return MessageBox(GenerationErrorText(code) + " Abbruch <J/N>",
                       "Fehler:", KeySet{key::Esc, 'J', 'N'}) == 'J';
 }

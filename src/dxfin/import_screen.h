@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dxfin/import_job.h"
+#include "frame/frame_screen.h"
 
 namespace hp {
 
@@ -21,7 +22,9 @@ class ScreenImportQuestions final : public ImportQuestions {
     bool AskOverwriteDrawing(std::string_view name) override;
     bool AskOverwriteLibraryDir(std::string_view baseName) override;
     void ReportLibraryDirFailed(std::string_view dir) override;
-    bool AskAbortAfterOpenError(int code) override;
+    // An output's open error in a message box of the import window.
+    bool AbortAfterOpenError(int code) override;
+    int ReportDiskError(const DiskError& error) override { return ShowDiskErrorReport(error); }
     void ReportDrawingNotCreated(std::string_view name) override;
     void ReportOutputRefused(std::string_view message) override;
     void ReportOutputAppeared(std::string_view name) override;

@@ -1,8 +1,8 @@
 #pragma once
 // The import's questions answered without a user: every proposal taken (blocks kept as
 // macros, the proposed levels and unit, the proposed drawing name), existing files
-// replaced, an open error not retried; progress and messages go nowhere. A base for
-// scripted runs (benchmarks, tests, batch use), which override what they need.
+// replaced, an open error not retried, a disk error ends with status 1; progress and messages go
+// nowhere. A base for scripted runs (benchmarks, tests, batch use), which override what they need.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +23,8 @@ class ProposalAnswers : public ImportQuestions {
     bool AskOverwriteDrawing(std::string_view) override { return true; }
     bool AskOverwriteLibraryDir(std::string_view) override { return true; }
     void ReportLibraryDirFailed(std::string_view) override {}
-    bool AskAbortAfterOpenError(int) override { return true; }
+    bool AbortAfterOpenError(int) override { return true; }
+    int ReportDiskError(const DiskError&) override { return 1; }
     void ReportDrawingNotCreated(std::string_view) override {}
     void ReportOutputRefused(std::string_view) override {}
     void ReportOutputAppeared(std::string_view) override {}

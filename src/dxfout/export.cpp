@@ -36,7 +36,7 @@ void MissingMacro(ExportJob& job, const std::string& name) {
 
 // Opens the macro file of a reference; false (after the message) when it cannot be.
 bool OpenMacro(ExportJob& job, DrawingFile& macro, const std::string& name) {
-    if (OpenLibraryMacro(macro, job.request.libraryDir, name)) return true;
+    if (OpenLibraryMacro(macro, job.request.libraryDir, name, job.ask)) return true;
     MissingMacro(job, name);
     return false;
 }
@@ -67,7 +67,7 @@ void ScanMacro(ExportJob& job, const DrawingRecord& ref) {
             return true;
         },
         MacroRefs::Skip);
-    CloseDrawingFile(macro);
+    CloseDrawingFile(macro, job.ask);
 }
 
 void AddUsage(ExportJob& job, const DrawingRecord& r) {
@@ -135,7 +135,7 @@ bool BlockAction(ExportJob& job, const DrawingRecord& r) {
         },
         MacroRefs::Skip);
     writer.Finish();
-    CloseDrawingFile(macro);
+    CloseDrawingFile(macro, job.ask);
     WriteGroup(0, "ENDBLK");
     WriteLayer(BlockLevel, 0);
     return true;
@@ -197,10 +197,10 @@ bool OpenTargetFile(ExportJob& job) {
 
     // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
-    OpenFileForReading(probe, name);
+    OpenFileForReading(probe, name, job.ask);
     if (IoOk()) {
         const bool replace = job.request.replaceExisting || job.ask.ConfirmOverwrite(name);
-        CloseDrawingFile(probe);
+        CloseDrawingFile(probe, job.ask);
         if (!replace) {
             result.stop = ExportStop::NotReplaced;
             return false;
@@ -208,7 +208,7 @@ bool OpenTargetFile(ExportJob& job) {
     }
 
     // The new file replaces an old one only when the export closes it.
-    RetryFileOperation([&] { return OpenDxfOut(name); });
+    RetryFileOperation([&] { return OpenDxfOut(name); }, job.ask);
     if (!IoOk()) {
         job.ask.TargetNotCreated(name);
         result.outcome = ExportOutcome::NotCreated;
@@ -282,7 +282,7 @@ void Export(ExportJob& job) {
     ClearMacroList();
     s.exportAborted = false;
     // The export only reads: a write-protected drawing (or macro) is exported too.
-    OpenFileForReading(s.drawing, job.request.DrawingPath());
+    OpenFileForReading(s.drawing, job.request.DrawingPath(), job.ask);
     if (!IoOk()) {
         job.ask.DrawingMissing(job.request.drawingName);
         FreeMacroList();
@@ -297,7 +297,7 @@ void Export(ExportJob& job) {
         job.ask.HeaderUnreadable();
         job.result.outcome = ExportOutcome::HeaderUnreadable;
     }
-    CloseDrawingFile(s.drawing);
+    CloseDrawingFile(s.drawing, job.ask);
     s.drawingOpen = false;
     FreeMacroList();
 }

@@ -79,7 +79,8 @@ struct ExportResult {
 // MacroMissing within Usage or Macros, and last Finished. The export goes on or ends by
 // the answers; an implementation says what it has to say in its own way (the screen in
 // the export window and in message boxes).
-class ExportQuestions {
+// The file questions of its opens come with them.
+class ExportQuestions : public FileQuestions {
   public:
     virtual ~ExportQuestions() = default;
 
@@ -156,6 +157,9 @@ class ExportProposals : public ExportQuestions {
     void Progress(ExportStep) override {}
     void ProgressDot() override {}
     void Finished(bool) override {}
+    // No one to ask: an open error stops, a disk error ends with status 1.
+    bool AbortAfterOpenError(int) override { return true; }
+    int ReportDiskError(const DiskError&) override { return 1; }
 
   private:
     bool asked_ = false;
@@ -164,7 +168,7 @@ class ExportProposals : public ExportQuestions {
 // The work: exports the requested drawing; macros come from its library. The drawing and
 // its macros are only read. The installation record is the same afterwards. Write
 // errors, a broken PROLOG.DXF and a lack of memory end the program (fatal errors 101, 100,
-// 6); opening files asks the retry question of the guarded opens.
+// 6); opening files asks the retry question through the questions.
 ExportResult RunExport(const ExportRequest& request, ExportQuestions& questions);
 
 }  // namespace hp

@@ -10,6 +10,7 @@
 #include "dxfout/export_texts.h"
 #include "dxfout/layer_dialog_screen.h"
 #include "frame/config.h"
+#include "frame/frame_screen.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
@@ -128,6 +129,9 @@ class ScreenExportQuestions final : public ExportQuestions {
         out.WriteLn(Cp(" - Drücke irgendeine Taste"));
         WaitAnyKey();
     }
+    // The file questions as the screen asks them.
+    bool AbortAfterOpenError(int code) override { return AskAbortOnStatusLine(code); }
+    int ReportDiskError(const DiskError& error) override { return ShowDiskErrorReport(error); }
 
   private:
     int nameRow_ = 0;  // text area row of "Dateiname :"

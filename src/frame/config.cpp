@@ -6,8 +6,6 @@
 #include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
@@ -111,15 +109,6 @@ std::string ArchiveTargetArg() {
     for (const std::string& arg : args)
         if (arg.empty() || arg[0] != '/') return arg;
     return args.back();
-}
-
-void ConfigExitHandler() {
-    Screen& s = TheScreen();
-    s.ResetTextAttr();
-    s.SetTextWindow(ScreenRect{});
-    s.ClearWindow();
-    ReportFatalError();
-    RestoreScreenAtExit();  // the normal attribute again and the cursor shape of start-up
 }
 
 void ResetConfig() {

@@ -1,14 +1,10 @@
 #include "frame/errors.h"
 
-#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
-#include "tui/keys.h"
-#include "tui/menu.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
@@ -19,10 +15,6 @@ struct ErrorState {
     int runTimeError = 0;          // the error number of a run-time I/O error, 0: none
     std::string runTimeWhere;      // the file it happened on (CP437), may be empty
     std::string internalError;     // what a fault of the program itself said, or empty
-    bool unattended = false;       // no one to ask: see SetUnattended
-    std::string guardedName;       // the file of the guarded open under way (CP437)
-    int diskError = 0;             // the disk error that ended an unattended run, 0: none
-    std::string diskErrorWhere;    // its file, may be empty
 };
 
 ErrorState& State() {
@@ -85,14 +77,31 @@ constexpr DosError DosErrorTexts[] = {
 constexpr int kNoObject = 0;
 constexpr uint16_t kCloseObject = 65535;
 
+// IoOk := IoCode == 0; otherwise the disk error, naming the file (CP437, may be empty),
+// is reported and ends the program.
+void CheckDiskErrorOn(uint16_t objectNumber, std::string_view file, FileQuestions& ask) {
+    IoOk() = IoCode() == 0;
+    if (IoOk()) return;
+    DiskError error{IoCode(), objectNumber, file.empty() ? std::string() : PathOnDisk(file)};
+    EndProgram(ask.ReportDiskError(error));
+}
+
+void RetryFileOperationOn(const std::function<int()>& operation, std::string_view file,
+                          FileQuestions& ask) {
+    IoCode() = RetryOpen(operation, ask);
+    if (IoCode() != 0 && ClassifyOpenFailure(IoCode()) == OpenFailure::Missing) {
+        IoOk() = false;
+        return;
+    }
+    CheckDiskErrorOn(kNoObject, file, ask);
+}
+
 // Opens with the retry loop of the guarded drawing file operations.
-void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode) {
+void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode, FileQuestions& ask) {
     // Binding the name cannot fail here; the check only sets IoOk.
     IoCode() = 0;
-    CheckDiskError(kNoObject);
-    State().guardedName = std::string(name);
-    RetryFileOperation([&] { return f.file.Open(name, mode); });
-    State().guardedName.clear();
+    CheckDiskError(kNoObject, ask);
+    RetryFileOperationOn([&] { return f.file.Open(name, mode); }, name, ask);
 }
 
 }  // namespace
@@ -112,18 +121,6 @@ std::string FatalErrorMessage(FatalCode code) {
     return FatalErrorMessage(static_cast<int>(code));
 }
 
-void ReportFatalError() {
-    const int code = FatalErrorCode();
-    if (code == 0) return;
-    Screen& s = TheScreen();
-    s.SetTextAttr(static_cast<uint8_t>((s.TextAttr() & 0x70) | 15));
-    s.WriteLn();
-    s.Write(FatalErrorMessage(code));
-    s.WriteLn();
-    s.WriteLn(Cp("Weiter : Irgendeine Taste !"));
-    WaitAnyKey();
-}
-
 std::string DosErrorText(int code) {
     for (const auto& [number, text] : DosErrorTexts)
         if (number == code) return Cp(text);
@@ -134,49 +131,29 @@ void WriteDosErrorText(int code) {
     TheScreen().Write(DosErrorText(code));
 }
 
-void CheckDiskError(uint16_t objectNumber) {
-    IoOk() = IoCode() == 0;
-    if (IoOk()) return;
-    if (State().unattended) {
-        State().diskError = IoCode();
-        State().diskErrorWhere = PathOnDisk(State().guardedName);
-        EndProgram(1);
-    }
-    Screen& s = TheScreen();
-    s.ClearWindow();
-    s.GotoXY(1, 1);
-    s.WriteLn(Cp("Schwerer Disk-IO/Fehler : "));
-    if (objectNumber != 0) s.WriteLn("Objekt-Nummer : " + std::to_string(objectNumber));
-    s.WriteLn();
-    WriteDosErrorText(IoCode());
-    s.WriteLn();
-    s.WriteLn("Weiter : Irgendeine Taste");
-    WaitAnyKey();
-    EndProgram(0);
+void CheckDiskError(uint16_t objectNumber, FileQuestions& ask) {
+    CheckDiskErrorOn(objectNumber, {}, ask);
 }
 
-void OpenDrawingFile(DrawingFile& f, std::string_view name) {
-    GuardedOpen(f, name, OpenMode::ReadWrite);
+void OpenDrawingFile(DrawingFile& f, std::string_view name, FileQuestions& ask) {
+    GuardedOpen(f, name, OpenMode::ReadWrite, ask);
 }
 
-void CreateDrawingFile(DrawingFile& f, std::string_view name) {
-    GuardedOpen(f, name, OpenMode::Replace);
+void CreateDrawingFile(DrawingFile& f, std::string_view name, FileQuestions& ask) {
+    GuardedOpen(f, name, OpenMode::Replace, ask);
 }
 
-void OpenFileForReading(DrawingFile& f, std::string_view name) {
-    GuardedOpen(f, name, OpenMode::Read);
+void OpenFileForReading(DrawingFile& f, std::string_view name, FileQuestions& ask) {
+    GuardedOpen(f, name, OpenMode::Read, ask);
 }
 
-void CloseDrawingFile(DrawingFile& f) {
+void CloseDrawingFile(DrawingFile& f, FileQuestions& ask) {
     IoCode() = f.file.Close();
-    CheckDiskError(kCloseObject);
+    CheckDiskError(kCloseObject, ask);
 }
 
-void RetryFileOperation(const std::function<int()>& operation) {
-    do {
-        IoCode() = operation();
-        IoOk() = IoCode() == 0;
-    } while (RetryDecision());
+void RetryFileOperation(const std::function<int()>& operation, FileQuestions& ask) {
+    RetryFileOperationOn(operation, {}, ask);
 }
 
 OpenFailure ClassifyOpenFailure(int code) {
@@ -193,63 +170,18 @@ OpenFailure ClassifyOpenFailure(int code) {
     }
 }
 
-bool RetryDecision() {
-    if (IoOk()) return false;
-    switch (ClassifyOpenFailure(IoCode())) {
-        case OpenFailure::Missing:
-            return false;
-        case OpenFailure::Retryable:
-            AskRetry();
-            return true;
-        case OpenFailure::DiskError:
-            break;
+int RetryOpen(const std::function<int()>& operation, FileQuestions& ask) {
+    for (;;) {
+        const int code = operation();
+        if (code == 0 || ClassifyOpenFailure(code) != OpenFailure::Retryable) return code;
+        if (ask.AbortAfterOpenError(code)) return code;
     }
-    CheckDiskError(kNoObject);  // reports and ends the program
-    return false;
-}
-
-void ClearStatusLine() {
-    TheScreen().GotoXY(1, ScreenRows);
-    TheScreen().ClearToEol();
-    Beep();
-}
-
-void AskRetry() {
-    if (State().unattended) CheckDiskError(kNoObject);  // answered "J": ends the program
-    Screen& s = TheScreen();
-    uint8_t answer = 0;
-    {
-        // The status line is row 25 of the screen; a job with a smaller text window gets
-        // its window and cursor back afterwards.
-        std::optional<CursorGuard> jobWindow;
-        if (s.TextWindow() != ScreenRect{}) {
-            jobWindow.emplace();
-            s.SetTextWindow(ScreenRect{});
-        }
-        ClearStatusLine();
-        s.GotoXY(1, ScreenRows);
-        WriteDosErrorText(IoCode());
-        answer = AskKey(Cp("  Abbruch (J/N) ?"), KeySet{key::Esc, 'J', 'N'});
-    }
-    if (answer == 'J') CheckDiskError(kNoObject);
 }
 
 void RunTimeIoError(int code, std::string_view where) {
     State().runTimeError = code;
     State().runTimeWhere = where.empty() ? std::string() : PathOnDisk(where);
     EndProgram(ExitStatusOf(code));
-}
-
-void SetUnattended(bool unattended) {
-    State().unattended = unattended;
-}
-
-std::string DiskErrorReport() {
-    const ErrorState& st = State();
-    if (st.diskError == 0) return {};
-    std::string line = Cp("Schwerer Disk-IO/Fehler : ") + DosErrorText(st.diskError);
-    if (!st.diskErrorWhere.empty()) line += " bei " + st.diskErrorWhere;
-    return line;
 }
 
 int RunTimeErrorCode() {

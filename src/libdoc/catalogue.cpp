@@ -12,8 +12,8 @@
 #include "geom/geometry.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/numbers.h"
+#include "platform/paths.h"
 
 namespace hp {
 namespace {
@@ -196,6 +196,12 @@ Go CatalogueQuestions::ReplaceSheet(const SheetTarget&) {
 void CatalogueQuestions::SheetNotCreated(const SheetTarget&) {}
 void CatalogueQuestions::MacroStarted(std::string_view) {}
 void CatalogueQuestions::WriteFailed(const SheetTarget&) {}
+bool CatalogueQuestions::AbortAfterOpenError(int) {
+    return true;
+}
+int CatalogueQuestions::ReportDiskError(const DiskError&) {
+    return 1;
+}
 
 std::vector<std::string> ReadLibraryNames(std::string_view libraryDir,
                                           CatalogueQuestions& questions) {
@@ -242,14 +248,14 @@ SheetResult WriteCatalogueSheet(const SheetJob& job, const SheetTarget& sheet, i
 
     // Opened for reading only, so that a write-protected sheet is asked about too.
     DrawingFile probe;
-    OpenFileForReading(probe, sheet.path);
+    OpenFileForReading(probe, sheet.path, job.questions);
     if (IoOk()) {
         const Go replace = job.questions.ReplaceSheet(sheet);
-        CloseDrawingFile(probe);
+        CloseDrawingFile(probe, job.questions);
         if (replace == Go::Stop) return {.stop = CatalogueEnd::SheetKept};
     }
     DrawingFile file;
-    CreateDrawingFile(file, sheet.path);
+    CreateDrawingFile(file, sheet.path, job.questions);
     if (!IoOk()) {
         job.questions.SheetNotCreated(sheet);
         return {.stop = CatalogueEnd::SheetNotCreated};
@@ -268,7 +274,8 @@ SheetResult WriteCatalogueSheet(const SheetJob& job, const SheetTarget& sheet, i
         ExtentsBox box;
         // Reading the macro must not disturb the sheet's write status.
         const IoStatus writing = Io();
-        const bool measured = MacroExtents(JoinPath(job.request.libraryDir, name), unitLength, box);
+        const bool measured =
+            MacroExtents(JoinPath(job.request.libraryDir, name), unitLength, box, job.questions);
         Io() = writing;
         if (!measured) continue;  // the cell stays empty
         WriteCell(file, l, job.request.maxMagnification, name, unitLength, box, cx, cy);
@@ -280,7 +287,7 @@ SheetResult WriteCatalogueSheet(const SheetJob& job, const SheetTarget& sheet, i
         job.questions.WriteFailed(sheet);
         return {.stop = CatalogueEnd::WriteFailed};
     }
-    FinishNewDrawingFile(file);  // a failing close ends the program with its report
+    FinishNewDrawingFile(file, job.questions);  // a failing close ends the program with its report
     return result;
 }
 

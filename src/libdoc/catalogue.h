@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawing/macro_extents.h"
+#include "frame/file_questions.h"
 
 namespace hp {
 
@@ -57,8 +58,10 @@ struct CatalogueResult {
 };
 
 // What the work asks and tells. The base answers with the proposals (the requested
-// format, replace every sheet) and shows nothing: scripted runs override what they need.
-class CatalogueQuestions {
+// format, replace every sheet, an open error stops, a disk error ends with status 1) and
+// shows nothing: scripted runs override what they need. The file questions are those of
+// the sheets' and the macros' opens.
+class CatalogueQuestions : public FileQuestions {
   public:
     virtual ~CatalogueQuestions() = default;
     // The sheet format, proposed as requested: 4, 3 or 2; Stop (or another number) ends
@@ -74,6 +77,8 @@ class CatalogueQuestions {
     virtual void SheetNotCreated(const SheetTarget& sheet);  // the run ends
     virtual void MacroStarted(std::string_view macroFile);
     virtual void WriteFailed(const SheetTarget& sheet);  // the sheet is not kept; the run ends
+    bool AbortAfterOpenError(int code) override;
+    int ReportDiskError(const DiskError& error) override;
 };
 
 // The settings of the command line, for the runs of this program.

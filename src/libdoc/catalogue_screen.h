@@ -1,6 +1,7 @@
 #pragma once
 // The screen dialog of the library documentation: the job's window, the format menu, the
 // progress lines and the message boxes.
+#include "frame/frame_screen.h"
 #include "libdoc/catalogue.h"
 #include "tui/window.h"
 
@@ -25,6 +26,9 @@ class ScreenCatalogueQuestions : public CatalogueQuestions {
     void SheetNotCreated(const SheetTarget& sheet) override;
     void MacroStarted(std::string_view macroFile) override;
     void WriteFailed(const SheetTarget& sheet) override;
+    // The file questions as the screen asks them.
+    bool AbortAfterOpenError(int code) override { return AskAbortOnStatusLine(code); }
+    int ReportDiskError(const DiskError& error) override { return ShowDiskErrorReport(error); }
 
     // The end of a run that found macros: the sheets kept and the macros placed on them,
     // then a key; after a run that kept no sheet only a pause.

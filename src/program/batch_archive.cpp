@@ -54,8 +54,9 @@ OverwriteAnswer AskOnTerminal(const std::string& target) {
 
 class CommandLineArchiveQuestions final : public ArchiveProposals {
   public:
-    CommandLineArchiveQuestions(ReplacePolicy policy, std::string drawingName)
-        : policy_(policy), drawingName_(std::move(drawingName)) {}
+    CommandLineArchiveQuestions(ReplacePolicy policy, std::string drawingName,
+                                UnattendedFileQuestions& files)
+        : policy_(policy), drawingName_(std::move(drawingName)), files_(files) {}
 
     // The answers' own reasons to stop (CP437): a target directory that cannot be made,
     // an existing target without a policy (a usage error).
@@ -119,6 +120,10 @@ class CommandLineArchiveQuestions final : public ArchiveProposals {
     }
     void Finished(int copied) override { ProgressLine(CopiedText(copied)); }
 
+    // The run's file answers: an open error stops, a disk error is recorded.
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
+
   private:
     // False (and the refusal) when the target exists.
     bool Refuse(const std::string& target) {
@@ -130,12 +135,13 @@ class CommandLineArchiveQuestions final : public ArchiveProposals {
 
     ReplacePolicy policy_;
     std::string drawingName_;
+    UnattendedFileQuestions& files_;
     bool failedBefore_ = false;
 };
 
 }  // namespace
 
-int RunArchive(const std::vector<std::string>& argv) {
+int RunArchive(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--replace", true}, {"--library", true}}, 2, 3);
     const ReplacePolicy policy = PolicyOf(args);
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
@@ -151,7 +157,7 @@ int RunArchive(const std::vector<std::string>& argv) {
     request.libraryDir = library.empty() ? LibraryDir() : library;
     request.targets.drawing = target;
     request.targets.library = libraryTarget;  // empty: beside the drawing's files
-    CommandLineArchiveQuestions questions(policy, drawing.name);
+    CommandLineArchiveQuestions questions(policy, drawing.name, files);
     const ArchiveResult result = hp::RunArchive(request, questions);
     switch (result.outcome) {
         case ArchiveOutcome::Copied:

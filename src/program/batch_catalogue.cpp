@@ -31,7 +31,8 @@ int FormatOption(const Arguments& args) {
 // replaced only with --force; progress on stderr.
 class CommandLineCatalogueQuestions : public CatalogueQuestions {
   public:
-    explicit CommandLineCatalogueQuestions(bool force) : force_(force) {}
+    CommandLineCatalogueQuestions(bool force, UnattendedFileQuestions& files)
+        : force_(force), files_(files) {}
 
     void FormatChosen(const SheetFormat& f, const SheetLayout&) override {
         ProgressLine(std::string(catalogue_text::FormatPrefix) + std::to_string(f.number));
@@ -45,13 +46,18 @@ class CommandLineCatalogueQuestions : public CatalogueQuestions {
     Go ReplaceSheet(const SheetTarget&) override { return force_ ? Go::On : Go::Stop; }
     void MacroStarted(std::string_view) override { ProgressDot(); }
 
+    // The run's file answers: an open error stops, a disk error is recorded.
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
+
   private:
     bool force_;
+    UnattendedFileQuestions& files_;
 };
 
 }  // namespace
 
-int RunCatalogue(const std::vector<std::string>& argv) {
+int RunCatalogue(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--format", true}, {"--scale", true}}, 0, 1);
     std::optional<double> scale;
     if (args.Has("--scale")) {
@@ -74,7 +80,7 @@ int RunCatalogue(const std::vector<std::string>& argv) {
             if (FileExistsAt(path)) UsageError(OutputExists(path));
         }
     }
-    CommandLineCatalogueQuestions questions(args.Has("--force"));
+    CommandLineCatalogueQuestions questions(args.Has("--force"), files);
     const CatalogueResult result = hp::RunCatalogue(request, questions);
     switch (result.end) {
         case CatalogueEnd::FormatCancelled:

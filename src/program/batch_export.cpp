@@ -19,12 +19,19 @@ namespace {
 // without it. What is left to say are the progress lines.
 class CommandLineExportQuestions final : public ExportProposals {
   public:
+    explicit CommandLineExportQuestions(UnattendedFileQuestions& files) : files_(files) {}
     bool ConfirmOverwrite(const std::string&) override { return false; }
     void Progress(ExportStep step) override { ProgressLine(StepText(step)); }
     void ProgressDot() override { batch::ProgressDot(); }
     void Finished(bool aborted) override {
         if (!aborted) ProgressLine(ConvertedText);
     }
+    // The run's file answers: an open error stops, a disk error is recorded.
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
+
+  private:
+    UnattendedFileQuestions& files_;
 };
 
 // Why the export did not write its file (CP437); a usage error where the command line
@@ -58,7 +65,7 @@ class CommandLineExportQuestions final : public ExportProposals {
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& argv) {
+int RunExport(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--library", true}}, 1, 2);
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
     // The output path as given; without one, the drawing's name as the export window
@@ -76,7 +83,7 @@ int RunExport(const std::vector<std::string>& argv) {
     request.libraryDir = library.empty() ? LibraryDir() : library;
     request.target = target;
     request.replaceExisting = args.Has("--force");
-    CommandLineExportQuestions questions;
+    CommandLineExportQuestions questions(files);
     const ExportResult result = hp::RunExport(request, questions);
     if (result.outcome == ExportOutcome::Written) return BatchOk;
     ExportFailed(result, drawing.name);

@@ -59,8 +59,8 @@ std::vector<LayerChoice> ParseLayerChoices(const Arguments& args) {
 class CommandLineImportQuestions final : public ProposalAnswers {
   public:
     CommandLineImportQuestions(const Arguments& args, std::vector<LayerChoice> layers,
-                               std::optional<double> unit)
-        : args_(args), layers_(std::move(layers)), unit_(unit) {}
+                               std::optional<double> unit, UnattendedFileQuestions& files)
+        : args_(args), layers_(std::move(layers)), unit_(unit), files_(files) {}
 
     // Why the import did not end well (CP437), and whether that is a usage error.
     std::string failure;
@@ -118,7 +118,7 @@ class CommandLineImportQuestions final : public ProposalAnswers {
         failure = "Pfad " + std::string(dir) + " kann nicht angelegt werden";
     }
     // Access denied, write protection, drive not ready: no one to wait for.
-    bool AskAbortAfterOpenError(int code) override {
+    bool AbortAfterOpenError(int code) override {
         failure = GenerationErrorText(code);
         return true;
     }
@@ -148,6 +148,9 @@ class CommandLineImportQuestions final : public ProposalAnswers {
         failure = m;
     }
 
+    // A disk error is recorded for the run's end message.
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
+
   private:
     // A question whose answer the command line does not give: the import stops before it
     // writes anything more.
@@ -162,6 +165,7 @@ class CommandLineImportQuestions final : public ProposalAnswers {
     const Arguments& args_;
     std::vector<LayerChoice> layers_;
     std::optional<double> unit_;
+    UnattendedFileQuestions& files_;
     std::string unitRefusal_;    // the unit given is out of the proposal's range
     bool layersMapped_ = false;  // the file's LAYER table was met
 };
@@ -174,7 +178,7 @@ std::string WithExtension(std::string path) {
 
 }  // namespace
 
-int RunImport(const std::vector<std::string>& argv) {
+int RunImport(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(
         argv, {{"--layer", true}, {"--explode", false}, {"--unit", true}, {"--normalise", false}},
         1, 2);
@@ -191,7 +195,7 @@ int RunImport(const std::vector<std::string>& argv) {
     StartInstallation(args);
     if (!FileExistsAt(dxf)) Fail(Cp("Datei nicht gefunden: ") + dxf);
 
-    CommandLineImportQuestions questions(args, std::move(layers), unit);
+    CommandLineImportQuestions questions(args, std::move(layers), unit, files);
     // The import reads drawing headers over the installation record's templates.
     const InstallInfoGuard keepInstallInfo;
     ImportResult result;
@@ -199,7 +203,7 @@ int RunImport(const std::vector<std::string>& argv) {
         result = hp::RunImport(ImportRequest{dxf, drawing, nullptr}, questions);
     } catch (const ProgramEnd&) {
         // A write error ends the import as the program's end; its text was the last line.
-        if (FatalErrorCode() == 0 && DiskErrorReport().empty() && RunTimeErrorCode() == 0)
+        if (FatalErrorCode() == 0 && files.DiskErrorLine().empty() && RunTimeErrorCode() == 0)
             Fail(questions.failure.empty() ? questions.lastLine : questions.failure);
         throw;
     }

@@ -32,15 +32,19 @@ void Warn(std::string_view cp437Message) {
 // says so); the drawing's name is shown before it is drawn.
 class BatchSvgQuestions final : public SvgQuestions {
   public:
-    explicit BatchSvgQuestions(std::string drawingName) : drawingName_(std::move(drawingName)) {}
+    BatchSvgQuestions(std::string drawingName, UnattendedFileQuestions& files)
+        : drawingName_(std::move(drawingName)), files_(files) {}
     bool ConfirmReplace(const std::string&) override { return false; }
     void BeforeDrawing(const SvgRequest&) override { ProgressLine("Zeichnung " + drawingName_); }
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
 
   private:
     std::string drawingName_;
+    UnattendedFileQuestions& files_;
 };
 
-int RunDrawingPicture(const Arguments& args) {
+int RunDrawingPicture(const Arguments& args, UnattendedFileQuestions& files) {
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
     const std::string target = args.positional.size() > 1
                                    ? ProgramPathOf(args.positional[1])
@@ -53,7 +57,7 @@ int RunDrawingPicture(const Arguments& args) {
     request.title = drawing.name;
     request.replaceExisting = args.Has("--force");
 
-    BatchSvgQuestions questions(drawing.name);
+    BatchSvgQuestions questions(drawing.name, files);
     const SvgResult result = RunSvg(request, questions);
     for (const std::string& macro : result.missingMacros)
         Warn("Datei " + macro + " nicht gefunden, ohne sie gezeichnet");
@@ -76,7 +80,7 @@ int RunDrawingPicture(const Arguments& args) {
     Fail("Datei kann nicht erzeugt werden: " + target);
 }
 
-int RunLibraryPage(const Arguments& args) {
+int RunLibraryPage(const Arguments& args, UnattendedFileQuestions& files) {
     const bool withDir = args.positional.size() > 1;
     const std::string named = withDir ? ProgramPathOf(args.positional[0]) : "";
     const std::string outDir = ProgramPathOf(args.positional.back());
@@ -92,7 +96,7 @@ int RunLibraryPage(const Arguments& args) {
     CatalogueQuestions silent;  // the listing tells nothing
     const LibraryPageRequest request{library, ReadLibraryNames(library, silent), LibDoc().layout,
                                      LibDoc().maxMagnification};
-    const LibraryPageReport report = WriteLibraryPage(request, outDir, [] { ProgressDot(); });
+    const LibraryPageReport report = WriteLibraryPage(request, outDir, files, [] { ProgressDot(); });
     if (report.ioCode != 0) Fail("Datei kann nicht erzeugt werden: " + report.file);
     for (const LibraryEntry& e : report.entries) {
         if (!e.problem.empty()) Warn(e.name + ": " + e.problem + ", Platzhalter gezeichnet");
@@ -102,9 +106,9 @@ int RunLibraryPage(const Arguments& args) {
 
 }  // namespace
 
-int RunSvg(const std::vector<std::string>& argv) {
+int RunSvg(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--library", false}}, 1, 2);
-    return args.Has("--library") ? RunLibraryPage(args) : RunDrawingPicture(args);
+    return args.Has("--library") ? RunLibraryPage(args, files) : RunDrawingPicture(args, files);
 }
 
 }  // namespace hp::batch

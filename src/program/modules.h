@@ -81,8 +81,10 @@ inline void ResetThroughTui() {
     ResetPlatformModules();
     ResetTuiModules();
 }
+// The frame stands on platform and geom; the tests of a screen part reset the user
+// interface as well (ResetTuiModules).
 inline void ResetThroughFrame() {
-    ResetThroughTui();
+    ResetPlatformModules();
     ResetGeomModules();
     ResetFrameModules();
 }

@@ -29,10 +29,11 @@ std::string Millimetres(double v) {
 }
 
 // What the catalogue would print for the macro: its size and scale label.
-void Measure(const LibraryPageRequest& request, std::string_view path, LibraryEntry& entry) {
+void Measure(const LibraryPageRequest& request, std::string_view path, LibraryEntry& entry,
+             FileQuestions& ask) {
     double unitLength = 0;
     ExtentsBox box;
-    if (!MacroExtents(path, unitLength, box) || box.Empty()) return;
+    if (!MacroExtents(path, unitLength, box, ask) || box.Empty()) return;
     const CellScale scale = ScaleForCell(unitLength, box, request.layout, request.maxMagnification);
     const double u = scale.undefined ? 0.1 : unitLength;
     entry.measured = true;
@@ -114,7 +115,7 @@ std::string LibraryPageHtml(std::string_view libraryDir, const std::vector<Libra
 }
 
 LibraryPageReport WriteLibraryPage(const LibraryPageRequest& request, std::string_view outDir,
-                                   const std::function<void()>& progress) {
+                                   FileQuestions& ask, const std::function<void()>& progress) {
     LibraryPageReport report;
     for (const std::string& file : request.macroFiles) {
         LibraryEntry entry;
@@ -123,7 +124,8 @@ LibraryPageReport WriteLibraryPage(const LibraryPageRequest& request, std::strin
         const std::string picturePath = JoinPath(outDir, entry.picture);
         const std::string macroPath = JoinPath(request.libraryDir, file);
         const SvgResult drawn =
-            DrawingToSvg(macroPath, picturePath, entry.name, request.libraryDir, ThumbnailHairline);
+            DrawingToSvg(macroPath, picturePath, entry.name, request.libraryDir, ask,
+                         ThumbnailHairline);
         int code = drawn.ioCode;
         if (drawn.outcome != SvgOutcome::Written && drawn.outcome != SvgOutcome::NotWritten) {
             entry.problem = ProblemOf(drawn.outcome);
@@ -134,7 +136,7 @@ LibraryPageReport WriteLibraryPage(const LibraryPageRequest& request, std::strin
             report.file = picturePath;
             return report;
         }
-        Measure(request, macroPath, entry);
+        Measure(request, macroPath, entry, ask);
         report.entries.push_back(std::move(entry));
         if (progress) progress();
     }

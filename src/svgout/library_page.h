@@ -48,8 +48,8 @@ std::string LibraryPageHtml(std::string_view libraryDir, const std::vector<Libra
 
 // Writes the pictures of the request's macros and index.html into outDir, which must
 // exist. A macro that cannot be drawn gets a placeholder picture with its name and the
-// reason. progress is called after each macro.
+// reason. progress is called after each macro; the opens ask ask.
 LibraryPageReport WriteLibraryPage(const LibraryPageRequest& request, std::string_view outDir,
-                                   const std::function<void()>& progress);
+                                   FileQuestions& ask, const std::function<void()>& progress);
 
 }  // namespace hp

@@ -677,7 +677,8 @@ bool ReferencedMacros(DrawingFile& drawing, std::vector<std::string>& names) {
 }  // namespace
 
 SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title, std::string_view libraryDir, double hairline) {
+                       std::string_view title, std::string_view libraryDir, FileQuestions& ask,
+                       double hairline) {
     SvgResult report;
     SvgPicture picture;
     {
@@ -685,13 +686,13 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
         // is put back at the end.
         InstallInfoGuard keepInstallInfo;
         DrawingFile drawing;
-        OpenFileForReading(drawing, drawingPath);
+        OpenFileForReading(drawing, drawingPath, ask);
         if (!IoOk()) {
             report.outcome = SvgOutcome::DrawingMissing;
             return report;
         }
         if (!ReadHeader(drawing)) {
-            CloseDrawingFile(drawing);
+            CloseDrawingFile(drawing, ask);
             report.outcome = SvgOutcome::HeaderUnreadable;
             return report;
         }
@@ -700,13 +701,13 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
         bool complete = ReferencedMacros(drawing, macros);
         if (complete) report.ioCode = picture.Open(outPath, title, hairline);
         if (!complete || report.ioCode != 0) {
-            CloseDrawingFile(drawing);
+            CloseDrawingFile(drawing, ask);
             report.outcome = complete ? SvgOutcome::NotWritten : SvgOutcome::ReadError;
             return report;
         }
         for (const std::string& name : macros) {
             DrawingFile macro;
-            if (!OpenLibraryMacro(macro, libraryDir, name)) {
+            if (!OpenLibraryMacro(macro, libraryDir, name, ask)) {
                 report.missingMacros.push_back(name);
                 continue;
             }
@@ -721,7 +722,7 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                 },
                 MacroRefs::Skip);
             writer.Finish();
-            CloseDrawingFile(macro);
+            CloseDrawingFile(macro, ask);
             picture.EndSymbol();
         }
         ElementSequenceWriter writer(context, picture);
@@ -731,7 +732,7 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
             return true;
         });
         writer.Finish();
-        CloseDrawingFile(drawing);
+        CloseDrawingFile(drawing, ask);
         if (!complete) {
             picture.Discard();
             report.outcome = SvgOutcome::ReadError;
@@ -756,7 +757,8 @@ SvgResult RunSvg(const SvgRequest& request, SvgQuestions& questions) {
         return result;
     }
     questions.BeforeDrawing(request);
-    return DrawingToSvg(request.drawingPath, request.outputPath, request.title, request.libraryDir);
+    return DrawingToSvg(request.drawingPath, request.outputPath, request.title, request.libraryDir,
+                        questions);
 }
 
 }  // namespace hp

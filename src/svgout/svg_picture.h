@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dxf/entity_output.h"
+#include "frame/file_questions.h"
 #include "platform/files.h"
 
 namespace hp {
@@ -160,7 +161,7 @@ struct SvgResult {
 // that cannot be read is left out and named in the result. The installation record is
 // the same afterwards.
 SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title, std::string_view libraryDir,
+                       std::string_view title, std::string_view libraryDir, FileQuestions& ask,
                        double hairline = DrawingHairline);
 
 // What a picture of a drawing is made of.
@@ -173,8 +174,9 @@ struct SvgRequest {
     bool replaceExisting = false;
 };
 
-// The questions of a picture, called only while RunSvg runs, in this order.
-class SvgQuestions {
+// The questions of a picture, called only while RunSvg runs, in this order; the opens
+// of the drawing and its macros ask the file questions.
+class SvgQuestions : public FileQuestions {
   public:
     virtual ~SvgQuestions() = default;
     // The picture file exists and the request does not replace it: true replaces it,
@@ -189,6 +191,8 @@ class SvgProposals : public SvgQuestions {
   public:
     bool ConfirmReplace(const std::string&) override { return true; }
     void BeforeDrawing(const SvgRequest&) override {}
+    bool AbortAfterOpenError(int) override { return true; }
+    int ReportDiskError(const DiskError&) override { return 1; }
 };
 
 // The job: the picture of the requested drawing, as DrawingToSvg draws it with lines

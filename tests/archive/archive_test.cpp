@@ -30,7 +30,7 @@ namespace hp::test {
 namespace {
 
 // The answers and the notes of a job without screen.
-class Recorder final : public ArchiveQuestions {
+class Recorder final : public ArchiveProposals {
   public:
     std::vector<CopyNote> notes;
     std::vector<std::string> started;
@@ -76,6 +76,7 @@ class ArchiveTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetThroughDrawing();
+        ResetTuiModules();
         ResetArchiveModules();
         vc = &UseVirtualConsole();
         vc->SetPaced(true);

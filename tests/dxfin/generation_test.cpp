@@ -42,7 +42,7 @@ class Answers final : public ProposalAnswers {
         return true;
     }
     void ReportLibraryDirFailed(std::string_view dir) override { failedDir = std::string(dir); }
-    bool AskAbortAfterOpenError(int code) override {
+    bool AbortAfterOpenError(int code) override {
         openErrors.push_back(code);
         return abortOnOpenError;
     }
@@ -216,9 +216,9 @@ TEST(GenerationScreen, OpenErrorAsksToAbort) {
     vc.Key('n');
     vc.Key('j');
     ScreenImportQuestions screen;
-    EXPECT_FALSE(screen.AskAbortAfterOpenError(150));
+    EXPECT_FALSE(screen.AbortAfterOpenError(150));
     EXPECT_NE(vc.Shots().back().Text().find("Schreibschutz Abbruch <J/N>"), std::string::npos);
-    EXPECT_TRUE(screen.AskAbortAfterOpenError(150));
+    EXPECT_TRUE(screen.AbortAfterOpenError(150));
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetThroughDrawing();
+        ResetTuiModules();
         ResetDxfExportModules();
         NewScript();
         InitMouse();

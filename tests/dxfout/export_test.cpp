@@ -88,11 +88,12 @@ class ExportTest : public test::DialogTest {
         const InstallInfo saved = TheInstallInfo();
         HeaderTemplate().SetUnitLength(0.1);
         DrawingFile f;
-        CreateDrawingFile(f, dir.File(relPath));
+        UnattendedFileQuestions files;
+        CreateDrawingFile(f, dir.File(relPath), files);
         ASSERT_TRUE(IoOk());
         WriteDrawingPrologue(f);
         for (const DrawingRecord& r : records) WriteRecord(f, r);
-        ASSERT_TRUE(FinishNewDrawingFile(f));
+        ASSERT_TRUE(FinishNewDrawingFile(f, files));
         TheInstallInfo() = saved;
     }
     void WriteDrawing(const std::vector<DrawingRecord>& records) {
@@ -637,6 +638,14 @@ class RecordedQuestions final : public ExportQuestions {
     }
     void TargetNotCreated(const std::string& name) override {
         events.push_back("not created " + name);
+    }
+    bool AbortAfterOpenError(int code) override {
+        events.push_back("open error " + std::to_string(code));
+        return true;
+    }
+    int ReportDiskError(const DiskError& error) override {
+        events.push_back("disk error " + std::to_string(error.code));
+        return 1;
     }
     void TargetAppeared(const std::string& name) override { events.push_back("appeared " + name); }
     void EditLayers(const LevelUsage& usage) override {

@@ -28,6 +28,7 @@ class CatalogueScreenTest : public ::testing::Test {
         vc_ = &UseVirtualConsole();
         vc_->SetPaced(true);  // each key after the prompt it answers
         ResetThroughDrawing();
+        ResetTuiModules();
         ResetLibraryDocumentationModules();
         d_.emplace();
     }
