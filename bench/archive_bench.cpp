@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "archive/archive_screen.h"  // ProposedTargets
 #include "drawing/drawing_file.h"
 #include "drawing/records.h"
 #include "frame/config.h"
@@ -51,30 +52,14 @@ int Setup(const std::filesystem::path& dir, int macros, size_t bytes) {
 }
 
 // The answers of a user who takes the proposal and replaces everything.
-class Unattended final : public ArchiveDialogs {
+class Unattended final : public ArchiveProposals {
   public:
-    int copied = -1;
-    int failures = 0;
     void NotEnoughMemory() override { std::fprintf(stderr, "not enough memory\n"); }
-    void Begin() override {}
-    void End() override {}
     void DrawingMissing(const std::string& name) override {
         std::fprintf(stderr, "no drawing %s\n", name.c_str());
     }
-    void ShowSources(const std::string&, const std::string&) override {}
-    void ShowMacroCount(size_t) override {}
-    bool AskTargets(ArchiveTargetPaths& targets, bool withLibrary) override {
-        return EnsureDirectory(targets.drawing) &&
-               (!withLibrary || EnsureDirectory(targets.library));
-    }
     void Cancelled() override { std::fprintf(stderr, "a target cannot be made\n"); }
-    void ShowSpace(const TargetSpace&, bool) override {}
-    bool ConfirmCopy() override { return true; }
     void NotEnoughSpace() override { std::fprintf(stderr, "not enough space\n"); }
-    void FileStarted(const std::string&, const std::string&) override {}
-    OverwriteAnswer AskOverwrite(const std::string&) override { return OverwriteAnswer::All; }
-    void FileNote(CopyNote note) override { failures += note == CopyNote::CopyFailed; }
-    void Finished(int n) override { copied = n; }
 };
 
 int Run(const std::string& dir, const std::string& target) {
@@ -83,10 +68,17 @@ int Run(const std::string& dir, const std::string& target) {
     cfg.drawingDir = Cp(dir) + "/ZEICHNG";
     cfg.libraryDir = Cp(dir) + "/MAKROS";
     cfg.commandLine = {Cp(target)};
+    ArchiveRequest request;
+    request.drawingDir = cfg.drawingDir;
+    request.drawingName = cfg.drawingName;
+    request.libraryDir = cfg.libraryDir;
+    request.targets = ProposedTargets(request);
     Unattended ui;
-    ArchiveDrawing(ui);
-    std::fprintf(stderr, "%d files copied, %d failed\n", ui.copied, ui.failures);
-    return ui.copied > 0 && ui.failures == 0 ? 0 : 1;
+    const ArchiveResult result = RunArchive(request, ui);
+    const int copied = result.outcome == ArchiveOutcome::Copied ? result.copied : -1;
+    const auto failures = static_cast<int>(result.failedSources.size());
+    std::fprintf(stderr, "%d files copied, %d failed\n", copied, failures);
+    return copied > 0 && failures == 0 ? 0 : 1;
 }
 
 }  // namespace

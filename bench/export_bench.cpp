@@ -1,6 +1,6 @@
 // Timed command: the DXF export of a generated drawing of 1,000,000 elements of every
-// kind, with 50 library macros. The export's questions are answered by a script (the
-// proposed name, replace an old file, no layer edits). Prints the time, the DXF
+// kind, with 50 library macros. The export's questions are answered with the proposals
+// (the proposed name, replace an old file, no layer edits). Prints the time, the DXF
 // throughput and the peak memory.
 //
 //   export_bench [elements] [path of PROLOG.DXF] [keep] [svg]
@@ -172,7 +172,8 @@ DrawingRecord MixedElement(long i, bool inMacro) {
 // Writes a drawing file of `count` generated elements through a small buffer.
 void WriteBld(const std::string& path, long count, bool macro) {
     DrawingFile f;
-    CreateDrawingFile(f, path);
+    UnattendedFileQuestions files;
+    CreateDrawingFile(f, path, files);
     if (!IoOk()) {
         std::fprintf(stderr, "cannot create %s\n", path.c_str());
         std::exit(1);
@@ -191,29 +192,15 @@ void WriteBld(const std::string& path, long count, bool macro) {
             chunk.clear();
         }
     }
-    CloseDrawingFile(f);
+    CloseDrawingFile(f, files);
 }
 
-// The answers of the benchmark: the proposed name, an old file is replaced.
-class ScriptedQuestions final : public ExportQuestions {
+// The answers of the benchmark: the proposed name, an old file is replaced; the dots are
+// counted.
+class CountedDots final : public ExportProposals {
   public:
     int dots = 0;
-    bool failed = false;
-    void DrawingMissing(const std::string&) override { failed = true; }
-    void HeaderUnreadable() override { failed = true; }
-    bool AskTargetName(std::string&) override { return std::exchange(asked_, true) == false; }
-    void TargetNameRefused() override {}
-    bool ConfirmOverwrite(const std::string&) override { return true; }
-    void TargetNotCreated(const std::string&) override { failed = true; }
-    void TargetAppeared(const std::string&) override { failed = true; }
-    void EditLayers(const LevelUsage&) override {}
-    void MacroMissing(const std::string&) override { failed = true; }
-    void Progress(ExportStep) override {}
     void ProgressDot() override { ++dots; }
-    void Finished(bool aborted) override { failed = failed || aborted; }
-
-  private:
-    bool asked_ = false;
 };
 
 long PeakKb() {
@@ -248,19 +235,20 @@ int main(int argc, char** argv) {
                                static_cast<uint8_t>(level + 1));
     for (int m = 0; m < MacroCount; ++m) WriteBld("MAKROS/" + MacroName(m) + ".BLD", 12, true);
     WriteBld("ZEICHNG/BENCH.BLD", elements, false);
-    DrawingDir() = "ZEICHNG";
-    DrawingName() = "BENCH";
-    LibraryDir() = "MAKROS";
+    ExportRequest request;
+    request.drawingDir = "ZEICHNG";
+    request.drawingName = "BENCH";
+    request.libraryDir = "MAKROS";
     InitDxfExport();
 
     UseVirtualConsole();  // nothing is shown; a stray question would end the run
-    ScriptedQuestions questions;
+    CountedDots questions;
     const long rssBefore = PeakKb();
 
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     try {
-        if (RunDxfExport(questions) != ExportResult::Written) status = 1;
+        if (RunExport(request, questions).outcome != ExportOutcome::Written) status = 1;
     } catch (const ProgramEnd& end) {
         status = end.status != 0 ? end.status : 1;
     }
@@ -288,7 +276,13 @@ int main(int argc, char** argv) {
         // The export's pages are written back first: the picture does not pay for them.
         ::sync();
         const auto svgStart = std::chrono::steady_clock::now();
-        const SvgReport report = DrawingToSvg("ZEICHNG/BENCH.BLD", "ZEICHNG/BENCH.svg", "BENCH");
+        SvgRequest picture;
+        picture.drawingPath = "ZEICHNG/BENCH.BLD";
+        picture.outputPath = "ZEICHNG/BENCH.svg";
+        picture.libraryDir = LibraryDir();  // as the installation names it
+        picture.title = "BENCH";
+        SvgProposals answers;
+        const SvgResult report = RunSvg(picture, answers);
         const double svgSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - svgStart).count();
         const double svgMb =

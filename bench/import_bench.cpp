@@ -284,12 +284,11 @@ void Generate(const char* path, long entities, bool modern) {
 class ScriptedAnswers final : public ProposalAnswers {
   public:
     void ReportLibraryDirFailed(std::string_view) override { failed = true; }
-    void ReportDrawingNotCreated() override { failed = true; }
+    void ReportDrawingNotCreated(std::string_view) override { failed = true; }
     void LineError(std::string_view message) override {
         std::fprintf(stderr, "%s\n", Cp437ToUtf8(message).c_str());
         failed = true;
     }
-    void ImportCancelled() override { failed = true; }
     bool failed = false;
 };
 
@@ -324,18 +323,16 @@ int Run(const std::filesystem::path& dxf, bool keep) {
     UseVirtualConsole();
 
     ScriptedAnswers answers;
-    SetImportQuestions(&answers);
     const long rssBefore = PeakKb();
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     try {
-        ImportDxfFile(source.string());
+        RunImport(ImportRequest{source.string(), "", nullptr}, answers);
     } catch (const ProgramEnd& end) {
         status = end.status == 0 ? 1 : end.status;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    SetImportQuestions(nullptr);
 
     std::error_code ec;
     const double mb = static_cast<double>(std::filesystem::file_size(source, ec)) / 1e6;

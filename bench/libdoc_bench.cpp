@@ -1,10 +1,11 @@
 // Timed command: the catalogue of a generated library of 500 macros (40 elements each:
-// lines, circles, arcs, rectangles, texts, dimensions) on DIN A4, 20 sheets, with a
-// dialog that answers every question itself and shows nothing.
+// lines, circles, arcs, rectangles, texts, dimensions) on DIN A4, 20 sheets, every
+// question answered with its proposal and nothing shown.
 //
 //   libdoc_bench make DIR   writes DIR/LIB (the macros) and DIR/SHEETS
 //   libdoc_bench run DIR    writes the sheets into DIR/SHEETS, prints the time
-// For farm-bench: make once, then time "libdoc_bench run DIR".
+// scripts/bench.sh builds it and runs both steps; to time it alone, make once, then run
+// "libdoc_bench run DIR" as often as needed (it prints its own time).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -87,30 +88,14 @@ int Make(const std::string& dir) {
 }
 
 int Run(const std::string& dir) {
-    LibraryDir() = dir + "/LIB";
-    DrawingDir() = dir + "/SHEETS";
-    CatalogueDialog d;
-    d.chooseFormat = [] { return 4; };
-    d.formatChosen = [](const SheetFormat&, const SheetLayout&) {};
-    d.readingLibrary = [](std::string_view) {};
-    d.sortingNames = [] {};
-    d.libraryEmpty = [] {};
-    d.sheetStarted = [](std::string_view) {};
-    d.replaceSheet = [](std::string_view) { return true; };
-    d.sheetNotCreated = [](std::string_view) {};
-    d.macroStarted = [](std::string_view) {};
-    d.writeFailed = [] {};
-    int sheets = 0, macros = 0;
-    d.finished = [&](int s, int m) {
-        sheets = s;
-        macros = m;
-    };
+    CatalogueQuestions proposals;  // A4, every sheet replaced, nothing shown
+    const CatalogueRequest request{dir + "/LIB", dir + "/SHEETS", 4, DefaultMaxMagnification};
     const auto start = std::chrono::steady_clock::now();
-    WriteLibraryCatalogue(d);
+    const CatalogueResult result = RunCatalogue(request, proposals);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d sheets, %d macros in %.3f s\n", sheets, macros, seconds);
-    return sheets == 20 && macros == MacroCount ? 0 : 1;
+    std::printf("%d sheets, %d macros in %.3f s\n", result.sheets, result.macros, seconds);
+    return result.sheets == 20 && result.macros == MacroCount ? 0 : 1;
 }
 
 }  // namespace

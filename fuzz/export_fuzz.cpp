@@ -19,25 +19,6 @@ namespace {
 
 using hp::fuzz::Scratch;
 
-class ScriptedQuestions final : public hp::ExportQuestions {
-  public:
-    void DrawingMissing(const std::string&) override {}
-    void HeaderUnreadable() override {}
-    bool AskTargetName(std::string&) override { return !asked_++; }
-    void TargetNameRefused() override {}
-    bool ConfirmOverwrite(const std::string&) override { return true; }
-    void TargetNotCreated(const std::string&) override {}
-    void TargetAppeared(const std::string&) override {}
-    void EditLayers(const hp::LevelUsage&) override {}
-    void MacroMissing(const std::string&) override {}
-    void Progress(hp::ExportStep) override {}
-    void ProgressDot() override {}
-    void Finished(bool) override {}
-
-  private:
-    int asked_ = 0;
-};
-
 // Every byte below 32 of the file is a CR of a CR LF, a LF, or the Ctrl-Z at its end.
 void CheckDxfBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hp::StartUp({});
         hp::TheDrawingSelection().SetDrawingName("HAUS");
         hp::RefreshWorkingCopies();
-        ScriptedQuestions questions;
-        hp::RunDxfExport(questions);
+        hp::ExportRequest request;
+        request.drawingDir = hp::DrawingDir();
+        request.drawingName = hp::DrawingName();
+        request.libraryDir = hp::LibraryDir();
+        hp::ExportProposals questions;
+        hp::RunExport(request, questions);
     });
     CheckDxfBytes(Scratch::Get().File("ZEICHNG/HAUS.DXF"));
     return 0;

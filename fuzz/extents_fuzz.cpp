@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "drawing/macro_extents.h"
 #include "fuzz_support.h"
-#include "libdoc/extents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hp::fuzz::FreshRun();
@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hp::fuzz::RunGuarded([] {
         double unitLength = 0;
         hp::ExtentsBox box;
-        if (!hp::MacroExtents("M.BLD", unitLength, box)) return;
+        hp::UnattendedFileQuestions files;
+        if (!hp::MacroExtents(hp::fuzz::Scratch::Get().File("M.BLD"), unitLength, box, files))
+            return;
         if (std::isnan(box.xmin) || std::isnan(box.xmax) || std::isnan(box.ymin) ||
             std::isnan(box.ymax))
             std::abort();

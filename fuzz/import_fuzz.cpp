@@ -11,8 +11,10 @@
 #include <string_view>
 
 #include "drawing/records.h"
+#include "dxfin/base_unit.h"
 #include "dxfin/import_job.h"
 #include "dxfin/proposal_answers.h"
+#include "frame/config.h"
 #include "fuzz_support.h"
 #include "program/start_up.h"
 
@@ -23,20 +25,16 @@ using hp::fuzz::Scratch;
 class ScriptedAnswers final : public hp::ProposalAnswers {
   public:
     explicit ScriptedAnswers(uint8_t script) : script_(script) {}
-    bool AskDxfFileName(std::string& name) override {
-        name = Scratch::Get().File("IN/FUZZ.DXF");
-        return true;
-    }
     bool AskExplodeBlocks() override { return (script_ & 1) != 0; }
     bool AskNormaliseMacroOrigins() override { return (script_ & 2) != 0; }
-    double AskBaseUnit(double proposal, double, double low, double high) override {
+    double AskBaseUnit(const hp::BaseUnitProposal& proposal) override {
         switch ((script_ >> 2) & 3) {
             case 1:
-                return low;
+                return proposal.low;
             case 2:
-                return high;
+                return proposal.high;
             default:
-                return proposal;
+                return proposal.unit;
         }
     }
 
@@ -70,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedAnswers answers(data[0]);
     hp::fuzz::RunGuarded([&answers] {
         hp::StartUp({});
-        hp::SetImportQuestions(&answers);
-        hp::RunDxfImport();
+        // The install record as the menu entry keeps it: the import writes its templates.
+        const hp::InstallInfo savedInfo = hp::TheInstallInfo();
+        hp::RunImport(hp::ImportRequest{Scratch::Get().File("IN/FUZZ.DXF"), "", nullptr}, answers);
+        hp::TheInstallInfo() = savedInfo;
     });
-    hp::SetImportQuestions(nullptr);
     CheckLeftovers();
     return 0;
 }

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Checks that no file of src/ includes from a level above its own.
+"""Checks that every file of src/ includes only from the folders its own folder may use.
 
-Levels, lowest first: platform < geom < tui < frame < drawing < the jobs (dxfout, dxfin,
-archive, libdoc) < svgout (pictures: drawn with the export's writers, labelled with the
-catalogue's scales) < program < src/main.cpp. A file may include from its own folder and
-from the levels below it; the jobs never include each other. tools/ and tests/ are free.
+Each folder has an explicit list of the folders below it that it may include from (its
+own folder always): platform and geom use nothing of ours; the user interface (tui)
+stands on platform; the frame on platform and geom, and on the user interface only from
+its screen part (*_screen.*); the drawing files on the frame; the DXF level (dxf) on the
+drawing files; the jobs on the levels below them, the DXF jobs on dxf as well, and the
+user interface only from their screen parts (*_screen.*); the pictures (svgout) on dxf
+and the drawing files like a job; the program on everything.
+A job never includes another job. tools/ and tests/ are free.
 
 Usage: check_includes.py [SRC_DIR]   (default: the src/ beside this script's folder)
-       check_includes.py --self-test (plants upward includes in a copy and expects them
-                                      to be found)
+       check_includes.py --self-test (plants forbidden includes in a copy and expects
+                                      them to be found)
 """
 import os
 import re
@@ -16,20 +20,26 @@ import shutil
 import sys
 import tempfile
 
-LEVELS = {
-    "platform": 0,
-    "geom": 1,
-    "tui": 2,
-    "frame": 3,
-    "drawing": 4,
-    "dxfout": 5,
-    "dxfin": 5,
-    "archive": 5,
-    "libdoc": 5,
-    "svgout": 6,
-    "program": 7,
+BELOW_JOBS = {"drawing", "frame", "geom", "platform"}
+ALLOWED = {
+    "platform": set(),
+    "geom": set(),
+    "tui": {"platform"},
+    "frame": {"platform", "geom"},
+    "drawing": {"frame", "geom", "platform"},
+    "dxf": BELOW_JOBS,
+    "dxfout": BELOW_JOBS | {"dxf"},
+    "dxfin": BELOW_JOBS | {"dxf"},
+    "archive": BELOW_JOBS,
+    "libdoc": BELOW_JOBS,
+    "svgout": BELOW_JOBS | {"dxf"},
 }
-TOP = 8  # files directly in src/ (main.cpp)
+JOBS = {"dxfout", "dxfin", "archive", "libdoc"}
+# The screen parts of the jobs and of the frame may use the user interface as well.
+SCREEN_ALLOWED = {"tui"}
+SCREEN_PARTS = JOBS | {"frame"}
+TOP_FOLDERS = {"program"}  # and the files directly in src/ (main.cpp): everything
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc")
 
@@ -39,9 +49,20 @@ def folder_of(rel_path):
     return parts[0] if len(parts) > 1 else None
 
 
+def may_include(rel, own, other):
+    """Whether the file rel of folder own (None: src/ itself) may include from other."""
+    if own is None or own in TOP_FOLDERS or other == own:
+        return True
+    if other in ALLOWED[own]:
+        return True
+    name = rel.rsplit("/", 1)[-1]
+    return own in SCREEN_PARTS and other in SCREEN_ALLOWED and "_screen." in name
+
+
 def check(src):
     """Returns the list of offending include lines as 'file:line: text (why)'."""
     problems = []
+    known = set(ALLOWED) | TOP_FOLDERS
     for root, _dirs, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith(SOURCE_ENDINGS):
@@ -49,10 +70,9 @@ def check(src):
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
             own = folder_of(rel)
-            if own is not None and own not in LEVELS:
-                problems.append(f"{rel}: folder {own}/ has no level")
+            if own is not None and own not in known:
+                problems.append(f"{rel}: folder {own}/ has no list of what it may include")
                 continue
-            own_level = LEVELS[own] if own else TOP
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
@@ -60,25 +80,32 @@ def check(src):
                         continue
                     target = m.group(1)
                     other = folder_of(target)
+                    if other is None or may_include(rel, own, other):
+                        continue
                     where = f"{rel}:{number}: {line.strip()}"
-                    if other is None or other == own:
-                        continue  # the same folder
-                    if other not in LEVELS:
-                        problems.append(f"{where} (no level: {other}/)")
-                    elif LEVELS[other] > own_level:
-                        problems.append(f"{where} (upward: {own or 'src'} includes {other})")
-                    elif LEVELS[other] == own_level:
-                        problems.append(f"{where} (the jobs never include each other)")
+                    if other not in known:
+                        problems.append(f"{where} (no such level: {other}/)")
+                    elif other in JOBS and own in JOBS | {"svgout"}:
+                        problems.append(f"{where} (a job never includes another job)")
+                    elif other == "tui" and own in JOBS:
+                        problems.append(f"{where} (the user interface only in *_screen files)")
+                    else:
+                        problems.append(f"{where} (not allowed: {own} includes {other})")
     return problems
 
 
 def self_test(src):
     """Plants offending includes in copies of src and expects each to be found."""
     plants = [
-        ("platform/planted.h", '#include "program/main_menu.h"\n', "upward"),
-        ("drawing/planted.cpp", '#include "dxfout/export.h"\n', "upward"),
-        ("dxfout/planted.cpp", '#include "archive/archive.h"\n', "each other"),
-        ("tui/planted.h", '  #  include "frame/config.h"\n', "upward"),
+        ("platform/planted.h", '#include "program/main_menu.h"\n', "not allowed"),
+        ("drawing/planted.cpp", '#include "dxfout/export.h"\n', "not allowed"),
+        ("dxfout/planted.cpp", '#include "archive/archive.h"\n', "another job"),
+        ("tui/planted.h", '  #  include "frame/config.h"\n', "not allowed"),
+        ("dxf/planted.cpp", '#include "dxfin/group_reader.h"\n', "not allowed"),
+        ("dxfout/export.cpp", '#include "tui/help.h"\n', "*_screen"),
+        ("dxfin/solid_fill.cpp", '#include "tui/window.h"\n', "*_screen"),
+        ("frame/errors.cpp", '#include "tui/keys.h"\n', "not allowed"),
+        ("svgout/planted.cpp", '#include "dxfin/group_reader.h"\n', "another job"),
     ]
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
@@ -89,15 +116,24 @@ def self_test(src):
             print("self-test: the unchanged tree has problems:\n  " + "\n  ".join(clean))
             failures += 1
         for rel, text, why in plants:
+            # A plant in an existing file goes above its own text, which comes back after.
             path = os.path.join(copy, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write("#pragma once\n" + text)
+            original = None
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as f:
+                    original = f.read()
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("#pragma once\n" + text + (original or ""))
             found = [p for p in check(copy) if p.startswith(rel + ":2:") and why in p]
             if not found:
                 print(f"self-test: the planted include in {rel} was not found")
                 failures += 1
-            os.remove(path)
+            if original is None:
+                os.remove(path)
+            else:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(original)
     print("self-test: " + ("failed" if failures else "the planted includes are found"))
     return 1 if failures else 0
 
@@ -112,9 +148,9 @@ def main(argv):
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} include(s) from a level above or beside their own")
+        print(f"{len(problems)} include(s) that their folder may not make")
         return 1
-    print("includes: every file includes from its own level or below")
+    print("includes: every file includes only what its folder may")
     return 0
 
 

@@ -3,13 +3,17 @@
 # given time on a working corpus seeded from fuzz/corpus/NAME. A finding is saved in
 # build-fuzz/crashes/NAME/ and makes the script fail; keep it in fuzz/regressions/NAME/
 # once fixed, so that the tests replay it.
-#   fuzz.sh [SECONDS] [TARGET...]    default: 60 seconds, every target one after another
-#   FUZZ_PARALLEL=1                  all targets at once
+#   fuzz.sh [SECONDS] [TARGET...]    default: 60 seconds, every target, all side by side,
+#                                    each for the time given
+#   FUZZ_PARALLEL=0                  one target after another
+#   HP_WERROR=1                      compiler warnings are errors
 #   FUZZ_MERGE=1                     afterwards, the minimised corpus replaces fuzz/corpus/NAME
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install_deps.sh fuzz
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHP_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ "${HP_WERROR:-0}" = "1" ]; then werror=ON; else werror=OFF; fi
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHP_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHP_WERROR=$werror >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
@@ -36,7 +40,7 @@ run_target() {
 }
 
 failed=0
-if [ "${FUZZ_PARALLEL:-0}" = "1" ]; then
+if [ "${FUZZ_PARALLEL:-1}" = "1" ]; then
     pids=""
     for t in $targets; do
         run_target "$t" &

@@ -9,20 +9,36 @@ if [ "${1:-test}" = "test" ]; then
     packages="$packages libbenchmark-dev python3-ezdxf tmux librsvg2-bin python3-matplotlib chromium"
 fi
 if [ "${1:-test}" = "fuzz" ]; then
-    packages="$packages clang libclang-rt-14-dev"
+    packages="$packages clang"
 fi
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-if ! command -v apt-get >/dev/null 2>&1; then
-    echo "missing packages:$missing (install them, then run again)" >&2
-    exit 1
-fi
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
+
+# Installs those of the packages given that are missing.
+install_missing() {
+    missing=""
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "missing packages:$missing (install them, then run again)" >&2
+        exit 1
+    fi
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -q
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y -q --no-install-recommends $missing
+}
+
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $missing
+install_missing $packages
+if [ "${1:-test}" = "fuzz" ]; then
+    # The sanitizer and libFuzzer runtime of the clang that is installed, whatever its version.
+    version=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+    if [ -z "$version" ]; then
+        echo "cannot tell the version of clang from: $(clang --version | head -n 1)" >&2
+        exit 1
+    fi
+    install_missing "libclang-rt-$version-dev"
+fi

@@ -5,24 +5,18 @@
 
 #include "drawing/drawing_file.h"
 #include "drawing/macro_names.h"
-#include "frame/config.h"
 #include "platform/ascii.h"
+#include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
-#include "tui/selectors.h"
 
 namespace hp {
 namespace {
 
 constexpr uint32_t MinClusterSize = 512;
 constexpr uint32_t MaxClusterSize = 8192;
-constexpr int FatalProgramPath = 12;
-
-std::string MacroFile(const std::string& name) {
-    return name + ".BLD";
-}
 
 // Allocation units that a file of size bytes takes: one more than whole units, also for
 // an exact multiple.
@@ -65,19 +59,20 @@ uint64_t MacroBytes(const FileSizes& files, uint32_t unit) {
     uint64_t units = 0;
     for (const std::string& name : Archive().usedMacroNames) {
         uint64_t size = 0;
-        if (IsPlainMacroName(name) && files.Find(MacroFile(name), size)) units += Units(size, unit);
+        if (IsPlainMacroName(name) && files.Find(MacroFileName(name), size))
+            units += Units(size, unit);
     }
     return units * unit;
 }
 
-// The drawing's files in DrawingDir: DrawingName with any extension, plain files only,
+// The drawing's files in its directory: its name with any extension, plain files only,
 // no backups (".BAK" in any letter case), the first MaxArchiveFiles in name order.
 // Returns their units in bytes.
-uint64_t TakeArchiveFiles(uint32_t unit) {
+uint64_t TakeArchiveFiles(const ArchiveRequest& request, uint32_t unit) {
     ArchiveState& s = Archive();
     s.archiveFiles.clear();
     std::vector<DirEntry> found;
-    ListDirectory(DrawingDir(), DrawingName() + ".*", found);
+    ListDirectory(request.drawingDir, request.drawingName + ".*", found);
     std::sort(found.begin(), found.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     uint64_t units = 0;
@@ -85,7 +80,7 @@ uint64_t TakeArchiveFiles(uint32_t unit) {
         if (s.archiveFiles.size() >= MaxArchiveFiles) break;
         if ((e.attr & AttrDirectory) != 0) continue;
         if (UpperCaseText(e.name).find(".BAK") != std::string::npos) continue;
-        if (!FileExistsAt(JoinPath(DrawingDir(), e.name))) continue;  // a pipe, a device
+        if (!FileExistsAt(JoinPath(request.drawingDir, e.name))) continue;  // a pipe, a device
         s.archiveFiles.push_back(e.name);
         units += Units(e.size, unit);
     }
@@ -106,7 +101,7 @@ bool SameDrive(const std::string& a, const std::string& b) {
     return DeviceOf(a, &da) == 0 && DeviceOf(b, &db) == 0 && da == db;
 }
 
-void Note(ArchiveDialogs& ui, int createResult) {
+void Note(ArchiveQuestions& ui, int createResult) {
     switch (createResult) {
         case 5:
             ui.FileNote(CopyNote::AccessDenied);
@@ -125,7 +120,7 @@ void Note(ArchiveDialogs& ui, int createResult) {
 // Whether the target is to be written, after the question where the policy asks it.
 // ok becomes false when the look at an existing target fails on closing. mayExist false:
 // the target is known to be missing.
-bool DecideCopy(const std::string& target, bool mayExist, bool& ok, ArchiveDialogs& ui) {
+bool DecideCopy(const std::string& target, bool mayExist, bool& ok, ArchiveQuestions& ui) {
     ArchiveState& s = Archive();
     if (!mayExist || (!s.askEachFile && s.replaceExisting)) return true;
     File probe;
@@ -171,7 +166,7 @@ void CollectUsedMacros(DrawingFile& file) {
         if (r.ElementType() != ElementType::MacroRef) return true;
         const std::string name = UpperCaseText(r.MacroName());
         if (std::find(names.begin(), names.end(), name) != names.end()) return true;
-        if (names.size() >= MaxUsedMacros) FatalError(FatalTooManyMacros);
+        if (names.size() >= MaxUsedMacros) FatalError(FatalCode::TooManyMacros);
         names.push_back(name);
         return true;
     });
@@ -183,27 +178,10 @@ std::string NormalisePath(std::string_view path) {
     return FullPath(UpperCaseText(path));
 }
 
-ArchiveTargetPaths ProposedTargets() {
-    ArchiveTargetPaths t;
-    std::string dir = ArchiveTargetArg();
-    if (dir != "/" && CanonicalDir(dir)) {
-        t.drawing = dir + "/";
-        t.library = JoinPath(t.drawing, DrawingName());
-    } else {
-        t.drawing = DrawingDir();
-        t.library = JoinPath(DrawingDir(), DrawingName());
-    }
-    t.drawing = NormalisePath(t.drawing);
-    t.library = NormalisePath(t.library);
-    return t;
-}
-
 bool EnsureDirectory(const std::string& path) {
-    std::string start;
-    if (GetCurrentDir(start) != 0) FatalError(FatalProgramPath);
-    const bool ok = ChangeDir(path) == 0 || MakeDirectory(path) == 0;
-    if (ChangeDir(start) != 0) FatalError(FatalProgramPath);
-    return ok;
+    DirectoryGuard back;
+    if (!back.Named()) FatalError(FatalCode::ProgramPath);
+    return back.Enter(path) || MakeDirectory(path) == 0;
 }
 
 uint32_t ClusterSize(std::string_view path) {
@@ -212,15 +190,15 @@ uint32_t ClusterSize(std::string_view path) {
     return std::clamp(unit, MinClusterSize, MaxClusterSize);
 }
 
-TargetSpace CheckTargetSpace(const ArchiveTargetPaths& targets) {
+TargetSpace CheckTargetSpace(const ArchiveRequest& request, const ArchiveTargetPaths& targets) {
     TargetSpace sp;
     uint32_t unit = ClusterSize(targets.drawing);
-    sp.need = TakeArchiveFiles(unit);
+    sp.need = TakeArchiveFiles(request, unit);
     const uint64_t existing = ExistingDrawingBytes(FileSizes(targets.drawing), unit);
     sp.free = FreeBytes(targets.drawing);
 
     unit = ClusterSize(targets.library);
-    sp.libraryNeed = MacroBytes(FileSizes(LibraryDir()), unit);
+    sp.libraryNeed = MacroBytes(FileSizes(request.libraryDir), unit);
     const uint64_t libraryExisting = MacroBytes(FileSizes(targets.library), unit);
 
     sp.sameDrive = SameDrive(targets.drawing, targets.library);
@@ -241,7 +219,7 @@ namespace {
 
 // One file whose paths are normalised and differ.
 void CopyNormalised(const std::string& source, const std::string& target, bool targetMayExist,
-                    int& copied, ArchiveDialogs& ui, bool plainName) {
+                    ArchiveResult& result, ArchiveQuestions& ui, bool plainName) {
     ui.FileStarted(source, target);
 
     File in, out;
@@ -279,35 +257,27 @@ void CopyNormalised(const std::string& source, const std::string& target, bool t
         } else {
             out.Discard();  // an older file of the name stays as it was
         }
-        if (ok) ++copied;
+        if (ok) ++result.copied;
     } else if (copy) {
         ui.FileNote(CopyNote::TargetNotOpened);
     }
-    if (!ok) ui.FileNote(CopyNote::CopyFailed);
-}
-
-}  // namespace
-
-void CopyOneFile(std::string_view sourcePath, std::string_view targetPath, int& copied,
-                 ArchiveDialogs& ui, bool plainName) {
-    std::string source(sourcePath), target(targetPath);
-    if (plainName) {
-        source = NormalisePath(source);
-        target = NormalisePath(target);
-        if (source == target) return;  // never onto itself
+    if (!ok) {
+        result.failedSources.push_back(source);
+        ui.FileNote(CopyNote::CopyFailed);
     }
-    CopyNormalised(source, target, true, copied, ui, plainName);
 }
 
-void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
+// Copies the drawing's files and then the macros (in name order) to the targets and
+// reports the number copied.
+void CopyArchiveFiles(const ArchiveRequest& request, const ArchiveTargetPaths& targets,
+                      ArchiveQuestions& ui, ArchiveResult& result) {
     ArchiveState& s = Archive();
     s.copyBuffer.assign(CopyBufferSize, 0);
-    int copied = 0;
     // The directories once by their real names; each file's path is formed from them, its
     // name upper-cased on the target. The targets are listed once, so that each new name is
     // not looked for in a directory that grows with every copy.
-    const std::string drawingDir = NormalisePath(DrawingDir());
-    const std::string libraryDir = NormalisePath(LibraryDir());
+    const std::string drawingDir = NormalisePath(request.drawingDir);
+    const std::string libraryDir = NormalisePath(request.libraryDir);
     const std::string drawingTarget = NormalisePath(targets.drawing);
     const std::string libraryTarget = NormalisePath(targets.library);
     const KnownDirectory drawingIndex(drawingTarget);
@@ -321,57 +291,96 @@ void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui) {
         const bool mayExist = index.Holds(name);
         if (plain && (from == to || (mayExist && NormalisePath(source) == NormalisePath(target))))
             return;
-        CopyNormalised(source, target, mayExist, copied, ui, plain);
+        CopyNormalised(source, target, mayExist, result, ui, plain);
     };
     for (const std::string& name : s.archiveFiles)
         copyInto(drawingDir, drawingTarget, drawingIndex, name, true);
     for (const std::string& name : s.usedMacroNames)
-        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFile(name), IsPlainMacroName(name));
-    ui.Finished(copied);
+        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFileName(name),
+                 IsPlainMacroName(name));
+    ui.Finished(result.copied);
     s.copyBuffer.clear();
     s.copyBuffer.shrink_to_fit();
 }
 
-void ArchiveDrawing(ArchiveDialogs& ui) {
-    if (FreeMemory() < ArchiveMemoryNeed) {
-        ui.NotEnoughMemory();
-        return;
+}  // namespace
+
+void CopyOneFile(std::string_view sourcePath, std::string_view targetPath, int& copied,
+                 ArchiveQuestions& ui, bool plainName) {
+    std::string source(sourcePath), target(targetPath);
+    if (plainName) {
+        source = NormalisePath(source);
+        target = NormalisePath(target);
+        if (source == target) return;  // never onto itself
     }
-    ui.Begin();
+    ArchiveResult result;
+    CopyNormalised(source, target, true, result, ui, plainName);
+    copied += result.copied;
+}
+
+bool ArchiveProposals::AskTargets(ArchiveTargetPaths& targets, bool withLibrary) {
+    return EnsureDirectory(targets.drawing) && (!withLibrary || EnsureDirectory(targets.library));
+}
+
+namespace {
+
+// The job between Begin and End.
+ArchiveResult ArchiveSteps(const ArchiveRequest& request, ArchiveQuestions& ui) {
+    ArchiveResult result;
     ArchiveState& s = Archive();
     s.askEachFile = true;
     s.replaceExisting = true;
     s.usedMacroNames.clear();
     s.archiveFiles.clear();
-    s.noMacros = true;
 
-    const std::string path = JoinPath(DrawingDir(), DrawingName() + ".BLD");
+    const std::string path = JoinPath(request.drawingDir, request.drawingName + ".BLD");
     DrawingFile drawing;
-    OpenDrawingFile(drawing, path);
+    OpenDrawingFile(drawing, path, ui);
     if (!IoOk()) {
-        ui.DrawingMissing(DrawingName());
-        ui.End();
-        return;
+        ui.DrawingMissing(request.drawingName);
+        result.outcome = ArchiveOutcome::DrawingMissing;
+        return result;
     }
-    ui.ShowSources(path, LibraryDir());
+    ui.ShowSources(path, request.libraryDir);
     CollectUsedMacros(drawing);
-    CloseDrawingFile(drawing);
-    s.noMacros = s.usedMacroNames.empty();
+    CloseDrawingFile(drawing, ui);
+    const bool withLibrary = !s.usedMacroNames.empty();
     ui.ShowMacroCount(s.usedMacroNames.size());
 
-    s.targets = ProposedTargets();
-    if (!ui.AskTargets(s.targets, !s.noMacros)) {
+    ArchiveTargetPaths targets = request.targets;
+    if (!ui.AskTargets(targets, withLibrary)) {
         ui.Cancelled();
-    } else {
-        const TargetSpace space = CheckTargetSpace(s.targets);
-        ui.ShowSpace(space, !s.noMacros);
-        if (!space.enough) {
-            ui.NotEnoughSpace();
-        } else if (ui.ConfirmCopy()) {
-            CopyArchiveFiles(s.targets, ui);
-        }
+        result.outcome = ArchiveOutcome::Cancelled;
+        return result;
     }
-    ui.End();
+    const TargetSpace space = CheckTargetSpace(request, targets);  // takes the drawing's files
+    const CopyPlan plan{s.archiveFiles, s.usedMacroNames, targets, space};
+    ui.ShowSpace(plan.space, withLibrary);
+    if (!plan.space.enough) {
+        ui.NotEnoughSpace();
+        result.outcome = ArchiveOutcome::NotEnoughSpace;
+    } else if (!ui.ConfirmCopy(plan)) {
+        result.outcome = ArchiveOutcome::Stopped;
+    } else {
+        CopyArchiveFiles(request, targets, ui, result);
+        result.outcome = ArchiveOutcome::Copied;
+    }
+    return result;
+}
+
+}  // namespace
+
+ArchiveResult RunArchive(const ArchiveRequest& request, ArchiveQuestions& questions) {
+    if (FreeMemory() < ArchiveMemoryNeed) {
+        questions.NotEnoughMemory();
+        ArchiveResult result;
+        result.outcome = ArchiveOutcome::NotEnoughMemory;
+        return result;
+    }
+    questions.Begin();
+    const ArchiveResult result = ArchiveSteps(request, questions);
+    questions.End();
+    return result;
 }
 
 }  // namespace hp

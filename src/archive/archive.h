@@ -5,8 +5,8 @@
 // replaced according to the answers Alle, Keine, Ja and Nein; every copy keeps the date
 // and time of its source. A replaced file is replaced only by a complete copy.
 //
-// The work asks and reports through ArchiveDialogs; ArchiveScreen (archive_screen.h) is
-// the window of the main menu entry.
+// The work (RunArchive) asks and reports through ArchiveQuestions; ArchiveScreen
+// (archive_screen.h) is the window of the main menu entry.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,8 +22,6 @@ inline constexpr size_t MaxArchiveFiles = 512;
 inline constexpr size_t CopyBufferSize = 57344;
 // The job does not start with less free memory.
 inline constexpr int64_t ArchiveMemoryNeed = 65344;
-// The fatal error of a drawing with more distinct macros than MaxUsedMacros.
-inline constexpr int FatalTooManyMacros = 205;
 
 struct ArchiveTargetPaths {
     std::string drawing;  // where the drawing's files go
@@ -42,6 +40,40 @@ struct TargetSpace {
 
 enum class OverwriteAnswer { All, None, Yes, No };
 
+// What the job works on.
+struct ArchiveRequest {
+    std::string drawingDir;   // the drawing: drawingName + ".BLD" in drawingDir, and its
+    std::string drawingName;  // other files drawingName.* there
+    std::string libraryDir;   // where its macros are
+    // The targets proposed (normalised); AskTargets answers with the ones to use.
+    ArchiveTargetPaths targets;
+};
+
+// What the copy will do, as the job asks to go on with it: the drawing's files (names as
+// found in the drawing directory), the macros (upper case, in copy order; a name that is
+// no plain file name is never copied), the targets and their space.
+struct CopyPlan {
+    std::vector<std::string> drawingFiles;
+    std::vector<std::string> macroNames;
+    ArchiveTargetPaths targets;
+    TargetSpace space;
+};
+
+enum class ArchiveOutcome {
+    Copied,           // every file was gone through (copies that failed: failedSources)
+    NotEnoughMemory,  // nothing happened
+    DrawingMissing,   // the drawing file cannot be opened
+    Cancelled,        // the targets were not given
+    NotEnoughSpace,   // the space check failed; nothing copied
+    Stopped,          // the plan was not confirmed; nothing copied
+};
+
+struct ArchiveResult {
+    ArchiveOutcome outcome = ArchiveOutcome::Cancelled;
+    int copied = 0;                          // files copied completely
+    std::vector<std::string> failedSources;  // the files whose copy failed, in order
+};
+
 // What the status line of a file says, in the order met.
 enum class CopyNote {
     AccessDenied,     // the target cannot be created: access denied
@@ -52,10 +84,10 @@ enum class CopyNote {
     CopyFailed,       // something of this file failed
 };
 
-// The questions and reports of the job.
-class ArchiveDialogs {
+// The questions and reports of the job, and the file questions of its opens.
+class ArchiveQuestions : public FileQuestions {
   public:
-    virtual ~ArchiveDialogs() = default;
+    virtual ~ArchiveQuestions() = default;
     // Less free memory than ArchiveMemoryNeed: nothing else happens.
     virtual void NotEnoughMemory() = 0;
     // Around everything else of the job.
@@ -65,14 +97,14 @@ class ArchiveDialogs {
     virtual void DrawingMissing(const std::string& drawingName) = 0;
     virtual void ShowSources(const std::string& drawingPath, const std::string& libraryDir) = 0;
     virtual void ShowMacroCount(size_t count) = 0;
-    // The targets: the proposal in, the answer out (normalised, their directories made
-    // with EnsureDirectory). withLibrary: the drawing has macros, so the library target is
-    // asked too. False: the user cancelled.
+    // The targets: the request's proposal in, the answer out (normalised, their
+    // directories made with EnsureDirectory). withLibrary: the drawing has macros, so the library
+    // target is asked too. False: the user cancelled.
     virtual bool AskTargets(ArchiveTargetPaths& targets, bool withLibrary) = 0;
     virtual void Cancelled() = 0;
     virtual void ShowSpace(const TargetSpace& space, bool withLibrary) = 0;
-    // After an enough space check: true to copy.
-    virtual bool ConfirmCopy() = 0;
+    // After an enough space check: true to copy what the plan says.
+    virtual bool ConfirmCopy(const CopyPlan& plan) = 0;
     virtual void NotEnoughSpace() = 0;
     // Each file that is not its own target: its paths, then perhaps the question and the
     // notes of its status line.
@@ -86,30 +118,45 @@ class ArchiveDialogs {
 struct ArchiveState {
     std::vector<std::string> usedMacroNames;  // upper case, distinct; sorted once collected
     std::vector<std::string> archiveFiles;    // the drawing's file names, as found
-    bool noMacros = true;
     // The overwrite policy, set at the start of each job.
     bool askEachFile = true;
     bool replaceExisting = true;
     std::vector<char> copyBuffer;  // taken for the copy, released afterwards
-    ArchiveTargetPaths targets;
 };
 ArchiveState& Archive();
 void ResetArchive();
 
-// The menu entry: the job in its window.
-void ArchiveDrawing();
-// The job with other dialogs.
-void ArchiveDrawing(ArchiveDialogs& ui);
+// The job. The drawing and its macros are only read.
+ArchiveResult RunArchive(const ArchiveRequest& request, ArchiveQuestions& questions);
+
+// The answers of the proposals, for tests and benchmarks: the proposed targets (their
+// directories made), copy, replace every existing file; reports are ignored.
+class ArchiveProposals : public ArchiveQuestions {
+  public:
+    void NotEnoughMemory() override {}
+    void Begin() override {}
+    void End() override {}
+    void DrawingMissing(const std::string&) override {}
+    void ShowSources(const std::string&, const std::string&) override {}
+    void ShowMacroCount(size_t) override {}
+    bool AskTargets(ArchiveTargetPaths& targets, bool withLibrary) override;
+    void Cancelled() override {}
+    void ShowSpace(const TargetSpace&, bool) override {}
+    bool ConfirmCopy(const CopyPlan&) override { return true; }
+    void NotEnoughSpace() override {}
+    void FileStarted(const std::string&, const std::string&) override {}
+    OverwriteAnswer AskOverwrite(const std::string&) override { return OverwriteAnswer::All; }
+    void FileNote(CopyNote) override {}
+    void Finished(int) override {}
+    // No one to ask: an open error stops, a disk error ends with status 1.
+    bool AbortAfterOpenError(int) override { return true; }
+    int ReportDiskError(const DiskError&) override { return 1; }
+};
 
 // The macro names of the drawing's macro references (from record 1 to the end or the
 // first read error): upper case, each once, sorted by character code. A 513th distinct
-// name ends the program with FatalTooManyMacros.
+// name ends the program with FatalCode::TooManyMacros.
 void CollectUsedMacros(DrawingFile& file);
-
-// The proposal: the directory named by the command line (ArchiveTargetArg) when it can
-// be entered, by its full name, else the drawing directory; the macros go into the
-// subdirectory named after the drawing. Both normalised.
-ArchiveTargetPaths ProposedTargets();
 
 // Trailing blanks removed, upper-cased, made absolute with "." and ".." resolved (the
 // part that exists by its real names).
@@ -122,19 +169,15 @@ bool EnsureDirectory(const std::string& path);
 // The allocation unit of the file system holding path, within 512...8192.
 uint32_t ClusterSize(std::string_view path);
 
-// Takes the drawing's files (DrawingName with any extension, no backups, no directories,
-// the first MaxArchiveFiles by name) into ArchiveFiles and compares the space they and
-// the macros need on the targets with the space there.
-TargetSpace CheckTargetSpace(const ArchiveTargetPaths& targets);
-
-// Copies the drawing's files and then the macros (in name order) to the targets and
-// reports the number copied.
-void CopyArchiveFiles(const ArchiveTargetPaths& targets, ArchiveDialogs& ui);
+// Takes the request's drawing files (drawingName with any extension, no backups, no
+// directories, the first MaxArchiveFiles by name) into ArchiveFiles and compares the
+// space they and the macros of its library need on the targets with the space there.
+TargetSpace CheckTargetSpace(const ArchiveRequest& request, const ArchiveTargetPaths& targets);
 
 // One file, following the overwrite policy; copied counts the successful copies. A file
 // is never copied onto itself. plainName false: the source names no plain file (a macro
 // name with a path in it) and counts as missing.
-void CopyOneFile(std::string_view source, std::string_view target, int& copied, ArchiveDialogs& ui,
-                 bool plainName = true);
+void CopyOneFile(std::string_view source, std::string_view target, int& copied,
+                 ArchiveQuestions& ui, bool plainName = true);
 
 }  // namespace hp

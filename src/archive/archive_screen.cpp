@@ -4,13 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "archive/archive_texts.h"
+#include "frame/config.h"
+#include "drawing/drawing_file.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/paths.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/menu.h"
+#include "tui/selectors.h"
 
 namespace hp {
 namespace {
@@ -64,7 +69,7 @@ uint8_t ArchiveTargets(int row, ArchiveTargetPaths& targets, bool withLibrary) {
         targets.library = NormalisePath(targets.library);
         // Leaving with Esc makes no directory.
         if (k != key::Esc && !EnsureDirectory(target)) {
-            MessageBox("Pfad kann nicht angelegt werden - <Esc>", "Fehler:", KeySet{key::Esc, ' '});
+            MessageBox(std::string(PathNotMadeText) + " - <Esc>", "Fehler:", KeySet{key::Esc, ' '});
             continue;
         }
         if (StepFieldIndex(field, fieldCount, 1, k)) return k;
@@ -73,31 +78,33 @@ uint8_t ArchiveTargets(int row, ArchiveTargetPaths& targets, bool withLibrary) {
 
 }  // namespace
 
-const char* CopyNoteText(CopyNote note) {
-    switch (note) {
-        case CopyNote::AccessDenied:
-            return "Dateizugriff verweigert";
-        case CopyNote::DiskFull:
-            return "Diskette voll";
-        case CopyNote::WriteProtected:
-            return "Schreibschutz";
-        case CopyNote::SourceMissing:
-            return "Quelldatei nicht gefunden  -";
-        case CopyNote::TargetNotOpened:
-            return "Zieldatei konnte nicht geöffnet werden -";
-        case CopyNote::CopyFailed:
-            return ">Fehler beim Kopieren";
+ArchiveTargetPaths ProposedTargets(const ArchiveRequest& request) {
+    ArchiveTargetPaths t;
+    std::string dir = ArchiveTargetArg();
+    if (dir != "/" && CanonicalDir(dir)) {
+        t.drawing = dir + "/";
+        t.library = JoinPath(t.drawing, request.drawingName);
+    } else {
+        t.drawing = request.drawingDir;
+        t.library = JoinPath(request.drawingDir, request.drawingName);
     }
-    return "";
+    t.drawing = NormalisePath(t.drawing);
+    t.library = NormalisePath(t.library);
+    return t;
 }
 
 void ArchiveDrawing() {
+    ArchiveRequest request;
+    request.drawingDir = DrawingDir();
+    request.drawingName = DrawingName();
+    request.libraryDir = LibraryDir();
+    request.targets = ProposedTargets(request);
     ArchiveScreen screen;
-    ArchiveDrawing(screen);
+    RunArchive(request, screen);
 }
 
 void ArchiveScreen::NotEnoughMemory() {
-    MessageBox("Nicht genug Speicher , <Esc>", "Fehler:", KeySet{key::Esc, ' '});
+    MessageBox(std::string(NotEnoughMemoryText) + " , <Esc>", "Fehler:", KeySet{key::Esc, ' '});
 }
 
 void ArchiveScreen::Begin() {
@@ -123,21 +130,21 @@ void ArchiveScreen::End() {
 
 void ArchiveScreen::DrawingMissing(const std::string& drawingName) {
     Out().WriteLn();
-    Out().Write("Keine Bildatei " + drawingName + " gefunden");
+    Out().Write(DrawingMissingText(drawingName));
     Out().WriteLn();
     DelayMs(WaitMs);
 }
 
 void ArchiveScreen::ShowSources(const std::string& drawingPath, const std::string& libraryDir) {
     Out().GotoXY(1, 1);
-    Out().Write("Zeichnung  : " + drawingPath);
+    Out().Write(SourceDrawingLabel + drawingPath);
     Out().WriteLn();
-    Out().Write("Bibliothek : " + libraryDir);
+    Out().Write(SourceLibraryLabel + libraryDir);
     Out().WriteLn();
 }
 
 void ArchiveScreen::ShowMacroCount(size_t count) {
-    Out().Write("Anzahl der verwendeten Macros : " + std::to_string(count));
+    Out().Write(MacroCountLabel + std::to_string(count));
     Out().WriteLn();
 }
 
@@ -161,7 +168,7 @@ void ArchiveScreen::ShowSpace(const TargetSpace& space, bool withLibrary) {
 
 // Keys typed ahead are discarded by the message boxes themselves before they wait. The box
 // says "any key": Enter and the other control keys go on too, not only the characters.
-bool ArchiveScreen::ConfirmCopy() {
+bool ArchiveScreen::ConfirmCopy(const CopyPlan& /*plan*/) {
     KeySet keys;
     keys.AddRange(1, 255);
     const uint8_t k =
@@ -171,7 +178,7 @@ bool ArchiveScreen::ConfirmCopy() {
 }
 
 void ArchiveScreen::NotEnoughSpace() {
-    MessageBox("Nicht genug Platz auf Ziellaufwerk ! - <Esc>-Taste",
+    MessageBox(std::string(NotEnoughSpaceText) + " - <Esc>-Taste",
                "Fehler:", KeySet{key::Esc, ' '});
 }
 
@@ -181,21 +188,6 @@ void ArchiveScreen::FileStarted(const std::string& source, const std::string& ta
     Out().Write(source + " -> " + target);
     Out().GotoXY(1, copyRow_ + 1);
     Out().ClearToEol();
-}
-
-std::optional<OverwriteAnswer> OverwriteAnswerOf(char key) {
-    switch (AsciiUpper(key)) {
-        case 'A':
-            return OverwriteAnswer::All;
-        case 'K':
-            return OverwriteAnswer::None;
-        case 'J':
-            return OverwriteAnswer::Yes;
-        case 'N':
-            return OverwriteAnswer::No;
-        default:
-            return std::nullopt;
-    }
 }
 
 OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
@@ -210,7 +202,7 @@ void ArchiveScreen::FileNote(CopyNote note) {
 void ArchiveScreen::Finished(int copied) {
     Out().GotoXY(1, copyRow_ + 2);
     Out().ClearToEol();
-    Out().Write(std::to_string(copied) + " Dateien kopiert ! < irgeneine Taste >");
+    Out().Write(CopiedText(copied) + " < irgeneine Taste >");
     WaitAnyKey();
 }
 

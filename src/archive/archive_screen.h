@@ -1,20 +1,22 @@
 #pragma once
-// The archive job's window: the dialogs of ArchiveDialogs on the screen.
-#include <optional>
-
+// The archive job's window: the questions of ArchiveQuestions on the screen, and the
+// menu entry " Archivierung von Zeichnungen".
 #include "archive/archive.h"
+#include "frame/frame_screen.h"
 #include "tui/window.h"
 
 namespace hp {
 
-inline constexpr const char* ArchiveOverwriteQuestion =
-    "Zieldatei schon vorhanden! Ersetze :A=Alle,K=Keine,J=Ja,N=Nein ?";
-// The answer of a key to that question (A, K, J, N in either case); none for another key.
-std::optional<OverwriteAnswer> OverwriteAnswerOf(char key);
-// What the status line of a file says for a note (UTF-8).
-const char* CopyNoteText(CopyNote note);
+// The menu entry: the job in its window, for the current drawing (DrawingDir,
+// DrawingName) and library (LibraryDir).
+void ArchiveDrawing();
 
-class ArchiveScreen final : public ArchiveDialogs {
+// The proposal: the directory named by the command line (ArchiveTargetArg) when it can
+// be entered, by its full name, else the drawing directory; the macros go into the
+// subdirectory named after the drawing. Both normalised.
+ArchiveTargetPaths ProposedTargets(const ArchiveRequest& request);
+
+class ArchiveScreen final : public ArchiveQuestions {
   public:
     void NotEnoughMemory() override;
     void Begin() override;
@@ -25,12 +27,15 @@ class ArchiveScreen final : public ArchiveDialogs {
     bool AskTargets(ArchiveTargetPaths& targets, bool withLibrary) override;
     void Cancelled() override;
     void ShowSpace(const TargetSpace& space, bool withLibrary) override;
-    bool ConfirmCopy() override;
+    bool ConfirmCopy(const CopyPlan& plan) override;
     void NotEnoughSpace() override;
     void FileStarted(const std::string& source, const std::string& target) override;
     OverwriteAnswer AskOverwrite(const std::string& target) override;
     void FileNote(CopyNote note) override;
     void Finished(int copied) override;
+    // The file questions as the screen asks them.
+    bool AbortAfterOpenError(int code) override { return AskAbortOnStatusLine(code); }
+    int ReportDiskError(const DiskError& error) override { return ShowDiskErrorReport(error); }
 
   private:
     TextWindow window_;

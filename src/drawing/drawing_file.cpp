@@ -4,9 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "drawing/macro_names.h"
 #include "frame/config.h"
+#include "platform/paths.h"
 
 namespace hp {
+
+std::string DrawingMissingText(std::string_view name) {
+    return "Keine Bildatei " + std::string(name) + " gefunden";
+}
 namespace {
 
 // Records read at a time by the element walk.
@@ -86,12 +92,23 @@ void WriteDrawingPrologue(DrawingFile& file) {
     WriteRecord(file, MakeDateRecord(StampDateTime()));
 }
 
-bool FinishNewDrawingFile(DrawingFile& file) {
+bool FinishNewDrawingFile(DrawingFile& file, FileQuestions& ask) {
     if (!IoOk()) {
         file.file.Discard();
         return false;
     }
-    CloseDrawingFile(file);
+    CloseDrawingFile(file, ask);
+    return IoOk();
+}
+
+std::string MacroFileName(std::string_view macroName) {
+    return std::string(macroName) + ".BLD";
+}
+
+bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName,
+                      FileQuestions& ask) {
+    if (!IsPlainMacroName(macroName)) return false;
+    OpenFileForReading(macro, JoinPath(libraryDir, MacroFileName(macroName)), ask);
     return IoOk();
 }
 

@@ -3,11 +3,16 @@
 // records with the IoOk latch, and the prologue of a new file (records 0-4).
 // Open, create and close with OpenDrawingFile, CreateDrawingFile, CloseDrawingFile.
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "drawing/records.h"
 #include "frame/errors.h"
 
 namespace hp {
+
+// The message for a drawing `name` (without ".BLD") that is not there.
+std::string DrawingMissingText(std::string_view name);
 
 // Positions at record 0 and reads it into the header template (the first 37 bytes of
 // TheInstallInfo()); false on any read error, and then the template is left as it was.
@@ -41,6 +46,14 @@ void WriteDrawingPrologue(DrawingFile& file);
 // closed with CloseDrawingFile, which puts it in the place of an old file of that name;
 // otherwise the new file is discarded and an old file of the name stays as it was
 // (IoCode keeps the write error). True when the new file was kept.
-bool FinishNewDrawingFile(DrawingFile& file);
+bool FinishNewDrawingFile(DrawingFile& file, FileQuestions& ask);
+
+// The file of a macro in its library: the name and ".BLD".
+std::string MacroFileName(std::string_view macroName);
+// Opens the file of a referenced macro in libraryDir for reading, with the guarded open's
+// retry question; false when the name is no plain file name (IsPlainMacroName) or the file
+// cannot be opened.
+bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName,
+                      FileQuestions& ask);
 
 }  // namespace hp

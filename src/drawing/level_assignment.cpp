@@ -5,9 +5,9 @@
 #include "drawing/records.h"  // LevelLetter
 #include "frame/config.h"
 #include "platform/byte_fields.h"
-#include "platform/code_pages.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/windows1252.h"
 
 namespace hp {
 

@@ -11,18 +11,9 @@
 #include "dxfin/import_job.h"
 #include "dxfin/item_queue.h"
 #include "dxfin/section_parser.h"
-#include "platform/cp437.h"
-#include "platform/screen.h"
-#include "tui/keys.h"
-#include "tui/line_input.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
-
-constexpr int UnitFieldWidth = 9;
-constexpr int UnitFieldColumn = 38;
-constexpr int AnswerColumn = 38;
 
 double ClampReal(double v, double lo, double hi) {
     return std::min(std::max(v, lo), hi);
@@ -206,41 +197,12 @@ void ApplyBaseUnit(double unit, double factor) {
     header.SetUnitLength(unit);
 }
 
-void AskBaseUnit() {
+void AskBaseUnit(ImportQuestions& ask) {
     const double dx = DrawingMax().x - DrawingMin().x;
     const double dy = DrawingMax().y - DrawingMin().y;
     const BaseUnitProposal p = ProposeBaseUnit(dx, dy);
-    ImportQuestions& ask = CurrentImportQuestions();
-    ApplyBaseUnit(ask.AskBaseUnit(p.unit, p.factor, p.low, p.high), p.factor);
+    ApplyBaseUnit(ask.AskBaseUnit(p), p.factor);
     if (!DxfImport().explodeSimpleInserts) NormaliseMacroOrigins() = ask.AskNormaliseMacroOrigins();
-}
-
-// The questions on the screen, each on the cursor's row of the import window; the
-// cursor is left at the start of the next row.
-double ScreenImportQuestions::AskBaseUnit(double proposal, double factor, double low, double high) {
-    Screen& s = TheScreen();
-    const int row = s.WhereY();
-    s.GotoXY(1, row);
-    s.ClearToEol();
-    char factorText[64];
-    std::snprintf(factorText, sizeof factorText, "%9.5f", factor);
-    s.Write(std::string("Basis-Einheit ( *") + factorText + ")        :");
-    s.ClearToEol();
-    double unit = proposal;
-    EditReal(unit, UnitFieldWidth, UnitFieldColumn, row, low, high);
-    s.GotoXY(1, row + 1);
-    return unit;
-}
-
-bool ScreenImportQuestions::AskNormaliseMacroOrigins() {
-    Screen& s = TheScreen();
-    const int row = s.WhereY();
-    s.GotoXY(1, row);
-    s.Write(Cp("Aufhängepunkte der Macros normieren: "));
-    std::string answer = "N";
-    EditLine(answer, 1, AnswerColumn, row, InputExitKeys(), KeySet{'J', 'N', 'j', 'n'});
-    s.GotoXY(1, row + 1);
-    return UpperCaseText(answer) == "J";
 }
 
 }  // namespace hp

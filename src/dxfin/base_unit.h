@@ -10,6 +10,8 @@
 
 namespace hp {
 
+class ImportQuestions;
+
 // Millimetres per unit of the drawing unit code of a DXF header ($INSUNITS); 1 for 0
 // (no unit), 4 (millimetres) and codes unknown, so their values stay millimetres.
 double MillimetresPerDxfUnit(int code);
@@ -53,6 +55,6 @@ void ApplyBaseUnit(double unit, double factor);
 // The dialog after the extents: proposes the unit, asks for it through the import's
 // questions, applies it, and, when single inserts are not exploded, asks whether macros
 // are written relative to their lower-left corner.
-void AskBaseUnit();
+void AskBaseUnit(ImportQuestions& ask);
 
 }  // namespace hp

@@ -9,7 +9,7 @@
 #include "dxfin/layer_mapping.h"
 #include "frame/fonts.h"
 #include "geom/geometry.h"
-#include "tui/window.h"
+#include "platform/ascii.h"
 
 namespace hp {
 

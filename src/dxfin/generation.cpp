@@ -9,6 +9,7 @@
 #include "dxfin/block_expansion.h"
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
+#include "dxfin/import_texts.h"
 #include "dxfin/layer_mapping.h"
 #include "dxfin/meta_items.h"
 #include "dxfin/section_parser.h"
@@ -16,17 +17,11 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
-#include "tui/keys.h"
-#include "tui/line_input.h"
-#include "tui/menu.h"
 
 namespace hp {
 namespace {
 
 constexpr size_t PendingRecords = 1024;  // records gathered before they are written
-constexpr int NameFieldLength = 50;
-constexpr int NameFieldColumn = 14;
 
 void Flush(OutputFile& out) {
     if (out.pending.empty()) return;
@@ -35,17 +30,18 @@ void Flush(OutputFile& out) {
     EndOnWriteError(out);
 }
 
-// Opens with the retry policy of the generation.
+// Opens with the retry loop of the guarded opens; an error that is not a missing file or
+// path ends the import as a write error does.
 template <typename Open>
 void OpenWithRetry(OutputFile& out, std::string_view name, Open open) {
     out.name = std::string(name);
     out.lastResult = 0;  // binding the name cannot fail
     EndOnWriteError(out);
-    do {
-        out.lastResult = open(out.file.file, out.name);
-        out.ok = out.lastResult == 0;
-        out.open = out.ok;
-    } while (RetryAfterOpenError(out));
+    out.lastResult = RetryOpen([&] { return open(out.file.file, out.name); }, *out.ask);
+    out.ok = out.lastResult == 0;
+    out.open = out.ok;
+    if (!out.ok && ClassifyOpenFailure(out.lastResult) != OpenFailure::Missing)
+        EndOnWriteError(out);
 }
 
 // Feeds one item to the queue and converts when the queue is full or this is the last.
@@ -57,14 +53,15 @@ void Feed(const MetaItem& item, bool last, const RealPoint& origin, const Record
 }
 
 // An output that would be the DXF file itself is refused.
-bool IsTheDxfFile(std::string_view output) {
+bool IsTheDxfFile(std::string_view output, ImportQuestions& ask) {
     if (!SameFile(output, Generation().dxfPath)) return false;
-    CurrentImportQuestions().ReportOutputRefused(Cp("Die Ausgabe ") + std::string(output) +
-                                                 Cp(" wäre die DXF-Datei selbst"));
+    ask.ReportOutputRefused(Cp("Die Ausgabe ") + std::string(output) +
+                            Cp(" wäre die DXF-Datei selbst"));
     ImportAborted() = true;
     return true;
 }
 
+// The lock's note is a plain function: it reaches the questions the running import bound.
 void NoteWaiting(const std::string& dir) {
     CurrentImportQuestions().Progress(Cp("Warten auf einen anderen Lauf in ") + dir);
 }
@@ -74,16 +71,11 @@ std::string ProgramNameOf(const std::string& hostPath) {
     return HostToProgramPath(hostPath, name) ? name : Cp(hostPath);
 }
 
-bool IsKeptMacro(const BlockDescriptor& b) {
-    return b.name.find('*') == std::string::npos && (b.flags & 1) == 0 && b.itemCount > 0 &&
-           b.usedAsMacro == 1;
-}
-
-void WriteMacro(const BlockDescriptor& block) {
-    OutputFile out;
+void WriteMacro(const BlockDescriptor& block, ImportQuestions& ask) {
+    OutputFile out(ask);
     const RealPoint origin = NormaliseMacroOrigins() ? block.extentsMin : RealPoint{};
     const std::string name = JoinPath(ImportLibraryDir(), block.macroName + ".BLD");
-    if (IsTheDxfFile(name)) return;
+    if (IsTheDxfFile(name, ask)) return;
     CreateOutputFile(out, name);
     const RecordSink sink = [&out](const DrawingRecord& r) { StoreRecordUnlessSkipped(out, r); };
     // A file whose path is missing fails here, at its first record.
@@ -97,6 +89,7 @@ void WriteMacro(const BlockDescriptor& block) {
         Feed(node.Item(), link.IsNull(), origin, sink);
     }
     CloseOutputFile(out);
+    ++Generation().macrosWritten;
 }
 
 }  // namespace
@@ -109,6 +102,11 @@ GenerationState& Generation() {
 void ResetGeneration() {
     Generation() = GenerationState{};
     ResetConversion();
+}
+
+bool IsKeptMacro(const BlockDescriptor& b) {
+    return b.name.find('*') == std::string::npos && (b.flags & 1) == 0 && b.itemCount > 0 &&
+           b.usedAsMacro == 1;
 }
 
 std::string GenerationErrorText(int code) {
@@ -126,26 +124,24 @@ std::string GenerationErrorText(int code) {
     }
 }
 
-void GenerateLibraryMacros() {
+void GenerateLibraryMacros(ImportQuestions& ask) {
     GenerationState& g = Generation();
     g.libraryDirPrepared = false;
     for (const BlockDescriptor& block : MetaItems().blocks) {
         if (!IsKeptMacro(block)) continue;
-        if (!PrepareImportLibraryDir()) {
-            if (!g.libraryDirPrepared)
-                CurrentImportQuestions().ReportLibraryDirFailed(g.importLibraryDir);
+        if (!PrepareImportLibraryDir(ask)) {
+            if (!g.libraryDirPrepared) ask.ReportLibraryDirFailed(g.importLibraryDir);
             return;
         }
-        WriteMacro(block);
+        WriteMacro(block, ask);
         if (ImportAborted()) return;
     }
 }
 
-bool CheckImportNames() {
+bool CheckImportNames(ImportQuestions& ask) {
     const std::string& base = DxfImport().dxfBaseName;
     if (!base.empty() && IsPlainMacroName(base)) return true;
-    CurrentImportQuestions().ReportOutputRefused("Dateiname " + Generation().dxfPath +
-                                                 " ergibt keinen Zeichnungsnamen");
+    ask.ReportOutputRefused("Dateiname " + Generation().dxfPath + " ergibt keinen Zeichnungsnamen");
     ImportAborted() = true;
     return false;
 }
@@ -160,7 +156,7 @@ void DiscardOutputs() {
     g.locks.Release();
 }
 
-void CommitOutputs() {
+void CommitOutputs(ImportQuestions& ask) {
     GenerationState& g = Generation();
     if (ImportAborted()) {
         DiscardOutputs();
@@ -180,50 +176,50 @@ void CommitOutputs() {
         const std::string name = ProgramNameOf(f.TargetPath());
         if (rc == IoAlreadyThere) {
             ImportAborted() = true;
-            CommitOutputs();  // the rest thrown away, a directory made for them removed
-            CurrentImportQuestions().ReportOutputAppeared(name);
+            CommitOutputs(ask);  // the rest thrown away, a directory made for them removed
+            ask.ReportOutputAppeared(name);
             return;
         }
-        OutputFile failed;
+        OutputFile failed(ask);
         failed.name = name;
         failed.lastResult = rc;
         EndOnWriteError(failed);
     }
     for (File& f : g.finished) {
         if (!f.ReplacesExisting()) continue;
-        OutputFile failed;
+        OutputFile failed(ask);
         failed.lastResult = f.Commit();
         EndOnWriteError(failed);
     }
     DiscardOutputs();
 }
 
-bool PrepareImportLibraryDir() {
+bool PrepareImportLibraryDir(ImportQuestions& ask) {
     GenerationState& g = Generation();
     if (g.libraryDirPrepared) return true;
     g.importLibraryDir = DxfImport().dxfDir + DxfImport().dxfBaseName;
     bool ok = false;
     if (DirectoryExists(g.importLibraryDir)) {
-        ok = CurrentImportQuestions().AskOverwriteLibraryDir(DxfImport().dxfBaseName);
+        ok = ask.AskOverwriteLibraryDir(DxfImport().dxfBaseName);
         g.libraryDirPrepared = true;
     } else if (MakeDirectory(g.importLibraryDir) == 0) {
         ok = g.libraryDirPrepared = g.libraryDirCreated = true;
     } else if (DirectoryExists(g.importLibraryDir)) {
         // Made by another run meanwhile: the same question as for one that was there.
-        ok = CurrentImportQuestions().AskOverwriteLibraryDir(DxfImport().dxfBaseName);
+        ok = ask.AskOverwriteLibraryDir(DxfImport().dxfBaseName);
         g.libraryDirPrepared = true;
     }
     ImportAborted() = !ok;
-    CurrentImportQuestions().Progress("Erzeugung der Bibliothek: " + g.importLibraryDir);
+    ask.Progress("Erzeugung der Bibliothek: " + g.importLibraryDir);
     return ok;
 }
 
-void GenerateDrawing() {
+void GenerateDrawing(ImportQuestions& ask) {
     GenerationState& g = Generation();
     ClearItemQueue(g.queue);
     ReopenMetaFile();
     g.outputRecordCount = 0;
-    OutputFile out;
+    OutputFile out(ask);
     if (AskDrawingFileName(out)) {
         WriteDrawingPrologue(out.file);
         out.lastResult = IoOk() ? 0 : IoCode();
@@ -242,6 +238,7 @@ void GenerateDrawing() {
         if (Conversion().recordsEmitted != recordsBefore) {
             CloseOutputFile(out);
             g.drawingWritten = true;
+            g.drawingPath = out.name;
         } else {
             out.pending.clear();
             out.file.file.Discard();
@@ -254,23 +251,24 @@ void GenerateDrawing() {
 }
 
 std::string ProposedDrawingFileName() {
+    if (!Generation().requestedDrawing.empty()) return Generation().requestedDrawing;
     return JoinPath(DxfImport().dxfDir, DxfImport().dxfBaseName + ".BLD");
 }
 
 bool AskDrawingFileName(OutputFile& out) {
-    ImportQuestions& ask = CurrentImportQuestions();
+    ImportQuestions& ask = *out.ask;
     std::string name = ProposedDrawingFileName();
     if (!ask.AskDrawingFileName(name)) return false;
     Generation().locks.Add(DirectoryOf(name), NoteWaiting);
-    if (IsTheDxfFile(name)) return false;
+    if (IsTheDxfFile(name, ask)) return false;
     OpenOutputFile(out, name);
     if (out.open) {
         CloseOutputFile(out);
-        if (!ask.AskOverwriteDrawing()) return false;
+        if (!ask.AskOverwriteDrawing(name)) return false;
     }
     CreateOutputFile(out, name);
     if (!out.ok) {
-        ask.ReportDrawingNotCreated();
+        ask.ReportDrawingNotCreated(name);
         return false;
     }
     return true;
@@ -311,86 +309,18 @@ void CloseOutputFile(OutputFile& out) {
     if (out.file.file.Pending()) Generation().finished.push_back(std::move(out.file.file));
 }
 
-bool RetryAfterOpenError(OutputFile& out) {
-    if (out.ok) return false;
-    switch (ClassifyOpenFailure(out.lastResult)) {
-        case OpenFailure::Missing:
-            return false;
-        case OpenFailure::Retryable:
-            if (CurrentImportQuestions().AskAbortAfterOpenError(out.lastResult))
-                EndOnWriteError(out);
-            return true;
-        case OpenFailure::DiskError:
-            break;
-    }
-    EndOnWriteError(out);
-    return false;
-}
-
 void EndOnWriteError(OutputFile& out) {
     out.ok = out.lastResult == 0;
     if (out.ok) return;
-    ImportQuestions& ask = CurrentImportQuestions();
-    ask.Progress("");
-    ask.Progress("Schreibfehler beim Erzeugen der Zeichnungsdatei(en)");
+    out.ask->Progress("");
+    out.ask->Progress(WriteErrorText());
     out.pending.clear();
     out.file.file.Discard();  // an old file of the name stays as it was
     out.open = false;
     DiscardOutputs();  // and so do the old files of the others
     // The end clears the screen: the line is said again after it.
-    SetEndNote("Schreibfehler beim Erzeugen der Zeichnungsdatei(en)");
+    SetEndNote(WriteErrorText());
     EndProgram(0);
-}
-
-// ---- the questions on the screen
-
-bool ScreenImportQuestions::AskDrawingFileName(std::string& name) {
-    Screen& s = TheScreen();
-    const int row = s.WhereY();
-    s.GotoXY(1, row);
-    s.ClearToEol();
-    s.WriteLn("Erzeugung der Zeichnungs-Datei");
-    s.Write("Dateiname: ");
-    const uint8_t k =
-        EditLine(name, NameFieldLength, NameFieldColumn, row + 1,
-                 KeySet{key::Enter, key::PgDn, key::PgUp, key::Esc}, FileNameChars() | PathChars());
-    s.GotoXY(1, row + 1);  // on the field's row, as the input leaves it
-    return k != key::Esc;
-}
-
-bool ScreenImportQuestions::AskOverwriteDrawing() {
-    return MessageBox(Cp("Datei existiert schon, überschreiben <J/N> ?"),
-                      "Warnung:", KeySet{'J', 'N'}) == 'J';
-}
-
-bool ScreenImportQuestions::AskOverwriteLibraryDir(std::string_view baseName) {
-    return MessageBox("Pfad " + std::string(baseName) +
-                          Cp(" existiert schon, Dateien überschreiben <J/N> ?"),
-                      "Warnung:", KeySet{key::Esc, 'J', 'N'}) == 'J';
-}
-
-void ScreenImportQuestions::ReportLibraryDirFailed(std::string_view dir) {
-    MessageBox("Pfad " + std::string(dir) + " kann nicht angelegt werden, <Esc>",
-               "Fehler:", KeySet{key::Esc, ' '});
-}
-
-bool ScreenImportQuestions::AskAbortAfterOpenError(int code) {
-    return MessageBox(GenerationErrorText(code) + " Abbruch <J/N>",
-                      "Fehler:", KeySet{key::Esc, 'J', 'N'}) == 'J';
-}
-
-void ScreenImportQuestions::ReportDrawingNotCreated() {
-    MessageBox("Datei kann nicht erzeugt werden  <Esc>-Taste", "Fehler:", KeySet{key::Esc});
-}
-
-void ScreenImportQuestions::ReportOutputRefused(std::string_view message) {
-    MessageBox(std::string(message) + "  <Esc>", "Fehler:", KeySet{key::Esc, ' '});
-}
-
-void ScreenImportQuestions::ReportOutputAppeared(std::string_view name) {
-    MessageBox(
-        "Datei " + std::string(name) + Cp(" ist inzwischen entstanden, nichts überschrieben"),
-        "Fehler:", KeySet{key::Esc, ' '});
 }
 
 }  // namespace hp

@@ -16,8 +16,13 @@
 
 namespace hp {
 
-// The file being written, with its last result (0 = success) and flags.
+class ImportQuestions;
+
+// The file being written, with its last result (0 = success) and flags, and the questions
+// of the import that writes it (the open error, the write error).
 struct OutputFile {
+    explicit OutputFile(ImportQuestions& questions) : ask(&questions) {}
+    ImportQuestions* ask;
     DrawingFile file;
     std::string name;
     int lastResult = 0;
@@ -27,7 +32,10 @@ struct OutputFile {
 };
 
 struct GenerationState {
-    std::string dxfPath;  // the DXF file being imported, as named
+    std::string dxfPath;           // the DXF file being imported, as named
+    std::string requestedDrawing;  // the drawing file the request names, "" for none
+    std::string drawingPath;       // the drawing file written
+    size_t macrosWritten = 0;
     std::string importLibraryDir;
     bool libraryDirPrepared = false;
     bool libraryDirCreated = false;  // by this import
@@ -49,36 +57,41 @@ inline std::string& ImportLibraryDir() {
     return Generation().importLibraryDir;
 }
 
+// A block kept as a macro: name without "*", not anonymous, with items, used as a macro.
+struct BlockDescriptor;
+bool IsKeptMacro(const BlockDescriptor& b);
+
 // One macro file per kept block (name without "*", not anonymous, with items, used as a
 // macro), after the library directory is prepared.
-void GenerateLibraryMacros();
+void GenerateLibraryMacros(ImportQuestions& ask);
 // The drawing file from the meta file, under the name the user confirms; the meta file
 // is deleted afterwards. A drawing for which the conversion gives no record is not
 // written (an old file of the name stays).
-void GenerateDrawing();
+void GenerateDrawing(ImportQuestions& ask);
 
 // The name the import's outputs are derived from is a plain file name: the DXF file's
 // base name is not empty, "." or ".."; otherwise the refusal is reported (false).
-bool CheckImportNames();
+bool CheckImportNames(ImportQuestions& ask);
 // Before the outputs are written: the directories they go into are locked (waiting for
-// another run that writes there).
+// another run that writes there, which the running import's questions are told).
 void LockImportTargets();
 // Puts every finished output in place: the new files first, none of them over a file that
 // appeared meanwhile (then none stays and the outputs are refused), then those that
 // replace old files. Afterwards, or when the import did not end well, nothing is pending
 // and the locks are released.
-void CommitOutputs();
+void CommitOutputs(ImportQuestions& ask);
 // Throws away what is pending (the old files stay) and releases the locks.
 void DiscardOutputs();
 
 // Prepares the import's library directory once per import: an existing one only after
 // the user agrees to overwrite its files, a missing one is created. False when the
 // user declined (ImportAborted) or it could not be created.
-bool PrepareImportLibraryDir();
+bool PrepareImportLibraryDir(ImportQuestions& ask);
 // Asks for the drawing file name, and whether to overwrite an existing file; creates
 // the file. False (ImportAborted then) when the user cancels or it cannot be created.
 bool AskDrawingFileName(OutputFile& out);
-// The drawing file the question proposes: the DXF file's base name with ".BLD", beside it.
+// The drawing file the question proposes: the one the request names, else the DXF file's
+// base name with ".BLD", beside it.
 std::string ProposedDrawingFileName();
 
 // The sink of the conversion: records on the ignored level are dropped, the others
@@ -94,8 +107,6 @@ void WriteOutputRecord(OutputFile& out, const DrawingRecord& record);
 // Closes; a created file takes the place of an old one here. A created file that
 // cannot be put in place ends the program as a write error does.
 void CloseOutputFile(OutputFile& out);
-// After a failed open: true to try again ("N" to the abort question), false when done.
-bool RetryAfterOpenError(OutputFile& out);
 // When the last result is an error: "Schreibfehler beim Erzeugen der
 // Zeichnungsdatei(en)", the file thrown away (an old one stays), and the end with exit
 // status 0.

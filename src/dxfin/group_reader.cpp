@@ -1,305 +1,9 @@
 #include "dxfin/group_reader.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <system_error>
-
 #include "dxfin/import_job.h"
-#include "platform/code_pages.h"
-#include "platform/cp437.h"
 #include "platform/program_end.h"
 
 namespace hp {
-
-namespace {
-
-constexpr char DiameterSign = static_cast<char>(237);  // the CAD character set's sign
-constexpr char DegreeSign = static_cast<char>(248);
-constexpr char PlusMinusSign = static_cast<char>(241);
-
-}  // namespace
-
-// ---- byte sources
-
-int FileByteSource::Open(std::string_view path) {
-    return file_.Open(path, OpenMode::Read);
-}
-
-void FileByteSource::Close() {
-    if (file_.IsOpen()) file_.Close();
-}
-
-int FileByteSource::Read(char* buffer, size_t n, size_t* got) {
-    return file_.Read(buffer, n, got);
-}
-
-int MemoryByteSource::Read(char* buffer, size_t n, size_t* got) {
-    const size_t count = std::min(n, data_.size() - pos_);
-    std::memcpy(buffer, data_.data() + pos_, count);
-    pos_ += count;
-    *got = count;
-    return 0;
-}
-
-// ---- lines
-
-void GroupReader::Start(ByteSource& source, char* buffer, size_t size) {
-    source_ = &source;
-    if (buffer == nullptr || size < 256) {
-        own_.resize(DefaultBufferSize);
-        buffer_ = own_.data();
-        size_ = own_.size();
-    } else {
-        buffer_ = buffer;
-        size_ = size;
-    }
-    pos_ = len_ = 0;
-    endOfData_ = false;
-    lineEndedByCr_ = false;
-    form_ = Form::Unknown;
-}
-
-void GroupReader::Stop() {
-    source_ = nullptr;
-    buffer_ = nullptr;
-    size_ = pos_ = len_ = 0;
-    endOfData_ = true;
-    lineEndedByCr_ = false;
-    form_ = Form::Unknown;
-    std::vector<char>().swap(own_);
-}
-
-int GroupReader::Ensure(size_t n) {
-    if (source_ == nullptr) {
-        endOfData_ = true;
-        return 0;
-    }
-    while (Available() < n && !endOfData_) {
-        // What is left moves to the front, the rest of the buffer is filled behind it.
-        std::memmove(buffer_, buffer_ + pos_, Available());
-        len_ -= pos_;
-        pos_ = 0;
-        size_t got = 0;
-        const int code = source_->Read(buffer_ + len_, size_ - len_, &got);
-        if (code != 0) return code;
-        if (got == 0) endOfData_ = true;
-        len_ += got;
-    }
-    return 0;
-}
-
-int GroupReader::DetectForm() {
-    if (form_ != Form::Unknown) return 0;
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (const int code = Ensure(BinaryDxfSentinel.size() + 2); code != 0) return code;
-    const std::string_view start(buffer_ + pos_, Available());
-    form_ = Form::Text;
-    if (start.starts_with(ByteOrderMark)) {
-        pos_ += ByteOrderMark.size();
-    } else if (start.starts_with(BinaryDxfSentinel)) {
-        pos_ += BinaryDxfSentinel.size();
-        // The first group is "0 SECTION" (or a comment): a code of one byte is followed by
-        // the S at once, or is the escape 255 of a longer code; a code of two bytes (the
-        // files from R13 on) is two zero bytes.
-        const auto b0 = static_cast<uint8_t>(start.size() > 22 ? start[22] : 0);
-        const auto b1 = static_cast<uint8_t>(start.size() > 23 ? start[23] : 0);
-        form_ = b0 == 255 || (b0 == 0 && b1 != 0) ? Form::BinaryShortCodes : Form::BinaryLongCodes;
-    }
-    return 0;
-}
-
-int GroupReader::ReadLine(GroupValue& out) {
-    if (const int code = DetectForm(); code != 0) return code;
-    size_t stored = 0;
-    auto append = [&](const char* from, size_t n) {
-        const size_t take = std::min(n, MaxValueLength - stored);
-        std::memcpy(out.chars.data() + stored, from, take);
-        stored += take;
-    };
-    if (lineEndedByCr_) {
-        lineEndedByCr_ = false;
-        if (const int code = Ensure(1); code != 0) return code;
-        if (Available() > 0 && buffer_[pos_] == '\n') ++pos_;
-    }
-    bool lineEnded = false;
-    while (!lineEnded) {
-        if (Available() == 0) {
-            if (const int code = Ensure(1); code != 0) return code;
-            if (Available() == 0) break;
-        }
-        const char* start = buffer_ + pos_;
-        const size_t avail = Available();
-        const char* newline = static_cast<const char*>(std::memchr(start, '\n', avail));
-        size_t span = newline != nullptr ? static_cast<size_t>(newline - start) : avail;
-        // A CR ends the line as well, alone or before its LF.
-        if (const char* cr = static_cast<const char*>(std::memchr(start, '\r', span))) {
-            newline = cr;
-            span = static_cast<size_t>(cr - start);
-        }
-        const char* eofMark = static_cast<const char*>(std::memchr(start, 26, span));
-        if (eofMark != nullptr) {
-            // Ctrl-Z: the file ends here, whatever follows.
-            append(start, static_cast<size_t>(eofMark - start));
-            pos_ = len_;
-            endOfData_ = true;
-            break;
-        }
-        append(start, span);
-        pos_ += span;
-        if (newline != nullptr) {
-            lineEndedByCr_ = *newline == '\r';
-            ++pos_;
-            lineEnded = true;
-        }
-    }
-    out.length = static_cast<uint8_t>(stored);
-    return 0;
-}
-
-// ---- binary groups
-
-namespace {
-
-// How a binary file writes the value of a group code.
-enum class BinaryType : uint8_t { String, Double, Int16, Int32, Int64, Bool, Chunk };
-
-BinaryType BinaryTypeOfCode(int code) {
-    auto in = [code](int first, int last) { return code >= first && code <= last; };
-    if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059))
-        return BinaryType::Double;
-    if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) ||
-        in(1060, 1070))
-        return BinaryType::Int16;
-    if (in(90, 99) || in(420, 429) || in(440, 459) || code == 1071) return BinaryType::Int32;
-    if (in(160, 169)) return BinaryType::Int64;
-    if (in(290, 299)) return BinaryType::Bool;
-    if (in(310, 319) || code == 1004) return BinaryType::Chunk;
-    return BinaryType::String;
-}
-
-void SetValueText(GroupValue& out, std::string_view text) {
-    const size_t n = std::min(text.size(), MaxValueLength);
-    std::memcpy(out.chars.data(), text.data(), n);
-    out.length = static_cast<uint8_t>(n);
-}
-
-}  // namespace
-
-int GroupReader::ReadBinaryNumber(size_t n, uint64_t& bits, bool& complete) {
-    if (const int code = Ensure(n); code != 0) return code;
-    complete = Available() >= n;
-    const size_t take = std::min(n, Available());
-    bits = 0;
-    for (size_t i = 0; i < take; ++i)
-        bits |= uint64_t{static_cast<uint8_t>(buffer_[pos_ + i])} << (8 * i);
-    pos_ += take;
-    return 0;
-}
-
-int GroupReader::ReadBinaryString(GroupValue& out) {
-    size_t stored = 0;
-    for (;;) {
-        if (Available() == 0) {
-            if (const int code = Ensure(1); code != 0) return code;
-            if (Available() == 0) break;  // no NUL before the end: the string ends there
-        }
-        const char* start = buffer_ + pos_;
-        const char* nul = static_cast<const char*>(std::memchr(start, 0, Available()));
-        const size_t span = nul != nullptr ? static_cast<size_t>(nul - start) : Available();
-        // Control characters and the caret as the text form writes them ("^J", "^ ").
-        for (size_t i = 0; i < span && stored < MaxValueLength; ++i) {
-            const auto c = static_cast<uint8_t>(start[i]);
-            if (c < 32 || c == '^') {
-                out.chars[stored++] = '^';
-                if (stored == MaxValueLength) break;
-                out.chars[stored++] = c == '^' ? ' ' : static_cast<char>(c + 64);
-            } else {
-                out.chars[stored++] = static_cast<char>(c);
-            }
-        }
-        pos_ += span;
-        if (nul != nullptr) {
-            ++pos_;
-            break;
-        }
-    }
-    out.length = static_cast<uint8_t>(stored);
-    return 0;
-}
-
-int GroupReader::ReadBinaryCode(int16_t& code, bool& present) {
-    if (const int io = DetectForm(); io != 0) return io;
-    uint64_t bits = 0;
-    bool complete = false;
-    const bool shortCodes = form_ == Form::BinaryShortCodes;
-    if (const int io = ReadBinaryNumber(shortCodes ? 1 : 2, bits, complete); io != 0) return io;
-    if (complete && shortCodes && bits == 255) {
-        if (const int io = ReadBinaryNumber(2, bits, complete); io != 0) return io;
-    }
-    present = complete;
-    code = bits <= 32767 ? static_cast<int16_t>(bits) : int16_t{-1};
-    return 0;
-}
-
-int GroupReader::ReadBinaryValue(int16_t code, GroupValue& out, bool& real) {
-    real = false;
-    out.length = 0;
-    const BinaryType type = BinaryTypeOfCode(code);
-    if (type == BinaryType::String) return ReadBinaryString(out);
-    uint64_t bits = 0;
-    bool complete = false;
-    char text[32];
-    if (type == BinaryType::Chunk) {
-        if (const int io = ReadBinaryNumber(1, bits, complete); io != 0) return io;
-        // The bytes as the text form writes them: two hexadecimal digits each.
-        constexpr char Hex[] = "0123456789ABCDEF";
-        size_t stored = 0;
-        for (uint64_t left = bits; left > 0; --left) {
-            uint64_t byte = 0;
-            if (const int io = ReadBinaryNumber(1, byte, complete); io != 0) return io;
-            if (!complete) break;
-            if (stored + 2 <= MaxValueLength) {
-                out.chars[stored++] = Hex[byte >> 4];
-                out.chars[stored++] = Hex[byte & 15];
-            }
-        }
-        out.length = static_cast<uint8_t>(stored);
-        return 0;
-    }
-    const size_t width = type == BinaryType::Double || type == BinaryType::Int64 ? 8
-                         : type == BinaryType::Int32                             ? 4
-                         : type == BinaryType::Int16                             ? 2
-                                                                                 : 1;
-    if (const int io = ReadBinaryNumber(width, bits, complete); io != 0) return io;
-    if (!complete) return 0;  // the data ended: an empty value, as at the end of a text file
-    std::to_chars_result r{};
-    switch (type) {
-        case BinaryType::Double: {
-            double d = 0.0;
-            std::memcpy(&d, &bits, sizeof d);
-            r = std::to_chars(text, text + sizeof text, d);
-            real = true;
-            out.real = d;
-            break;
-        }
-        case BinaryType::Int16:
-            r = std::to_chars(text, text + sizeof text, static_cast<int16_t>(bits));
-            break;
-        case BinaryType::Int32:
-            r = std::to_chars(text, text + sizeof text, static_cast<int32_t>(bits));
-            break;
-        case BinaryType::Int64:
-            r = std::to_chars(text, text + sizeof text, static_cast<int64_t>(bits));
-            break;
-        default:
-            r = std::to_chars(text, text + sizeof text, static_cast<unsigned>(bits));
-            break;
-    }
-    SetValueText(out, std::string_view(text, static_cast<size_t>(r.ptr - text)));
-    return 0;
-}
 
 // ---- state
 
@@ -312,159 +16,33 @@ void ResetDxfReader() {
     DxfReaderState& s = DxfReader();
     s.reader.Stop();
     s.file.Close();
-    s.lineNumber = 0;
+    s.reader.LineNumber() = 0;
     s.importAborted = false;
     s.decoding = DxfTextDecoding{};
 }
 
-// ---- values
+// ---- reads
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// A real as the import accepts it: optional minus, digits, optional fraction of digits,
-// optional exponent; nothing else (no "nan", "inf", hexadecimal forms, blanks).
-bool IsRealForm(std::string_view t, bool* negativeExponent) {
-    size_t i = 0;
-    const size_t n = t.size();
-    if (i < n && t[i] == '-') ++i;
-    const size_t intStart = i;
-    while (i < n && IsDigit(t[i])) ++i;
-    if (i == intStart) return false;
-    if (i < n && t[i] == '.') {
-        ++i;
-        const size_t fracStart = i;
-        while (i < n && IsDigit(t[i])) ++i;
-        if (i == fracStart) return false;
-    }
-    *negativeExponent = false;
-    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < n && (t[i] == '+' || t[i] == '-')) *negativeExponent = t[i++] == '-';
-        const size_t expStart = i;
-        while (i < n && IsDigit(t[i])) ++i;
-        if (i == expStart) return false;
-    }
-    return i == n;
-}
-
-}  // namespace
-
-ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
-    value.integer = 0;
-    value.real = 0.0;
-    if (text.empty() || !(text[0] == '-' || IsDigit(text[0]))) return ValueClass::Text;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    int32_t number = 0;
-    const auto [intEnd, intErr] = std::from_chars(first, last, number);
-    if (intErr == std::errc() && intEnd == last && number >= -32768 && number <= 32767) {
-        value.integer = static_cast<int16_t>(number);
-        value.real = number;
-        return ValueClass::Integer;
-    }
-    bool negativeExponent = false;
-    if (!IsRealForm(text, &negativeExponent)) return ValueClass::Text;
-    double real = 0.0;
-    const auto [realEnd, realErr] = std::from_chars(first, last, real, std::chars_format::general);
-    if (realErr == std::errc() && realEnd == last) {
-        value.real = real;
-        return ValueClass::Real;
-    }
-    if (realErr == std::errc::result_out_of_range && negativeExponent) {
-        // Too small for a double: it is zero (a mantissa of at most 255 digits with a
-        // negative exponent cannot overflow).
-        return ValueClass::Real;
-    }
-    return ValueClass::Text;  // overflows a double
-}
-
-namespace {
-
-// A value as its line reads: leading blanks removed, classified, a text converted.
-ValueClass ClassifyLine(GroupValue& value) {
-    size_t blanks = 0;
-    while (blanks < value.length && value.chars[blanks] == ' ') ++blanks;
-    if (blanks > 0) {
-        std::memmove(value.chars.data(), value.chars.data() + blanks, value.length - blanks);
-        value.length = static_cast<uint8_t>(value.length - blanks);
-    }
-    const ValueClass cls = ClassifyValue(value.Text(), value);
-    if (cls == ValueClass::Text) ConvertValueText(value, DxfReader().decoding);
-    return cls;
-}
-
-[[noreturn]] void ReadFailed() {
-    FatalImportError("Datei-Lesefehler der DXF-Quelldatei");
-}
-
-// One group of a binary file, counted as its two lines.
-ValueClass ReadBinaryGroup(GroupValue& value, int16_t& code) {
-    DxfReaderState& s = DxfReader();
-    value.integer = 0;
-    value.real = 0.0;
-    bool present = false;
-    ++s.lineNumber;
-    if (s.reader.ReadBinaryCode(code, present) != 0) ReadFailed();
-    if (!present || code < 0) {
-        code = -1;
-        ReportLineError("Group-Code erwartet");
-        return ValueClass::Text;
-    }
-    ++s.lineNumber;
-    bool real = false;
-    if (s.reader.ReadBinaryValue(code, value, real) != 0) ReadFailed();
-    if (real && std::isfinite(value.real)) return ValueClass::Real;
-    return ClassifyLine(value);  // a non-finite double is text, as its line would be
-}
-
-ValueClass ReadGroupOrComment(GroupValue& value, int16_t& code) {
-    code = -1;
-    if (DxfReader().reader.DetectForm() != 0) ReadFailed();
-    if (DxfReader().reader.Binary()) return ReadBinaryGroup(value, code);
-    if (ReadValueLine(value) != ValueClass::Integer) {
-        ReportLineError("Group-Code erwartet");
-        return ValueClass::Text;
-    }
-    code = value.integer;
-    return ReadValueLine(value);
+// What an error of the reader means for the import.
+ValueClass Checked(const TagRead& read) {
+    if (read.error == TagError::ReadFailed) FatalImportError(TagErrorText(read.error));
+    if (read.error == TagError::CodeExpected) ReportLineError(TagErrorText(read.error));
+    return read.valueClass;
 }
 
 }  // namespace
 
 ValueClass ReadValueLine(GroupValue& value) {
     DxfReaderState& s = DxfReader();
-    value.integer = 0;
-    value.real = 0.0;
-    if (s.reader.ReadLine(value) != 0) ReadFailed();
-    ++s.lineNumber;
-    return ClassifyLine(value);
+    return Checked(s.reader.ReadValueLine(value, s.decoding));
 }
 
 ValueClass ReadGroup(GroupValue& value, int16_t& code) {
-    constexpr int16_t CommentCode = 999;
-    ValueClass cls = ValueClass::Text;
-    do {
-        if (ImportAborted()) return ValueClass::Text;
-        cls = ReadGroupOrComment(value, code);
-    } while (code == CommentCode);
-    return cls;
-}
-
-// ---- text encodings
-
-DxfTextDecoding EncodingOfHeader(std::string_view acadver, std::string_view codepage) {
-    DxfTextDecoding d = DxfDecodingFor(acadver, codepage);
-    if (d.encoding == DxfEncoding::SingleByte && d.bytes[0x81] == DxfTextDecoding::NoCharacter)
-        d.bytes[0x81] = static_cast<uint8_t>(DiameterSign);
-    return d;
-}
-
-void ConvertValueText(GroupValue& value, const DxfTextDecoding& decoding) {
-    value.length = static_cast<uint8_t>(DecodeDxfChars(value.chars.data(), value.length, decoding));
+    if (ImportAborted()) return ValueClass::Text;
+    DxfReaderState& s = DxfReader();
+    return Checked(s.reader.ReadGroup(value, code, s.decoding));
 }
 
 // ---- errors
@@ -487,7 +65,7 @@ void FatalImportError(std::string_view text) {
     DxfReaderState& s = DxfReader();
     s.reader.Stop();
     s.file.Close();
-    FatalError(1000);
+    FatalError(FatalCode::DxfImport);
 }
 
 // ---- tables
@@ -568,71 +146,6 @@ uint8_t LineTypeOfName(std::string_view name) {
     for (const LineTypeName& entry : LineTypeNames)
         if (entry.name == name) return entry.lineType;
     return 0;
-}
-
-// ---- text values
-
-namespace {
-
-void DecodePercentCodes(std::string& text) {
-    while (text.size() >= 5) {
-        const size_t p = text.find("%%");
-        if (p == std::string::npos) break;
-        const char c = p + 2 < text.size() ? text[p + 2] : '\0';
-        if (IsDigit(c)) {
-            const std::string digits = text.substr(p + 2, 3);
-            text.erase(p, 5);
-            bool allDigits = true;
-            int n = 0;
-            for (char d : digits) {
-                if (!IsDigit(d)) allDigits = false;
-                n = n * 10 + (d - '0');
-            }
-            if (allDigits && n >= 32 && n <= 255)
-                text.insert(p, 1, static_cast<char>(static_cast<uint8_t>(n)));
-        } else {
-            text.erase(p, 3);
-            if (c == 'C') text.insert(p, 1, DiameterSign);
-            if (c == 'D') text.insert(p, 1, DegreeSign);
-            if (c == 'P') text.insert(p, 1, PlusMinusSign);
-        }
-    }
-}
-
-void DecodeCaretCodes(std::string& text, bool byte129IsDiameter) {
-    std::string out;
-    out.reserve(text.size());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        if (c == '^') {
-            if (i + 1 >= n) break;  // a caret at the end is dropped
-            const char next = text[i + 1];
-            ++i;
-            if (next == ' ') {
-                out += '^';
-            } else if (next == 'M' || next == 'J') {
-                out += '\r';
-                const char other = next == 'M' ? 'J' : 'M';
-                if (i + 2 < n && text[i + 1] == '^' && text[i + 2] == other) i += 2;
-            }
-        } else if (c < 32) {
-            // control characters are dropped
-        } else if (c == 129 && byte129IsDiameter) {
-            out += DiameterSign;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (out.size() > MaxValueLength) out.resize(MaxValueLength);
-    text.swap(out);
-}
-
-}  // namespace
-
-void DecodeDxfText(std::string& text, bool byte129IsDiameter) {
-    DecodePercentCodes(text);
-    DecodeCaretCodes(text, byte129IsDiameter);
 }
 
 }  // namespace hp

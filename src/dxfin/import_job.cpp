@@ -1,109 +1,40 @@
 #include "dxfin/import_job.h"
 
-#include <cstdio>
-
+#include "dxfin/base_unit.h"
 #include "dxfin/block_expansion.h"
 #include "dxfin/generation.h"
 #include "dxfin/group_reader.h"
+#include "dxfin/import_texts.h"
 #include "dxfin/layer_mapping.h"
 #include "dxfin/meta_items.h"
+#include "dxfin/proposal_answers.h"
 #include "dxfin/section_parser.h"
-#include "frame/config.h"
 #include "frame/errors.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/screen.h"
-#include "platform/system.h"
-#include "tui/keys.h"
-#include "tui/line_input.h"
-#include "tui/menu.h"
-#include "tui/selectors.h"
-#include "tui/window.h"
 
 namespace hp {
 
 namespace {
 
-// The import window and its text area.
-constexpr int WindowX = 5, WindowY = 5, WindowWidth = 70, WindowHeight = 17;
-constexpr ScreenRect TextArea{WindowX + 1, WindowY + 1, WindowX + WindowWidth - 2,
-                              WindowY + WindowHeight - 2};
-// The free memory display: screen position.
-constexpr int FreeMemoryX = WindowX + 24, FreeMemoryY = WindowY + 16;
-
-Screen& Out() {
-    return TheScreen();
-}
-
-ScreenImportQuestions& ScreenQuestions() {
-    static ScreenImportQuestions questions;
+ImportQuestions*& BoundQuestions() {
+    static ImportQuestions* questions = nullptr;
     return questions;
 }
 
 // "C:/DXF/HAUS.DXF" -> "C:/DXF/", "HAUS", "DXF" (the base name cut to 8).
 void SplitDxfName(std::string_view name, DxfImportState& s) {
-    const std::string path = ForwardSlashes(name);
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    s.dxfDir = path.substr(0, nameStart);
-    std::string file = path.substr(nameStart);
-    const size_t dot = file.rfind('.');
-    s.dxfExtension = dot == std::string::npos ? std::string() : file.substr(dot + 1);
-    if (dot != std::string::npos) file.resize(dot);
-    s.dxfBaseName = file.substr(0, 8);
+    const PathParts parts = SplitPath(ForwardSlashes(name));
+    s.dxfDir = parts.dir;
+    s.dxfExtension = parts.ext.empty() ? std::string() : parts.ext.substr(1);
+    s.dxfBaseName = parts.name.substr(0, 8);
 }
 
-}  // namespace
-
-std::string NothingTakenOverText() {
-    return Cp("Keine Elemente übernommen - keine Zeichnung erzeugt");
-}
-
-ImportQuestions& CurrentImportQuestions() {
-    ImportQuestions* q = DxfImport().questions;
-    return q != nullptr ? *q : ScreenQuestions();
-}
-
-void SetImportQuestions(ImportQuestions* questions) {
-    DxfImport().questions = questions;
-}
-
-void ImportDxfFile(std::string_view path) {
-    DxfReaderState& r = DxfReader();
-    if (r.file.Open(path) != 0) FatalImportError("Datei-Lesefehler der DXF-Quelldatei");
-    ImportDxf(r.file, path);
-}
-
-void ImportDxf(ByteSource& source, std::string_view path) {
+// The sections of the file, each read once, until the entities are read or the import
+// stops.
+void ReadSections(ImportQuestions& ask) {
     DxfImportState& s = DxfImport();
-    SplitDxfName(path, s);
-    Generation().dxfPath = std::string(path);
-    Generation().libraryDirCreated = false;
-    ImportAborted() = false;
-    if (!CheckImportNames()) {
-        DxfReader().file.Close();
-        return;
-    }
-    // However the import ends, what it has not put in place goes and its locks are free.
-    struct OutputsLeftAtEnd {
-        ~OutputsLeftAtEnd() { DiscardOutputs(); }
-    } const outputsLeftAtEnd;
-    ResetBlockLists();
-    ResetBlockExpansion();
-    char* buffer = AcquireTextBuffer();
-    ShowFreeMemory();
-    ResetLayerMapping();
-    ImportAborted() = false;
-    LineNumber() = 0;
-    DxfReader().decoding = DxfTextDecoding{};
-    s.headerRead = s.tablesRead = s.blocksRead = s.drawingFound = s.threeDSeen = false;
-    s.explodeSimpleInserts = false;
-    s.losses = LossTally();
-    Generation().drawingWritten = false;
-    s.context = ParseContext();
-
-    DxfReaderState& r = DxfReader();
-    r.reader.Start(source, buffer, TextBufferSize);
     s.sectionSet = AllSections;
     do {
         const int k = ReadSectionStart();
@@ -112,16 +43,16 @@ void ImportDxf(ByteSource& source, std::string_view path) {
             if (!ImportAborted()) {
                 switch (k) {
                     case KwHeader:
-                        SkipHeaderSection();
+                        SkipHeaderSection(ask);
                         break;
                     case KwTables:
-                        ReadTablesSection();
+                        ReadTablesSection(ask);
                         break;
                     case KwBlocks:
-                        ReadBlocksSection();
+                        ReadBlocksSection(ask);
                         break;
                     default:
-                        ReadEntitiesSection();
+                        ReadEntitiesSection(ask);
                         break;
                 }
             }
@@ -132,64 +63,124 @@ void ImportDxf(ByteSource& source, std::string_view path) {
             SkipOtherSection();
         }
     } while (s.sectionSet != 0 && !ImportAborted());
+}
+
+bool WillWriteMacros() {
+    for (const BlockDescriptor& b : MetaItems().blocks)
+        if (IsKeptMacro(b)) return true;
+    return false;
+}
+
+ImportTargets TargetsOfThisImport() {
+    const DxfImportState& s = DxfImport();
+    ImportTargets t;
+    t.writesDrawing = s.drawingFound;
+    t.drawingPath = ProposedDrawingFileName();
+    t.drawingExists = FileExistsAt(t.drawingPath);
+    t.writesMacros = s.blocksRead && WillWriteMacros();
+    t.macroDir = s.dxfDir + s.dxfBaseName;
+    t.macroDirExists = DirectoryExists(t.macroDir);
+    return t;
+}
+
+}  // namespace
+
+ImportQuestions& CurrentImportQuestions() {
+    static ProposalAnswers silent;
+    ImportQuestions* q = BoundQuestions();
+    return q != nullptr ? *q : silent;
+}
+
+LineErrorQuestionsScope::LineErrorQuestionsScope(ImportQuestions& ask) : saved_(BoundQuestions()) {
+    BoundQuestions() = &ask;
+}
+
+LineErrorQuestionsScope::~LineErrorQuestionsScope() {
+    BoundQuestions() = saved_;
+}
+
+ImportResult RunImport(const ImportRequest& request, ImportQuestions& ask) {
+    const LineErrorQuestionsScope bound(ask);
+    DxfReaderState& r = DxfReader();
+    ByteSource* source = request.source;
+    if (source == nullptr) {
+        if (r.file.Open(request.dxfPath) != 0)
+            FatalImportError("Datei-Lesefehler der DXF-Quelldatei");
+        source = &r.file;
+    }
+    ImportResult result;
+    DxfImportState& s = DxfImport();
+    GenerationState& g = Generation();
+    SplitDxfName(request.dxfPath, s);
+    g.dxfPath = request.dxfPath;
+    g.requestedDrawing = request.drawingPath;
+    g.drawingPath.clear();
+    g.macrosWritten = 0;
+    g.libraryDirCreated = false;
+    ImportAborted() = false;
+    if (!CheckImportNames(ask)) {
+        r.file.Close();
+        return result;
+    }
+    // However the import ends, what it has not put in place goes and its locks are free.
+    struct OutputsLeftAtEnd {
+        ~OutputsLeftAtEnd() { DiscardOutputs(); }
+    } const outputsLeftAtEnd;
+    ResetBlockLists();
+    ResetBlockExpansion();
+    char* buffer = AcquireTextBuffer();
+    ShowFreeMemory(ask);
+    ResetLayerMapping();
+    ImportAborted() = false;
+    LineNumber() = 0;
+    r.decoding = DxfTextDecoding{};
+    s.headerRead = s.tablesRead = s.blocksRead = s.drawingFound = s.threeDSeen = false;
+    s.explodeSimpleInserts = false;
+    s.losses = LossTally();
+    g.drawingWritten = false;
+    s.context = ParseContext();
+
+    r.reader.Start(*source, buffer, TextBufferSize);
+    ReadSections(ask);
     r.reader.Stop();
     r.file.Close();
 
-    if (!ImportAborted() && (s.blocksRead || s.drawingFound)) LockImportTargets();
+    const bool writes = s.blocksRead || s.drawingFound;
+    if (!ImportAborted() && writes && !ask.BeforeWriting(TargetsOfThisImport()))
+        ImportAborted() = true;
+    if (!ImportAborted() && writes) LockImportTargets();
     CountingPhase() = false;
-    if (!ImportAborted() && s.blocksRead) GenerateLibraryMacros();
+    if (!ImportAborted() && s.blocksRead) GenerateLibraryMacros(ask);
     CountingPhase() = true;
-    if (!ImportAborted() && s.drawingFound) GenerateDrawing();
+    if (!ImportAborted() && s.drawingFound) GenerateDrawing(ask);
     // Nothing needs the items after the generation: the meta file goes at once.
     DeleteMetaFile();
     // A library of blocks without entities still gives its macros: only an import that
     // keeps nothing at all says so.
-    const bool anyOutput = Generation().drawingWritten || !Generation().finished.empty();
-    CommitOutputs();
+    const bool anyOutput = g.drawingWritten || !g.finished.empty();
+    CommitOutputs(ask);
+    result.losses = s.losses;
+    result.limitsKnown = s.drawingFound;
+    if (s.drawingFound) {
+        result.min = DrawingMin();
+        result.max = DrawingMax();
+    }
+    result.threeD = s.threeDSeen;
     if (!ImportAborted()) {
-        const std::string lossLine =
-            s.losses.Line(static_cast<size_t>(TextArea.x2 - TextArea.x1 + 1));
+        result.outcome = anyOutput ? ImportOutcome::Written : ImportOutcome::NothingTakenOver;
+        result.drawingWritten = g.drawingWritten;
+        if (g.drawingWritten) result.drawingPath = g.drawingPath;
+        result.macrosWritten = g.macrosWritten;
+        if (g.macrosWritten > 0) result.macroDir = g.importLibraryDir;
+        const std::string lossLine = s.losses.Line(ImportWindowTextWidth);
         if (anyOutput)
-            CurrentImportQuestions().ImportFinished(lossLine);
+            ask.ImportFinished(lossLine);
         else
-            CurrentImportQuestions().NothingTakenOver(lossLine);
+            ask.NothingTakenOver(lossLine);
     }
     ReleaseTextBuffer();
     ReleaseBlockLists();
-}
-
-void RunDxfImport() {
-    DxfImportState& s = DxfImport();
-    const InstallInfo savedInfo = TheInstallInfo();
-    PushCursor();
-    PushColours();
-    s.windowAttr = ColourDisplay() ? 113 : 112;
-    s.titleAttr = 112;
-    TextWindow& win = s.window;
-    InitWindow(win, WindowX, WindowY, WindowWidth, WindowHeight, s.windowAttr);
-    Out().SetTextWindow(TextArea);
-    DrawWindowFrame(win, s.windowAttr, 1);
-    PutWindowText(win, 7, 1, s.titleAttr, " Einlesen von DXF-Dateien ");
-    PutWindowText(win, 7, 17, s.windowAttr, " Freier Speicher :");
-    ShowWindow(win);
-    ShowFreeMemory();
-
-    std::string name;
-    InputExitKeys() = KeySet{key::Enter, key::PgDn, key::Esc};
-    SetTextColours(1, 7, 14, 1);
-    ImportQuestions& ask = CurrentImportQuestions();
-    if (!ask.AskDxfFileName(name)) {
-        ask.ImportCancelled();
-    } else if (FileExists(name)) {
-        ImportDxfFile(name);
-    }
-
-    InputExitKeys() = DefaultInputExitKeys();
-    HideWindow(win);
-    FreeWindow(win);
-    PopColours();
-    PopCursor();
-    TheInstallInfo() = savedInfo;
+    return result;
 }
 
 void ResetDxfImportJob() {
@@ -199,79 +190,6 @@ void ResetDxfImportJob() {
     ResetDxfImport();
     ResetLayerMapping();
     ResetGeneration();
-}
-
-// ---- the screen's questions of the import window
-
-bool ScreenImportQuestions::AskDxfFileName(std::string& name) {
-    const uint8_t key = AskFileName(name, 1, 2, 40, Cp("Name der DXF-Datei :"), ".DXF");
-    Out().WriteLn();
-    return key != key::Esc;
-}
-
-void ScreenImportQuestions::ImportCancelled() {
-    Out().WriteLn();
-    Out().WriteLn("abgebrochen");
-    DelayMs(1000);
-}
-
-bool ScreenImportQuestions::AskExplodeBlocks() {
-    const int row = Out().WhereY();
-    Out().GotoXY(1, row);
-    Out().Write("BLOCKS zu Gruppen zerlegen :");
-    std::string answer = "N";
-    EditLine(answer, 1, 30, row, InputExitKeys(), KeySet{'J', 'N', 'j', 'n'});
-    Out().GotoXY(1, row + 1);
-    return UpperCaseText(answer) == "J";
-}
-
-void ScreenImportQuestions::Progress(std::string_view line) {
-    Out().WriteLn(line);
-}
-
-void ScreenImportQuestions::ShowFreeMemory(int64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%8lld K-Byte ", static_cast<long long>(bytes / 1024));
-    PutScreenText(FreeMemoryX, FreeMemoryY, DxfImport().titleAttr, text);
-}
-
-void ScreenImportQuestions::BeginLimits() {
-    for (int row = 3; row <= 14; ++row) {
-        Out().GotoXY(1, row);
-        Out().ClearToEol();
-    }
-    Out().GotoXY(1, 4);
-    Out().WriteLn("Bestimmung der Grenzen");
-}
-
-void ScreenImportQuestions::ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) {
-    char line[400];
-    std::snprintf(line, sizeof line, "Xmin:%8.3f Ymin: %8.3f", min.x, min.y);
-    Out().WriteLn(line);
-    std::snprintf(line, sizeof line, "Xmax:%8.3f Ymax: %8.3f", max.x, max.y);
-    Out().WriteLn(line);
-    if (threeD) Out().WriteLn(Cp("Zeichnung enthält Z-Koordinaten oder 3D-Elemente !"));
-}
-
-void ScreenImportQuestions::LineError(std::string_view message) {
-    MessageBox(message, "Fehler:", KeySet{key::Esc, ' '});
-}
-
-void ScreenImportQuestions::ImportFinished(std::string_view notTakenOver) {
-    Out().WriteLn();
-    Out().WriteLn();
-    if (!notTakenOver.empty()) Out().WriteLn(notTakenOver);
-    Out().WriteLn(Cp("Konversion beendet - Drücke irgendeine Taste"));
-    WaitAnyKey();
-}
-
-void ScreenImportQuestions::NothingTakenOver(std::string_view notTakenOver) {
-    Out().WriteLn();
-    Out().WriteLn();
-    if (!notTakenOver.empty()) Out().WriteLn(notTakenOver);
-    Out().WriteLn(NothingTakenOverText());
-    Out().WriteLn(Cp("Drücke irgendeine Taste"));
-    WaitAnyKey();
 }
 
 }  // namespace hp

@@ -1,7 +1,7 @@
 #pragma once
 // The layers of an import: the LAYER table of the DXF file read into the layer map, a
 // level proposed for every layer (the export's level assignment read backwards), the
-// " Layer-Zuordnung " dialog that changes level and line type per layer, and the lookup
+// question that may change level and line type per layer, and the lookup
 // that gives every entity the level and line type of its layer.
 #include <array>
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string_view>
 
 namespace hp {
+
+class ImportQuestions;
 
 // The level whose entities are left out of the drawing; shown as "0".
 inline constexpr uint8_t IgnoredLevel = 100;
@@ -32,8 +34,9 @@ void ResetLayerMapping();
 
 // Reads the TABLES section up to its ENDSEC: the layers of the LAYER table into the map
 // (a 76th and every further layer overwrites entry 75), the first layer proposed for
-// level 1 and every other by DefaultLevelOfLayer; then the layer mapping question.
-void ReadTablesSection();
+// level 1 and every other by DefaultLevelOfLayer; then the layer mapping question (which
+// may stop the import).
+void ReadTablesSection(ImportQuestions& ask);
 
 // The level of the first name of the level assignment equal to the entry's name (levels
 // 0...31, within a level solid, dashed, dash-dot); else the level of its first letter.
@@ -45,15 +48,5 @@ void FindLayer(std::string_view name, uint8_t& level, uint8_t& lineType);
 
 // "0" for IgnoredLevel, else the level letter.
 char LevelFieldLetter(uint8_t level);
-
-// The screen form of the layer mapping: the list of the first `count` entries, ten a
-// page; Enter edits the current entry, Esc ends.
-void LayerMappingDialog(int count);
-// The edit of one entry's line type and level in a small window; Esc keeps it as it was.
-void EditLayerEntry(LayerEntry& entry);
-// The one-character level field at (x, y) of the text window: "0" gives IgnoredLevel,
-// any other letter its level; the field then shows the level's letter. Returns the key
-// that ended the input.
-uint8_t EditLevelField(uint8_t& level, int x, int y);
 
 }  // namespace hp

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dxfin/group_reader.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
-#include "tui/window.h"
 
 namespace hp {
 

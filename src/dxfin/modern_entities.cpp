@@ -12,7 +12,6 @@
 #include "frame/fonts.h"
 #include "geom/curves.h"
 #include "platform/cp437.h"
-#include "tui/window.h"
 
 namespace hp {
 

@@ -11,7 +11,6 @@
 #include "dxfin/modern_entities.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
-#include "tui/window.h"
 
 namespace hp {
 
@@ -25,10 +24,6 @@ void ResetDxfImport() {
 }
 
 namespace {
-
-ImportQuestions& Ask() {
-    return CurrentImportQuestions();
-}
 
 bool IsKeyword(const ParseContext& c, int keyword) {
     return c.code == 0 && c.valueClass == ValueClass::Text &&
@@ -159,8 +154,8 @@ int OpenEntity(ParseContext& c, int16_t openState) {
 
 }  // namespace
 
-void ShowFreeMemory() {
-    Ask().ShowFreeMemory(ImportFreeMemory());
+void ShowFreeMemory(ImportQuestions& ask) {
+    ask.ShowFreeMemory(ImportFreeMemory());
 }
 
 int ReadSectionStart() {
@@ -177,8 +172,8 @@ int ReadSectionStart() {
     return -1;
 }
 
-void SkipHeaderSection() {
-    Ask().Progress(Cp("HEADER wird übergangen"));
+void SkipHeaderSection(ImportQuestions& ask) {
+    ask.Progress(Cp("HEADER wird übergangen"));
     ParseContext& c = DxfImport().context;
     // Passed over, but for the two variables that say how the file's texts are written
     // and the one of the drawing unit.
@@ -358,10 +353,10 @@ void DispatchGroup(ParseContext& c) {
     }
 }
 
-void ReadBlocksSection() {
+void ReadBlocksSection(ImportQuestions& ask) {
     DxfImportState& s = DxfImport();
     ParseContext& c = s.context;
-    Ask().Progress("BLOCK-Definitionen werden gelesen");
+    ask.Progress("BLOCK-Definitionen werden gelesen");
     std::string blockName;
     CountingPhase() = false;
     MetaItems().serialCounter = 0;
@@ -412,7 +407,7 @@ void ReadBlocksSection() {
                         ReportLineError("Doppelter BLOCK-Name");
                         break;
                     }
-                    ShowFreeMemory();
+                    ShowFreeMemory(ask);
                     if (AddBlock(blockName) == nullptr) {
                         ReportLineError(Cp("Kein freier Macro-Name für diesen BLOCK-Namen"));
                         break;
@@ -435,15 +430,15 @@ void ReadBlocksSection() {
     s.blocksRead = true;
     RemoveSection(KwBlocks);
     ExpandNestedReferences();
-    s.explodeSimpleInserts = Ask().AskExplodeBlocks();
-    ShowFreeMemory();
+    s.explodeSimpleInserts = ask.AskExplodeBlocks();
+    ShowFreeMemory(ask);
     ComputeBlockExtents();
 }
 
-void ReadEntitiesSection() {
+void ReadEntitiesSection(ImportQuestions& ask) {
     DxfImportState& s = DxfImport();
     ParseContext& c = s.context;
-    Ask().Progress("ENTITIES werden gelesen ");
+    ask.Progress("ENTITIES werden gelesen ");
     CountingPhase() = true;
     MetaItems().serialCounter = 0;
     MetaItems().dimensionCounter = 0;
@@ -468,11 +463,11 @@ void ReadEntitiesSection() {
         }
     } while (!ImportAborted() && !IsKeyword(c, KwEndsec));
     if (ImportAborted()) return;
-    Ask().BeginLimits();
+    ask.BeginLimits();
     if (ComputeDrawingExtents()) {
         s.drawingFound = true;
-        Ask().ShowLimits(DrawingMin(), DrawingMax(), s.threeDSeen);
-        AskBaseUnit();
+        ask.ShowLimits(DrawingMin(), DrawingMax(), s.threeDSeen);
+        AskBaseUnit(ask);
     }
     s.sectionSet = 0;
 }

@@ -14,7 +14,6 @@
 #include "dxfin/import_losses.h"
 #include "dxfin/meta_items.h"
 #include "geom/geometry.h"
-#include "tui/window.h"
 
 namespace hp {
 
@@ -94,10 +93,6 @@ struct DxfImportState {
     // The DXF file: its directory (with its trailing "/"), base name (up to 8) and
     // extension, as the generation uses them.
     std::string dxfDir, dxfBaseName, dxfExtension;
-    ImportQuestions* questions = nullptr;  // nullptr: the screen's
-    // The import window of the screen dialogs.
-    TextWindow window;
-    uint8_t windowAttr = 0, titleAttr = 0;
 };
 DxfImportState& DxfImport();
 void ResetDxfImport();
@@ -108,18 +103,18 @@ inline void RemoveSection(int keyword) {
 
 // The keyword of the next section start ("0 SECTION", "2 name"), or -1.
 int ReadSectionStart();
-void SkipHeaderSection();
+void SkipHeaderSection(ImportQuestions& ask);
 // A section of another name (CLASSES, OBJECTS, ...): passed over up to its ENDSEC.
 void SkipOtherSection();
-void ReadBlocksSection();
-void ReadEntitiesSection();
+void ReadBlocksSection(ImportQuestions& ask);
+void ReadEntitiesSection(ImportQuestions& ask);
 // The start of an entity of kind k from a section loop.
 void BeginEntity(ParseContext& c, int k);
 // A code-0 group while an entity is open.
 void EndEntity(ParseContext& c);
 // The current group to the handler of the current kind.
 void DispatchGroup(ParseContext& c);
-// Writes the free memory into the import window.
-void ShowFreeMemory();
+// Tells the free memory.
+void ShowFreeMemory(ImportQuestions& ask);
 
 }  // namespace hp

@@ -6,13 +6,13 @@
 #include "drawing/macro_list.h"
 #include "drawing/macro_names.h"
 #include "drawing/records.h"
-#include "dxfout/dxf_writer.h"
+#include "dxf/dxf_writer.h"
 #include "frame/config.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
-#include "tui/window.h"  // UpperCaseText
 
 namespace hp {
 
@@ -21,55 +21,56 @@ namespace {
 constexpr int64_t MacroMemoryReserve = 1000;
 constexpr uint16_t DotEvery = 128;
 
-ExportQuestions& Ask() {
-    return *DxfExport().questions;
-}
+// One export while it runs: what it works on, whom it asks, and how it is ending.
+struct ExportJob {
+    const ExportRequest& request;
+    ExportQuestions& ask;
+    ExportResult result;
+};
 
-void MissingMacro(const std::string& name) {
-    Ask().MacroMissing(name);
+void MissingMacro(ExportJob& job, const std::string& name) {
+    job.ask.MacroMissing(name);
+    if (job.result.missingMacro.empty()) job.result.missingMacro = name;
     DxfExport().exportAborted = true;
 }
 
 // Opens the macro file of a reference; false (after the message) when it cannot be.
-bool OpenMacro(DrawingFile& macro, const std::string& name) {
-    if (IsPlainMacroName(name)) {
-        OpenFileForReading(macro, JoinPath(LibraryDir(), name + ".BLD"));
-        if (IoOk()) return true;
-    }
-    MissingMacro(name);
+bool OpenMacro(ExportJob& job, DrawingFile& macro, const std::string& name) {
+    if (OpenLibraryMacro(macro, job.request.libraryDir, name, job.ask)) return true;
+    MissingMacro(job, name);
     return false;
 }
 
 void CheckMacroMemory() {
-    if (FreeMemory() <= MacroMemoryReserve) FatalError(6);
+    if (FreeMemory() <= MacroMemoryReserve) FatalError(FatalCode::OutOfMemory);
 }
 
 // ---- usage pass
 
-void AddUsage(const DrawingRecord& r);
+void AddUsage(ExportJob& job, const DrawingRecord& r);
 
 // Each macro is scanned once, when the first reference to it is met. The macro list
 // holds block names, so names that differ only in letter case are one macro.
-void ScanMacro(const DrawingRecord& ref) {
+void ScanMacro(ExportJob& job, const DrawingRecord& ref) {
     const std::string name = ref.MacroName();
     if (FindMacro(DxfBlockName(name)).found) return;
     DrawingFile macro;
-    if (!OpenMacro(macro, name)) return;
+    if (!OpenMacro(job, macro, name)) return;
     CheckMacroMemory();
     AddMacro(DxfBlockName(name));
     // A read error ends the macro's scan; the export goes on. References inside the
     // macro are neither followed nor counted.
     ForEachElement(
         macro,
-        [](const DrawingRecord& r) {
-            AddUsage(r);
+        [&job](const DrawingRecord& r) {
+            AddUsage(job, r);
             return true;
         },
         MacroRefs::Skip);
-    CloseDrawingFile(macro);
+    CloseDrawingFile(macro, job.ask);
 }
 
-void AddUsage(const DrawingRecord& r) {
+void AddUsage(ExportJob& job, const DrawingRecord& r) {
     LevelUsage& usage = DxfExport().usage;
     const int level = r.Level();
     switch (r.ElementType()) {
@@ -84,7 +85,7 @@ void AddUsage(const DrawingRecord& r) {
         }
         case ElementType::MacroRef:
             if (!r.DesignationPrefix().empty()) usage.Add(level, LineType::Solid);
-            ScanMacro(r);
+            ScanMacro(job, r);
             break;
         case ElementType::Type10:
         case ElementType::Type15:
@@ -97,15 +98,15 @@ void AddUsage(const DrawingRecord& r) {
     }
 }
 
-bool UsageAction(const DrawingRecord& r) {
+bool UsageAction(ExportJob& job, const DrawingRecord& r) {
     if (DxfExport().exportAborted) return false;
-    AddUsage(r);
+    AddUsage(job, r);
     return !DxfExport().exportAborted;
 }
 
 // ---- block pass
 
-bool BlockAction(const DrawingRecord& r) {
+bool BlockAction(ExportJob& job, const DrawingRecord& r) {
     DxfExportState& s = DxfExport();
     if (s.exportAborted) return false;
     if (r.ElementType() != ElementType::MacroRef) return true;
@@ -116,16 +117,16 @@ bool BlockAction(const DrawingRecord& r) {
     ++found.node->useCount;
 
     DrawingFile macro;
-    if (!OpenMacro(macro, name)) return false;
+    if (!OpenMacro(job, macro, name)) return false;
     CheckMacroMemory();
-    Ask().ProgressDot();
+    job.ask.ProgressDot();
     WriteGroup(0, "BLOCK");
     WriteLayer(BlockLevel, 0);
     WriteGroupName(2, blockName);
     WriteGroupInt(70, 64);
     WriteGroupReal(10, 0.0);
     WriteGroupReal(20, 0.0);
-    ElementSequenceWriter writer(s.context);
+    ElementSequenceWriter writer(s.context, s.entities);
     ForEachElement(
         macro,
         [&writer](const DrawingRecord& e) {
@@ -134,7 +135,7 @@ bool BlockAction(const DrawingRecord& r) {
         },
         MacroRefs::Skip);
     writer.Finish();
-    CloseDrawingFile(macro);
+    CloseDrawingFile(macro, job.ask);
     WriteGroup(0, "ENDBLK");
     WriteLayer(BlockLevel, 0);
     return true;
@@ -142,64 +143,97 @@ bool BlockAction(const DrawingRecord& r) {
 
 // ---- element pass
 
-bool ElementAction(const DrawingRecord& r) {
+bool ElementAction(ExportJob& job, const DrawingRecord& r) {
     DxfExportState& s = DxfExport();
-    s.elementWriter.Write(r);
+    s.elementWriter->Write(r);
     ++s.elementCounter;
-    if (s.elementCounter % DotEvery == 0) Ask().ProgressDot();
+    if (s.elementCounter % DotEvery == 0) job.ask.ProgressDot();
     return true;
 }
 
 // ---- target file
 
-// Asks for the DXF file and creates it: Written when it is open, otherwise how the export
-// ends.
-ExportResult OpenTargetFile() {
-    ExportQuestions& ask = Ask();
-    DxfExport().exportAborted = false;
-    std::string name = JoinPath(DrawingDir(), DrawingName() + ".DXF");
-    for (;;) {
-        if (!ask.AskTargetName(name)) return ExportResult::Cancelled;
-        // A drawing file is never the target, in whatever letter case it is named, nor is
-        // a DXF file that would be the drawing itself.
-        if (UpperCaseText(name).find(".BLD") == std::string::npos &&
-            !SameFile(name, ExportedDrawingPath()))
-            break;
-        ask.TargetNameRefused();
+// A drawing file is never the target, in whatever letter case it is named, nor is a DXF
+// file that would be the drawing itself.
+bool AcceptableTarget(const ExportRequest& request, const std::string& name) {
+    return UpperCaseText(name).find(".BLD") == std::string::npos &&
+           !SameFile(name, request.DrawingPath());
+}
+
+// The DXF file's name: the requested one, or the answer to the question. False (with the
+// result's outcome) when the export ends here.
+bool TakeTargetName(ExportJob& job) {
+    ExportResult& result = job.result;
+    if (!job.request.target.empty()) {
+        result.target = job.request.target;
+        if (AcceptableTarget(job.request, result.target)) return true;
+        result.stop = ExportStop::NameRefused;
+        return false;
     }
+    std::string name = JoinPath(job.request.drawingDir, job.request.drawingName + ".DXF");
+    bool refused = false;
+    for (;;) {
+        if (!job.ask.AskTargetName(name)) {
+            result.stop = refused ? ExportStop::NameRefused : ExportStop::NoName;
+            return false;
+        }
+        if (AcceptableTarget(job.request, name)) break;
+        refused = true;
+        job.ask.TargetNameRefused();
+    }
+    result.target = name;
+    return true;
+}
+
+// Takes the DXF file's name and creates the file: true when it is open, otherwise the
+// result says how the export ends.
+bool OpenTargetFile(ExportJob& job) {
+    ExportResult& result = job.result;
+    DxfExport().exportAborted = false;
+    result.outcome = ExportOutcome::Cancelled;
+    if (!TakeTargetName(job)) return false;
+    const std::string& name = result.target;
     DxfExport().targetLock.Lock({DirectoryOf(name)});
-    DxfExport().targetName = name;
 
     // Opened for reading only, so that a write-protected file is asked about too.
     DrawingFile probe;
-    OpenFileForReading(probe, name);
+    OpenFileForReading(probe, name, job.ask);
     if (IoOk()) {
-        const bool replace = ask.ConfirmOverwrite(name);
-        CloseDrawingFile(probe);
-        if (!replace) return ExportResult::Cancelled;
+        const bool replace = job.request.replaceExisting || job.ask.ConfirmOverwrite(name);
+        CloseDrawingFile(probe, job.ask);
+        if (!replace) {
+            result.stop = ExportStop::NotReplaced;
+            return false;
+        }
     }
 
     // The new file replaces an old one only when the export closes it.
-    RetryFileOperation([&] { return OpenDxfOut(name); });
+    RetryFileOperation([&] { return OpenDxfOut(name); }, job.ask);
     if (!IoOk()) {
-        ask.TargetNotCreated(name);
-        return ExportResult::NotCreated;
+        job.ask.TargetNotCreated(name);
+        result.outcome = ExportOutcome::NotCreated;
+        result.stop = ExportStop::CannotCreate;
+        return false;
     }
-    return ExportResult::Written;
+    return true;
 }
 
 // ---- passes
 
-ExportResult RunPasses() {
+void RunPasses(ExportJob& job) {
     DxfExportState& s = DxfExport();
-    ExportQuestions& ask = Ask();
-    if (const ExportResult opened = OpenTargetFile(); opened != ExportResult::Written)
-        return opened;
+    ExportQuestions& ask = job.ask;
+    ExportResult& result = job.result;
+    if (!OpenTargetFile(job)) return;
+    const auto pass = [&job](bool (*action)(ExportJob&, const DrawingRecord&)) {
+        return ForEachElement(DxfExport().drawing,
+                              [&job, action](const DrawingRecord& r) { return action(job, r); });
+    };
 
     ask.Progress(ExportStep::Usage);
     WriteHeaderSection();
     s.usage = LevelUsage{};
-    if (!ForEachElement(s.drawing, UsageAction)) s.exportAborted = true;
+    if (!pass(UsageAction)) s.exportAborted = true;
 
     ask.Progress(ExportStep::Tables);
     MarkLevelsInUse(s.usage);
@@ -208,15 +242,15 @@ ExportResult RunPasses() {
     BeginBlocks();
 
     ask.Progress(ExportStep::Macros);
-    if (!s.exportAborted && !ForEachElement(s.drawing, BlockAction)) s.exportAborted = true;
+    if (!s.exportAborted && !pass(BlockAction)) s.exportAborted = true;
     EndSection();
 
     ask.Progress(ExportStep::Elements);
     BeginEntities();
     s.elementCounter = 0;
-    s.elementWriter = ElementSequenceWriter(s.context);
-    if (!s.exportAborted && !ForEachElement(s.drawing, ElementAction)) s.exportAborted = true;
-    s.elementWriter.Finish();
+    s.elementWriter.emplace(s.context, s.entities);
+    if (!s.exportAborted && !pass(ElementAction)) s.exportAborted = true;
+    s.elementWriter->Finish();
 
     if (s.exportAborted) {
         DiscardDxfOut();  // an older file of the name stays as it was
@@ -225,39 +259,47 @@ ExportResult RunPasses() {
         WriteDxfByte(DxfEndOfFileMark);
         if (CloseDxfOut() == IoAlreadyThere) {
             s.targetLock.Release();
-            ask.TargetAppeared(s.targetName);
-            return ExportResult::NotCreated;
+            ask.TargetAppeared(result.target);
+            result.outcome = ExportOutcome::NotCreated;
+            result.stop = ExportStop::TargetAppeared;
+            return;
         }
     }
     s.targetLock.Release();
     ask.Finished(s.exportAborted);
-    return s.exportAborted ? ExportResult::Aborted : ExportResult::Written;
+    if (s.exportAborted) {
+        result.outcome = ExportOutcome::Aborted;
+        result.stop =
+            result.missingMacro.empty() ? ExportStop::ReadError : ExportStop::MacroMissing;
+    } else {
+        result.outcome = ExportOutcome::Written;
+        result.stop = ExportStop::None;
+    }
 }
 
-ExportResult RunExport() {
+void Export(ExportJob& job) {
     DxfExportState& s = DxfExport();
     ClearMacroList();
-    const std::string path = ExportedDrawingPath();
     s.exportAborted = false;
     // The export only reads: a write-protected drawing (or macro) is exported too.
-    OpenFileForReading(s.drawing, path);
+    OpenFileForReading(s.drawing, job.request.DrawingPath(), job.ask);
     if (!IoOk()) {
-        Ask().DrawingMissing(DrawingName());
+        job.ask.DrawingMissing(job.request.drawingName);
         FreeMacroList();
-        return ExportResult::DrawingMissing;
+        job.result.outcome = ExportOutcome::DrawingMissing;
+        return;
     }
     s.drawingOpen = true;
-    ExportResult result = ExportResult::HeaderUnreadable;
     if (ReadHeader(s.drawing)) {
         s.context = ExportContextFromInstallInfo();
-        result = RunPasses();
+        RunPasses(job);
     } else {
-        Ask().HeaderUnreadable();
+        job.ask.HeaderUnreadable();
+        job.result.outcome = ExportOutcome::HeaderUnreadable;
     }
-    CloseDrawingFile(s.drawing);
+    CloseDrawingFile(s.drawing, job.ask);
     s.drawingOpen = false;
     FreeMacroList();
-    return result;
 }
 
 }  // namespace
@@ -287,24 +329,20 @@ void InitDxfExport() {
     InstallExitHandler(DxfExportExitHandler);
 }
 
-std::string ExportedDrawingPath() {
-    return JoinPath(DrawingDir(), DrawingName() + ".BLD");
+std::string ExportRequest::DrawingPath() const {
+    return JoinPath(drawingDir, drawingName + ".BLD");
 }
 
-ExportResult RunDxfExport(ExportQuestions& questions) {
+ExportResult RunExport(const ExportRequest& request, ExportQuestions& questions) {
     // The drawing's header is read over the installation record's header copy, which is
     // put back however the export ends.
     struct Scope {
         InstallInfo savedInfo = TheInstallInfo();
-        explicit Scope(ExportQuestions& q) { DxfExport().questions = &q; }
-        ~Scope() {
-            DxfExport().questions = nullptr;
-            TheInstallInfo() = savedInfo;
-        }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-    } scope(questions);
-    return RunExport();
+        ~Scope() { TheInstallInfo() = savedInfo; }
+    } scope;
+    ExportJob job{request, questions, ExportResult{}};
+    Export(job);
+    return job.result;
 }
 
 }  // namespace hp

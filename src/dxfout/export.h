@@ -5,12 +5,16 @@
 // elements. The work asks nothing and shows nothing itself: every question and every
 // progress report goes through ExportQuestions, which the screen dialogs of the menu
 // entry " Schreiben von DXF-Dateien" implement (ExportDxf), and any other caller can.
+// What is exported comes with the ExportRequest; the ExportResult says how it ended.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "drawing/level_assignment.h"
-#include "dxfout/entity_writers.h"
+#include "dxf/dxf_entity_output.h"
+#include "dxf/element_writer.h"
 #include "frame/errors.h"
 
 namespace hp {
@@ -24,23 +28,59 @@ enum class ExportStep {
 };
 
 // How an export ended.
-enum class ExportResult {
+enum class ExportOutcome {
     Written,           // the DXF file is complete
     Cancelled,         // no name, or an existing file is not to be replaced; nothing written
-    NotCreated,        // the DXF file could not be created
+    NotCreated,        // the DXF file could not be created, or another one appeared meanwhile
     DrawingMissing,    // the drawing cannot be opened
     HeaderUnreadable,  // the drawing's header cannot be read
     Aborted,           // a macro is missing or the drawing has a read error; no file left
 };
 
-// The questions of an export and its progress, called only while RunDxfExport runs: the
+// Why an export that did not write its file ended so, beyond its outcome.
+enum class ExportStop {
+    None,            // Written, DrawingMissing, HeaderUnreadable: the outcome says it all
+    NoName,          // Cancelled: the name question was left
+    NameRefused,     // Cancelled: the name given (or the last one typed) names a drawing
+    NotReplaced,     // Cancelled: the file exists and is not to be replaced
+    CannotCreate,    // NotCreated: the file cannot be created
+    TargetAppeared,  // NotCreated: another file of the name appeared meanwhile; it stays
+    MacroMissing,    // Aborted: a macro file cannot be opened (missingMacro)
+    ReadError,       // Aborted: the drawing or a macro has a read error
+};
+
+// What the export works on.
+struct ExportRequest {
+    std::string drawingDir;   // the drawing: drawingName + ".BLD" in drawingDir
+    std::string drawingName;  // without path and extension
+    std::string libraryDir;   // where the macros are
+    // The DXF file, as it stands; empty: the proposal (the drawing's path with ".DXF") is
+    // asked about (AskTargetName).
+    std::string target;
+    // An existing file of the target's name is replaced without ConfirmOverwrite.
+    bool replaceExisting = false;
+
+    // The drawing file: drawingName + ".BLD" in drawingDir.
+    std::string DrawingPath() const;
+};
+
+struct ExportResult {
+    ExportOutcome outcome = ExportOutcome::Cancelled;
+    ExportStop stop = ExportStop::None;
+    std::string target;        // the DXF file as named, once a name was taken
+    std::string missingMacro;  // the first macro that could not be opened
+};
+
+// The questions of an export and its progress, called only while RunExport runs: the
 // drawing (DrawingMissing, HeaderUnreadable end it there), the target file (AskTargetName,
-// again after TargetNameRefused; ConfirmOverwrite; TargetNotCreated ends it), then the
+// again after TargetNameRefused, when the request names none; ConfirmOverwrite unless the
+// request replaces; TargetNotCreated ends it), then the
 // four steps in order with EditLayers within Tables, dots within Macros and Elements and
 // MacroMissing within Usage or Macros, and last Finished. The export goes on or ends by
 // the answers; an implementation says what it has to say in its own way (the screen in
 // the export window and in message boxes).
-class ExportQuestions {
+// The file questions of its opens come with them.
+class ExportQuestions : public FileQuestions {
   public:
     virtual ~ExportQuestions() = default;
 
@@ -52,7 +92,8 @@ class ExportQuestions {
     // refusal the refused name; the answer replaces it and is the path written, as it
     // stands (the export window upper-cases what was typed). false cancels the export.
     virtual bool AskTargetName(std::string& name) = 0;
-    // The answer holds ".BLD" (in any letter case): said, then the name is asked again.
+    // The answer holds ".BLD" (in any letter case) or names the drawing itself: said, then
+    // the name is asked again.
     virtual void TargetNameRefused() = 0;
     // The file exists already: true replaces it, false cancels the export.
     virtual bool ConfirmOverwrite(const std::string& name) = 0;
@@ -79,14 +120,13 @@ struct DxfExportState {
     bool drawingOpen = false;
     bool exportAborted = false;  // a macro is missing or a pass met a read error
     LevelUsage usage;
-    uint16_t elementCounter = 0;                              // elements written; a dot every 128
-    DxfExportContext context;                                 // from the drawing's header
-    ElementSequenceWriter elementWriter{DxfExportContext{}};  // of the element pass
-    ExportQuestions* questions = nullptr;                     // while an export runs
+    uint16_t elementCounter = 0;                         // elements written; a dot every 128
+    DxfExportContext context;                            // from the drawing's header
+    DxfEntityOutput entities;                            // what the element writers write into
+    std::optional<ElementSequenceWriter> elementWriter;  // of the element pass
     // The directory of the target file, locked from the question whether the file exists
     // until it is in place, so that two exports to one file never interleave.
     DirectoryLocks targetLock;
-    std::string targetName;  // the DXF file as named
 };
 DxfExportState& DxfExport();
 // Tests: closes a drawing left open and forgets the state.
@@ -99,16 +139,36 @@ void InitDxfExport();
 // DXF file that was not finished (a file it would have replaced stays as it was).
 void DxfExportExitHandler();
 
-// The drawing file of the export: DrawingName + ".BLD" in DrawingDir.
-std::string ExportedDrawingPath();
+// The answers of the proposals, for tests, benchmarks and fuzz targets: the proposed (or
+// requested) name, an existing file replaced, the layers as they are; reports are
+// ignored.
+class ExportProposals : public ExportQuestions {
+  public:
+    void DrawingMissing(const std::string&) override {}
+    void HeaderUnreadable() override {}
+    // The proposal once; a refused name is not asked again.
+    bool AskTargetName(std::string&) override { return !std::exchange(asked_, true); }
+    void TargetNameRefused() override {}
+    bool ConfirmOverwrite(const std::string&) override { return true; }
+    void TargetNotCreated(const std::string&) override {}
+    void TargetAppeared(const std::string&) override {}
+    void EditLayers(const LevelUsage&) override {}
+    void MacroMissing(const std::string&) override {}
+    void Progress(ExportStep) override {}
+    void ProgressDot() override {}
+    void Finished(bool) override {}
+    // No one to ask: an open error stops, a disk error ends with status 1.
+    bool AbortAfterOpenError(int) override { return true; }
+    int ReportDiskError(const DiskError&) override { return 1; }
 
-// The work: exports DrawingName in DrawingDir; macros come from LibraryDir. The drawing
-// and its macros are only read. The installation record is the same afterwards. Write
+  private:
+    bool asked_ = false;
+};
+
+// The work: exports the requested drawing; macros come from its library. The drawing and
+// its macros are only read. The installation record is the same afterwards. Write
 // errors, a broken PROLOG.DXF and a lack of memory end the program (fatal errors 101, 100,
-// 6); opening files asks the retry question of the guarded opens.
-ExportResult RunDxfExport(ExportQuestions& questions);
-
-// The menu action: the export window and its dialogs around RunDxfExport.
-void ExportDxf();
+// 6); opening files asks the retry question through the questions.
+ExportResult RunExport(const ExportRequest& request, ExportQuestions& questions);
 
 }  // namespace hp

@@ -1,11 +1,16 @@
 // The screen dialogs of the export (main menu entry " Schreiben von DXF-Dateien"): the
 // export window, whose text area shows the questions of the target file and the progress
 // lines with their dots, the message boxes, and the layer dialog.
+#include "dxfout/export_screen.h"
+
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "dxfout/export.h"
-#include "dxfout/layer_dialog.h"
+#include "dxfout/export_texts.h"
+#include "dxfout/layer_dialog_screen.h"
 #include "frame/config.h"
+#include "frame/frame_screen.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
@@ -33,13 +38,12 @@ Screen& Out() {
 class ScreenExportQuestions final : public ExportQuestions {
   public:
     void DrawingMissing(const std::string& drawingName) override {
-        Out().WriteLn("Keine Bildatei " + drawingName + " gefunden");
+        Out().WriteLn(DrawingMissingText(drawingName));
         DelayMs(1000);
     }
 
     void HeaderUnreadable() override {
-        MessageBox("Datei-Header  konnte nicht gelese werden ! - <Esc>",
-                   "Fehler:", KeySet{key::Esc});
+        MessageBox(std::string(HeaderUnreadableText) + " - <Esc>", "Fehler:", KeySet{key::Esc});
     }
 
     bool AskTargetName(std::string& name) override {
@@ -63,7 +67,7 @@ class ScreenExportQuestions final : public ExportQuestions {
         Screen& out = Out();
         out.GotoXY(1, nameRow_ + 2);
         out.ClearToEol();
-        out.Write(Cp("Unzulässiger Dateiname"));
+        out.Write(NameRefusedText());
     }
 
     bool ConfirmOverwrite(const std::string& /*name*/) override {
@@ -72,7 +76,7 @@ class ScreenExportQuestions final : public ExportQuestions {
     }
 
     void TargetNotCreated(const std::string& /*name*/) override {
-        MessageBox("Datei kann nicht erzeugt werden   <Esc>-Taste",
+        MessageBox(std::string(NotCreatedText) + "   <Esc>-Taste",
                    "Fehler:", KeySet{key::Esc, ' '});
     }
 
@@ -84,27 +88,28 @@ class ScreenExportQuestions final : public ExportQuestions {
     void EditLayers(const LevelUsage& usage) override { LevelAssignmentDialog(usage); }
 
     void MacroMissing(const std::string& macroName) override {
-        MessageBox("Datei " + macroName + " nicht gefunden <Esc>",
+        MessageBox(MacroMissingText(macroName) + " <Esc>",
                    "Fehler:", KeySet{key::Enter, key::Esc, ' '});
     }
 
     void Progress(ExportStep step) override {
         Screen& out = Out();
+        const std::string text = StepText(step);
         switch (step) {
             case ExportStep::Usage:
                 out.WriteLn();
-                out.WriteLn("Bestimmung der Layer-Belegung");
+                out.WriteLn(text);
                 break;
             case ExportStep::Tables:
-                out.WriteLn("Ausgabe der Tabellen ...");
+                out.WriteLn(text);
                 break;
             case ExportStep::Macros:
                 out.WriteLn();
-                out.Write("Ausgabe der MACROS ");
+                out.Write(text + " ");
                 break;
             case ExportStep::Elements:
                 out.WriteLn();
-                out.Write("Ausgabe der Einzelelemente .");
+                out.Write(text + " .");
                 break;
         }
     }
@@ -120,10 +125,13 @@ class ScreenExportQuestions final : public ExportQuestions {
         Screen& out = Out();
         out.WriteLn();
         out.WriteLn();
-        out.Write(aborted ? "Datei-Lesefehler" : "Konversion beendet");
+        out.Write(aborted ? ReadErrorText : ConvertedText);
         out.WriteLn(Cp(" - Drücke irgendeine Taste"));
         WaitAnyKey();
     }
+    // The file questions as the screen asks them.
+    bool AbortAfterOpenError(int code) override { return AskAbortOnStatusLine(code); }
+    int ReportDiskError(const DiskError& error) override { return ShowDiskErrorReport(error); }
 
   private:
     int nameRow_ = 0;  // text area row of "Dateiname :"
@@ -142,8 +150,12 @@ void ExportDxf() {
     InitWindow(win, WindowX, WindowY, WindowWidth, WindowHeight, attr);
     DrawWindowFrame(win, attr, 1);
     PutWindowText(win, 7, 1, titleAttr, " Schreiben von DXF_dateien ");
-    PutWindowText(win, 2, 3, attr, "Zeichnung : " + CutPath(ExportedDrawingPath()));
-    PutWindowText(win, 2, 4, attr, "Bibliothek: " + LibraryDir());
+    ExportRequest request;
+    request.drawingDir = DrawingDir();
+    request.drawingName = DrawingName();
+    request.libraryDir = LibraryDir();
+    PutWindowText(win, 2, 3, attr, "Zeichnung : " + CutPath(request.DrawingPath()));
+    PutWindowText(win, 2, 4, attr, "Bibliothek: " + request.libraryDir);
     const WindowShown shown(win);
 
     SetTextColours(1, 7, 14, 1);
@@ -153,7 +165,7 @@ void ExportDxf() {
     Out().WriteLn();
 
     ScreenExportQuestions questions;
-    RunDxfExport(questions);
+    RunExport(request, questions);
 }
 
 }  // namespace hp

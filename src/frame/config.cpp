@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "frame/errors.h"
+#include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
@@ -17,30 +16,22 @@ constexpr size_t kStartScreenCapacity = 42;
 constexpr size_t kFileNameCapacity = 15;
 constexpr size_t kWorkingNameLength = 10;
 
-constexpr int kFatalNoInstallInfo = 9;
-constexpr int kFatalNoSelection = 11;
-constexpr int kFatalProgramPath = 12;
-constexpr int kFatalWorkPath = 13;
-
 // Reads record 0 of a configuration file opened by its bare name in the current
 // directory. The program never writes these files, so they are opened for reading only:
 // a write-protected file of a shared installation is read like any other.
-void LoadRecord(const char* name, uint8_t* record, size_t size, int fatalCode) {
+void LoadRecord(const char* name, uint8_t* record, size_t size, FatalCode fatalCode) {
     File file;
     if (file.Open(name, OpenMode::Read) != 0) FatalError(fatalCode);
     if (const int code = file.ReadExact(record, size); code != 0) RunTimeIoError(code, name);
     if (const int code = file.Close(); code != 0) RunTimeIoError(code, name);
 }
 
-// Makes dir current and goes back to start; false when dir cannot be entered. An empty
-// directory names the current one.
-bool CanEnter(const std::string& dir, const std::string& start) {
+// Makes dir current and goes back; false when dir cannot be entered. An empty directory
+// names the current one.
+bool CanEnter(const std::string& dir, DirectoryGuard& back) {
     if (dir.empty()) return true;
-    if (ChangeDir(dir) != 0) {
-        if (ChangeDir(start) != 0) FatalError(kFatalProgramPath);
-        return false;
-    }
-    if (ChangeDir(start) != 0) FatalError(kFatalProgramPath);
+    if (!back.Enter(dir)) return false;
+    back.Back();
     return true;
 }
 
@@ -87,21 +78,22 @@ ConfigState& Config() {
 }
 
 void LoadDrawingSelection() {
-    LoadRecord("TRV.FIL", Config().selection.bytes.data(), DrawingSelectionSize, kFatalNoSelection);
+    LoadRecord("TRV.FIL", Config().selection.bytes.data(), DrawingSelectionSize,
+               FatalCode::NoSelection);
 }
 
 void LoadInstallInfo() {
-    LoadRecord("TRV.INF", Config().info.bytes.data(), InstallInfoSize, kFatalNoInstallInfo);
+    LoadRecord("TRV.INF", Config().info.bytes.data(), InstallInfoSize, FatalCode::NoInstallInfo);
 }
 
 void CheckWorkPaths() {
     ConfigState& cfg = Config();
-    std::string start;
-    if (GetCurrentDir(start) != 0) FatalError(kFatalProgramPath);
+    DirectoryGuard back;
+    if (!back.Named()) FatalError(FatalCode::ProgramPath);
     cfg.drawingDir = cfg.selection.DrawingPath();
     cfg.libraryDir = cfg.selection.LibraryPath();
     for (const std::string* dir : {&cfg.drawingDir, &cfg.libraryDir})
-        if (!CanEnter(*dir, start)) FatalError(kFatalWorkPath);
+        if (!CanEnter(*dir, back)) FatalError(FatalCode::WorkPath);
 }
 
 void RefreshWorkingCopies() {
@@ -117,15 +109,6 @@ std::string ArchiveTargetArg() {
     for (const std::string& arg : args)
         if (arg.empty() || arg[0] != '/') return arg;
     return args.back();
-}
-
-void ConfigExitHandler() {
-    Screen& s = TheScreen();
-    s.ResetTextAttr();
-    s.SetTextWindow(ScreenRect{});
-    s.ClearWindow();
-    ReportFatalError();
-    RestoreScreenAtExit();  // the normal attribute again and the cursor shape of start-up
 }
 
 void ResetConfig() {

@@ -117,11 +117,6 @@ inline const std::vector<std::string>& CommandLineArgs() {
 }
 std::string ArchiveTargetArg();
 
-// The configuration's exit handler: normal text attribute, text window on the whole
-// screen, clear it, the fatal error report if one is recorded, then the attribute and
-// the cursor shape of start-up again.
-void ConfigExitHandler();
-
 void ResetConfig();
 
 }  // namespace hp

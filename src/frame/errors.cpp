@@ -1,14 +1,10 @@
 #include "frame/errors.h"
 
-#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
-#include "tui/keys.h"
-#include "tui/menu.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
@@ -19,10 +15,6 @@ struct ErrorState {
     int runTimeError = 0;          // the error number of a run-time I/O error, 0: none
     std::string runTimeWhere;      // the file it happened on (CP437), may be empty
     std::string internalError;     // what a fault of the program itself said, or empty
-    bool unattended = false;       // no one to ask: see SetUnattended
-    std::string guardedName;       // the file of the guarded open under way (CP437)
-    int diskError = 0;             // the disk error that ended an unattended run, 0: none
-    std::string diskErrorWhere;    // its file, may be empty
 };
 
 ErrorState& State() {
@@ -30,17 +22,86 @@ ErrorState& State() {
     return state;
 }
 
+struct FatalMessage {
+    FatalCode code;
+    std::string_view text;
+};
+constexpr FatalMessage FatalMessages[] = {
+    {FatalCode::CharSetMissing, "Zeichensatz nicht gefunden"},
+    {FatalCode::OutOfMemory, "nicht genug Speicher"},
+    {FatalCode::NoInstallInfo, "TRV.INF nicht gefunden"},
+    {FatalCode::NoSelection, "TRV.FIL nicht gefunden "},
+    {FatalCode::ProgramPath, "Programmpfad ungültig"},
+    {FatalCode::WorkPath, "Zeichnungs-/Macro-Pfad ungültig"},
+    {FatalCode::ShxUseFormat, "Formatfehler in SHXUSE.TAB"},
+    {FatalCode::ShxUseRead, "Lesefehler beim Lesen SHXUSE.TAB"},
+    {FatalCode::PrologRead, "Lesefehler beim Lesen der Prolog-Datei"},
+    {FatalCode::DxfWrite, "Schreibfehler beim Erzeugen der DXF-Datei"},
+    {FatalCode::WidthFile, "Lesefehler/Format-Fehler in Zeichbreiten-Datei"},
+    {FatalCode::TooManyMacros, "Zuviele Macros in der Zeichnung >512"},
+};
+
+// The DOS error numbers as the disk error report names them.
+struct DosError {
+    int number;
+    std::string_view text;
+};
+constexpr DosError DosErrorTexts[] = {
+    {2, "Datei nicht gefunden"},
+    {3, "Pfad  nicht gefunden"},
+    {4, "zuviele offene Dateien"},
+    {5, "Dateizugriff verweigert/ Directory voll"},
+    {6, "Datei-Handle ungülig"},
+    {12, "Dateimodus ungülig"},
+    {15, "Laufwerksangabe ungülig"},
+    {16, "aktuelles Verzeichnis nicht entfernbar"},
+    {17, "Rename kann nicht kopieren"},
+    {100, "Lesefehler"},
+    {101, "Schreibfehler/Diskette voll"},
+    {102, "Datei nicht zugeordnet"},
+    {103, "Datei nicht offen"},
+    {104, "Datei nur zum Lesen offen"},
+    {105, "Datei nur zum Schreiben offen"},
+    {106, "Ungültiges Zahlenformat"},
+    {150, "Schreibschutz"},
+    {151, "unbek. Dev."},
+    {152, "Laufwerk nicht bereit"},
+    {153, "Unbek. DOS-Fkt."},
+    {154, "CRC-Fehler/ schlechte Diskette"},
+    {155, "unglt. DPB"},
+    {156, "Kopf-Positionierfehler"},
+    {157, "unbek. Sektorformat"},
+    {158, "Sektor nicht gefunden"},
+};
+
 constexpr int kNoObject = 0;
 constexpr uint16_t kCloseObject = 65535;
 
+// IoOk := IoCode == 0; otherwise the disk error, naming the file (CP437, may be empty),
+// is reported and ends the program.
+void CheckDiskErrorOn(uint16_t objectNumber, std::string_view file, FileQuestions& ask) {
+    IoOk() = IoCode() == 0;
+    if (IoOk()) return;
+    DiskError error{IoCode(), objectNumber, file.empty() ? std::string() : PathOnDisk(file)};
+    EndProgram(ask.ReportDiskError(error));
+}
+
+void RetryFileOperationOn(const std::function<int()>& operation, std::string_view file,
+                          FileQuestions& ask) {
+    IoCode() = RetryOpen(operation, ask);
+    if (IoCode() != 0 && ClassifyOpenFailure(IoCode()) == OpenFailure::Missing) {
+        IoOk() = false;
+        return;
+    }
+    CheckDiskErrorOn(kNoObject, file, ask);
+}
+
 // Opens with the retry loop of the guarded drawing file operations.
-void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode) {
+void GuardedOpen(DrawingFile& f, std::string_view name, OpenMode mode, FileQuestions& ask) {
     // Binding the name cannot fail here; the check only sets IoOk.
     IoCode() = 0;
-    CheckDiskError(kNoObject);
-    State().guardedName = std::string(name);
-    RetryFileOperation([&] { return f.file.Open(name, mode); });
-    State().guardedName.clear();
+    CheckDiskError(kNoObject, ask);
+    RetryFileOperationOn([&] { return f.file.Open(name, mode); }, name, ask);
 }
 
 }  // namespace
@@ -50,197 +111,49 @@ IoStatus& Io() {
 }
 
 std::string FatalErrorMessage(int code) {
-    const char* text = nullptr;
-    switch (code) {
-        case 3:
-            text = "Zeichensatz nicht gefunden";
-            break;
-        case 6:
-            text = "nicht genug Speicher";
-            break;
-        case 9:
-            text = "TRV.INF nicht gefunden";
-            break;
-        case 11:
-            text = "TRV.FIL nicht gefunden ";
-            break;
-        case 12:
-            text = "Programmpfad ungültig";
-            break;
-        case 13:
-            text = "Zeichnungs-/Macro-Pfad ungültig";
-            break;
-        case 21:
-            text = "Formatfehler in SHXUSE.TAB";
-            break;
-        case 22:
-            text = "Lesefehler beim Lesen SHXUSE.TAB";
-            break;
-        case 100:
-            text = "Lesefehler beim Lesen der Prolog-Datei";
-            break;
-        case 101:
-            text = "Schreibfehler beim Erzeugen der DXF-Datei";
-            break;
-        case 103:
-            text = "Lesefehler/Format-Fehler in Zeichbreiten-Datei";
-            break;
-        case 205:
-            text = "Zuviele Macros in der Zeichnung >512";
-            break;
-        case 1000:
-            return FatalErrorText().substr(0, 255);
-        default:
-            text = "Unbekannter Fehler";
-            break;
-    }
-    return Cp(text);
+    if (code == static_cast<int>(FatalCode::DxfImport)) return FatalErrorText().substr(0, 255);
+    for (const auto& [fatal, text] : FatalMessages)
+        if (static_cast<int>(fatal) == code) return Cp(text);
+    return Cp("Unbekannter Fehler");
 }
 
-void ReportFatalError() {
-    const int code = FatalErrorCode();
-    if (code == 0) return;
-    Screen& s = TheScreen();
-    s.SetTextAttr(static_cast<uint8_t>((s.TextAttr() & 0x70) | 15));
-    s.WriteLn();
-    s.Write(FatalErrorMessage(code));
-    s.WriteLn();
-    s.WriteLn(Cp("Weiter : Irgendeine Taste !"));
-    WaitAnyKey();
+std::string FatalErrorMessage(FatalCode code) {
+    return FatalErrorMessage(static_cast<int>(code));
 }
 
 std::string DosErrorText(int code) {
-    const char* text = nullptr;
-    switch (code) {
-        case 2:
-            text = "Datei nicht gefunden";
-            break;
-        case 3:
-            text = "Pfad  nicht gefunden";
-            break;
-        case 4:
-            text = "zuviele offene Dateien";
-            break;
-        case 5:
-            text = "Dateizugriff verweigert/ Directory voll";
-            break;
-        case 6:
-            text = "Datei-Handle ungülig";
-            break;
-        case 12:
-            text = "Dateimodus ungülig";
-            break;
-        case 15:
-            text = "Laufwerksangabe ungülig";
-            break;
-        case 16:
-            text = "aktuelles Verzeichnis nicht entfernbar";
-            break;
-        case 17:
-            text = "Rename kann nicht kopieren";
-            break;
-        case 100:
-            text = "Lesefehler";
-            break;
-        case 101:
-            text = "Schreibfehler/Diskette voll";
-            break;
-        case 102:
-            text = "Datei nicht zugeordnet";
-            break;
-        case 103:
-            text = "Datei nicht offen";
-            break;
-        case 104:
-            text = "Datei nur zum Lesen offen";
-            break;
-        case 105:
-            text = "Datei nur zum Schreiben offen";
-            break;
-        case 106:
-            text = "Ungültiges Zahlenformat";
-            break;
-        case 150:
-            text = "Schreibschutz";
-            break;
-        case 151:
-            text = "unbek. Dev.";
-            break;
-        case 152:
-            text = "Laufwerk nicht bereit";
-            break;
-        case 153:
-            text = "Unbek. DOS-Fkt.";
-            break;
-        case 154:
-            text = "CRC-Fehler/ schlechte Diskette";
-            break;
-        case 155:
-            text = "unglt. DPB";
-            break;
-        case 156:
-            text = "Kopf-Positionierfehler";
-            break;
-        case 157:
-            text = "unbek. Sektorformat";
-            break;
-        case 158:
-            text = "Sektor nicht gefunden";
-            break;
-        default:
-            text = "unbek. Disk-Fehler";
-            break;
-    }
-    return Cp(text);
+    for (const auto& [number, text] : DosErrorTexts)
+        if (number == code) return Cp(text);
+    return Cp("unbek. Disk-Fehler");
 }
 
 void WriteDosErrorText(int code) {
     TheScreen().Write(DosErrorText(code));
 }
 
-void CheckDiskError(uint16_t objectNumber) {
-    IoOk() = IoCode() == 0;
-    if (IoOk()) return;
-    if (State().unattended) {
-        State().diskError = IoCode();
-        State().diskErrorWhere = PathOnDisk(State().guardedName);
-        EndProgram(1);
-    }
-    Screen& s = TheScreen();
-    s.ClearWindow();
-    s.GotoXY(1, 1);
-    s.WriteLn(Cp("Schwerer Disk-IO/Fehler : "));
-    if (objectNumber != 0) s.WriteLn("Objekt-Nummer : " + std::to_string(objectNumber));
-    s.WriteLn();
-    WriteDosErrorText(IoCode());
-    s.WriteLn();
-    s.WriteLn("Weiter : Irgendeine Taste");
-    WaitAnyKey();
-    EndProgram(0);
+void CheckDiskError(uint16_t objectNumber, FileQuestions& ask) {
+    CheckDiskErrorOn(objectNumber, {}, ask);
 }
 
-void OpenDrawingFile(DrawingFile& f, std::string_view name) {
-    GuardedOpen(f, name, OpenMode::ReadWrite);
+void OpenDrawingFile(DrawingFile& f, std::string_view name, FileQuestions& ask) {
+    GuardedOpen(f, name, OpenMode::ReadWrite, ask);
 }
 
-void CreateDrawingFile(DrawingFile& f, std::string_view name) {
-    GuardedOpen(f, name, OpenMode::Replace);
+void CreateDrawingFile(DrawingFile& f, std::string_view name, FileQuestions& ask) {
+    GuardedOpen(f, name, OpenMode::Replace, ask);
 }
 
-void OpenFileForReading(DrawingFile& f, std::string_view name) {
-    GuardedOpen(f, name, OpenMode::Read);
+void OpenFileForReading(DrawingFile& f, std::string_view name, FileQuestions& ask) {
+    GuardedOpen(f, name, OpenMode::Read, ask);
 }
 
-void CloseDrawingFile(DrawingFile& f) {
+void CloseDrawingFile(DrawingFile& f, FileQuestions& ask) {
     IoCode() = f.file.Close();
-    CheckDiskError(kCloseObject);
+    CheckDiskError(kCloseObject, ask);
 }
 
-void RetryFileOperation(const std::function<int()>& operation) {
-    do {
-        IoCode() = operation();
-        IoOk() = IoCode() == 0;
-    } while (RetryDecision());
+void RetryFileOperation(const std::function<int()>& operation, FileQuestions& ask) {
+    RetryFileOperationOn(operation, {}, ask);
 }
 
 OpenFailure ClassifyOpenFailure(int code) {
@@ -257,63 +170,18 @@ OpenFailure ClassifyOpenFailure(int code) {
     }
 }
 
-bool RetryDecision() {
-    if (IoOk()) return false;
-    switch (ClassifyOpenFailure(IoCode())) {
-        case OpenFailure::Missing:
-            return false;
-        case OpenFailure::Retryable:
-            AskRetry();
-            return true;
-        case OpenFailure::DiskError:
-            break;
+int RetryOpen(const std::function<int()>& operation, FileQuestions& ask) {
+    for (;;) {
+        const int code = operation();
+        if (code == 0 || ClassifyOpenFailure(code) != OpenFailure::Retryable) return code;
+        if (ask.AbortAfterOpenError(code)) return code;
     }
-    CheckDiskError(kNoObject);  // reports and ends the program
-    return false;
-}
-
-void ClearStatusLine() {
-    TheScreen().GotoXY(1, ScreenRows);
-    TheScreen().ClearToEol();
-    Beep();
-}
-
-void AskRetry() {
-    if (State().unattended) CheckDiskError(kNoObject);  // answered "J": ends the program
-    Screen& s = TheScreen();
-    uint8_t answer = 0;
-    {
-        // The status line is row 25 of the screen; a job with a smaller text window gets
-        // its window and cursor back afterwards.
-        std::optional<CursorGuard> jobWindow;
-        if (s.TextWindow() != ScreenRect{}) {
-            jobWindow.emplace();
-            s.SetTextWindow(ScreenRect{});
-        }
-        ClearStatusLine();
-        s.GotoXY(1, ScreenRows);
-        WriteDosErrorText(IoCode());
-        answer = AskKey(Cp("  Abbruch (J/N) ?"), KeySet{key::Esc, 'J', 'N'});
-    }
-    if (answer == 'J') CheckDiskError(kNoObject);
 }
 
 void RunTimeIoError(int code, std::string_view where) {
     State().runTimeError = code;
     State().runTimeWhere = where.empty() ? std::string() : PathOnDisk(where);
     EndProgram(ExitStatusOf(code));
-}
-
-void SetUnattended(bool unattended) {
-    State().unattended = unattended;
-}
-
-std::string DiskErrorReport() {
-    const ErrorState& st = State();
-    if (st.diskError == 0) return {};
-    std::string line = Cp("Schwerer Disk-IO/Fehler : ") + DosErrorText(st.diskError);
-    if (!st.diskErrorWhere.empty()) line += " bei " + st.diskErrorWhere;
-    return line;
 }
 
 int RunTimeErrorCode() {
@@ -347,7 +215,7 @@ std::string RunTimeErrorReport() {
 char* AcquireTextBuffer() {
     auto& buffer = State().textBuffer;
     if (buffer.empty()) {
-        if (FreeMemory() < static_cast<int64_t>(TextBufferSize)) FatalError(6);
+        if (FreeMemory() < static_cast<int64_t>(TextBufferSize)) FatalError(FatalCode::OutOfMemory);
         buffer.assign(TextBufferSize, 0);
     }
     return buffer.data();

@@ -1,11 +1,13 @@
 #pragma once
-// Error reporting and guarded file access: fatal errors, the disk error report, the
-// guarded open/create/close of drawing files with the retry prompt.
+// Error reporting and guarded file access: fatal errors, disk errors, the guarded
+// open/create/close of drawing files with the retry loop. What they ask and report goes
+// to the FileQuestions passed in.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "frame/file_questions.h"
 #include "platform/files.h"
 #include "platform/program_end.h"  // FatalError, FatalErrorCode, FatalErrorText
 
@@ -26,40 +28,38 @@ inline bool& IoOk() {
 
 // The message of a fatal error code (code 1000: FatalErrorText()).
 std::string FatalErrorMessage(int code);
-// Prints the fatal error report (the screen has been cleared by the caller).
-void ReportFatalError();
+std::string FatalErrorMessage(FatalCode code);
 // The DOS error table.
 std::string DosErrorText(int code);
 void WriteDosErrorText(int code);
-// IoOk := IoCode == 0; otherwise the full-screen disk error report and the end.
-void CheckDiskError(uint16_t objectNumber);
+// IoOk := IoCode == 0; otherwise the disk error is reported to ask and the program ends
+// with the status it gives.
+void CheckDiskError(uint16_t objectNumber, FileQuestions& ask);
 
 // A file of 37-byte records.
 struct DrawingFile {
     File file;
 };
 // Existing file, read-write (a file without write permission counts as missing).
-void OpenDrawingFile(DrawingFile& f, std::string_view name);
+void OpenDrawingFile(DrawingFile& f, std::string_view name, FileQuestions& ask);
 // New or emptied file; an existing file is replaced only when it is closed successfully.
-void CreateDrawingFile(DrawingFile& f, std::string_view name);
-// Existing file, read only, with the same retry prompt (a write-protected file opens).
-void OpenFileForReading(DrawingFile& f, std::string_view name);
-void CloseDrawingFile(DrawingFile& f);
-// The retry loop of the guarded operations around any file operation that returns an
-// IoCode (an open, a create): it runs again after access denied, write protection or a
-// drive not ready when the user answers "N" to "  Abbruch (J/N) ?" ("J" ends the program
-// through CheckDiskError); it ends on success or a missing file or path; any other error
-// shows the disk error report and ends the program. IoCode and IoOk hold the result.
-void RetryFileOperation(const std::function<int()>& operation);
+void CreateDrawingFile(DrawingFile& f, std::string_view name, FileQuestions& ask);
+// Existing file, read only, with the same retry loop (a write-protected file opens).
+void OpenFileForReading(DrawingFile& f, std::string_view name, FileQuestions& ask);
+void CloseDrawingFile(DrawingFile& f, FileQuestions& ask);
 // How the guarded operations take the IoCode of a failed open or create: a missing file or
 // path ends the attempt quietly, access denied, write protection and a drive not ready
 // may be tried again, anything else is a disk error.
 enum class OpenFailure { Missing, Retryable, DiskError };
 OpenFailure ClassifyOpenFailure(int code);
-// After an attempt: false when the loop ends; asks first when it is to run again.
-bool RetryDecision();
-void AskRetry();
-void ClearStatusLine();
+// The one retry loop of every open and create: runs the operation (which returns an
+// IoCode) again after a retryable error as long as ask.AbortAfterOpenError says not to
+// stop. Returns the code of the last attempt: 0, a missing file or path, or an error that
+// ends the caller's work (stopped after a retryable one, or any other).
+int RetryOpen(const std::function<int()>& operation, FileQuestions& ask);
+// RetryOpen for the guarded operations: IoCode and IoOk hold the result; an error that is
+// not a missing file or path is reported through CheckDiskError and ends the program.
+void RetryFileOperation(const std::function<int()>& operation, FileQuestions& ask);
 
 // Ends the program with the run-time I/O error report (unhandled I/O failures);
 // the exit status is the error number (capped by ExitStatusOf). where names the file
@@ -76,15 +76,6 @@ std::string RunTimeErrorReport();
 // Returns the exit status.
 inline constexpr int InternalErrorNumber = 255;
 int RecordInternalError(std::string_view what);
-
-// A run without anyone to ask (batch use): the retry question "  Abbruch (J/N) ?" is
-// answered "J" at once, and a disk error, instead of its full-screen report that waits
-// for a key, is recorded for DiskErrorReport and ends the program with status 1.
-void SetUnattended(bool unattended);
-// The disk error that ended an unattended run as one line (CP437, "Schwerer
-// Disk-IO/Fehler : Dateizugriff verweigert/ Directory voll bei /a/B.DXF"; the file, by
-// its name on disk, when a guarded open failed); empty when none.
-std::string DiskErrorReport();
 
 // The 32768-byte text buffer of the DXF reader and writer (fatal error 6 when short).
 inline constexpr size_t TextBufferSize = 32768;

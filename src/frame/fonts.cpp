@@ -16,12 +16,6 @@
 namespace hp {
 namespace {
 
-constexpr int ShxUseReadError = 22;
-constexpr int ShxUseFormatError = 21;
-constexpr int CharSetMissing = 3;
-constexpr int OutOfMemory = 6;
-constexpr int WidthFileError = 103;
-
 constexpr size_t ShxUseLineLength = 80;
 constexpr size_t WidthLineLength = 15;
 constexpr size_t CharIndexBytes = 448;
@@ -53,7 +47,7 @@ void BuildCharIndex(CharSet& cs) {
 
 [[noreturn]] void WidthFileFails(std::string_view fileName) {
     TheScreen().WriteLn(fileName);
-    FatalError(WidthFileError);
+    FatalError(FatalCode::WidthFile);
 }
 
 // Reads one width file into the tables [first, last]; false when it cannot be opened.
@@ -110,7 +104,7 @@ const CharSet& FontCharSet(int font) {
 void LoadShxUse() {
     auto& s = Fonts();
     TextReader reader(ShxUseLineLength);  // the first 80 characters of each line
-    if (reader.Open(FindProgramFile("SHXUSE.TAB")) != 0) FatalError(ShxUseReadError);
+    if (reader.Open(FindProgramFile("SHXUSE.TAB")) != 0) FatalError(FatalCode::ShxUseRead);
     s.styleFontTable = {};
     s.styleCount = -1;
     int16_t selector = 0;
@@ -119,7 +113,7 @@ void LoadShxUse() {
     while (!ended && s.styleCount < MaxStyleEntries - 1) {
         int error = 0;
         if (!reader.ReadLine(line, &error)) {
-            if (error != 0) FatalError(ShxUseReadError);
+            if (error != 0) FatalError(FatalCode::ShxUseRead);
             break;
         }
         StripLeadingBlanks(line);
@@ -147,10 +141,10 @@ void LoadShxUse() {
             }
             default: {
                 const size_t blank = line.find(' ');
-                if (blank == std::string::npos || blank < 2) FatalError(ShxUseFormatError);
+                if (blank == std::string::npos || blank < 2) FatalError(FatalCode::ShxUseFormat);
                 std::string file = line.substr(blank + 1);
                 StripLeadingBlanks(file);
-                if (file.empty()) FatalError(ShxUseFormatError);
+                if (file.empty()) FatalError(FatalCode::ShxUseFormat);
                 ++s.styleCount;
                 StyleFontEntry& entry = s.styleFontTable[static_cast<size_t>(s.styleCount)];
                 entry.styleName = line.substr(0, std::min(blank, StyleNameCapacity));
@@ -165,12 +159,12 @@ void LoadShxUse() {
 
 void LoadCharSet(std::string_view fileName, int font) {
     File file;
-    if (file.Open(fileName, OpenMode::Read) != 0) FatalError(CharSetMissing);
+    if (file.Open(fileName, OpenMode::Read) != 0) FatalError(FatalCode::CharSetMissing);
     uint64_t size = 0;
     if (int code = file.Size(&size); code != 0) RunTimeIoError(code, fileName);
     const uint64_t blocks = size / CharSetBlockSize + 1;
     const uint64_t needed = blocks * CharSetBlockSize + CharIndexBytes;
-    if (FreeMemory() <= static_cast<int64_t>(needed)) FatalError(OutOfMemory);
+    if (FreeMemory() <= static_cast<int64_t>(needed)) FatalError(FatalCode::OutOfMemory);
 
     CharSet cs;
     cs.charData.assign(blocks * CharSetBlockSize, 0);
@@ -232,7 +226,7 @@ void LoadSourceFontWidths() {
 void BuildSineTable() {
     FillSineTable(Fonts().sineTable);
     SetTextRotation(0);
-    if (FreeMemory() < MemoryAfterLoading) FatalError(OutOfMemory);
+    if (FreeMemory() < MemoryAfterLoading) FatalError(FatalCode::OutOfMemory);
 }
 
 void LoadFontsAtStartUp() {
@@ -287,21 +281,16 @@ SinCosValue SinCos(int angle) {
     return {-at(360 - b), at(b - 270)};
 }
 
-void SetTextRotation(int angle) {
-    auto& s = Fonts();
+TextRotation TextRotationOf(int angle) {
     int a = angle % 360;
     if (a < 0) a += 360;
-    if (a == s.currentAngle) return;
-    s.currentAngle = static_cast<int16_t>(a);
     const SinCosValue sc = SinCos(a);
-    s.sinAngle = sc.sin;
-    s.cosAngle = sc.cos;
+    return TextRotation{static_cast<int16_t>(a), sc.cos, sc.sin};
 }
 
-void RotatePoint(double& x, double& y) {
-    const auto& s = Fonts();
+void Rotate(const TextRotation& r, double& x, double& y) {
     const double ox = x, oy = y;
-    switch (s.currentAngle) {
+    switch (r.angle) {
         case 0:
             return;
         case 90:
@@ -314,15 +303,14 @@ void RotatePoint(double& x, double& y) {
             x = oy, y = -ox;
             return;
         default:
-            x = ox * s.cosAngle - oy * s.sinAngle;
-            y = ox * s.sinAngle + oy * s.cosAngle;
+            x = ox * r.cos - oy * r.sin;
+            y = ox * r.sin + oy * r.cos;
     }
 }
 
-void RotateIntPoint(int16_t& x, int16_t& y) {
-    const auto& s = Fonts();
+void RotateInt(const TextRotation& r, int16_t& x, int16_t& y) {
     const int16_t ox = x, oy = y;
-    switch (s.currentAngle) {
+    switch (r.angle) {
         case 0:
             return;
         case 90:
@@ -335,9 +323,21 @@ void RotateIntPoint(int16_t& x, int16_t& y) {
             x = oy, y = Negate(ox);
             return;
         default:
-            x = RoundToInt(ox * s.cosAngle - oy * s.sinAngle);
-            y = RoundToInt(ox * s.sinAngle + oy * s.cosAngle);
+            x = RoundToInt(ox * r.cos - oy * r.sin);
+            y = RoundToInt(ox * r.sin + oy * r.cos);
     }
+}
+
+void SetTextRotation(int angle) {
+    Fonts().textRotation = TextRotationOf(angle);
+}
+
+void RotatePoint(double& x, double& y) {
+    Rotate(Fonts().textRotation, x, y);
+}
+
+void RotateIntPoint(int16_t& x, int16_t& y) {
+    RotateInt(Fonts().textRotation, x, y);
 }
 
 }  // namespace hp

@@ -45,6 +45,15 @@ struct StyleFontEntry {
 using FontWidthTable = std::array<uint16_t, 256>;
 using FontWidthTables = std::array<FontWidthTable, 3>;
 
+// Whole-degree rotation of texts and macro geometry, counter-clockwise.
+struct SinCosValue {
+    double sin = 0, cos = 1;
+};
+struct TextRotation {
+    int16_t angle = 0;  // 0..359
+    double cos = 1, sin = 0;
+};
+
 struct FontState {
     CharSet font1;
     CharSet font2;  // a copy of font1 when no second character set is configured
@@ -55,8 +64,7 @@ struct FontState {
     std::array<StyleFontEntry, MaxStyleEntries> styleFontTable{};
     int16_t styleCount = -1;             // entries - 1
     std::array<double, 91> sineTable{};  // sin(i degrees), i = 0..90
-    int16_t currentAngle = 0;            // 0..359
-    double cosAngle = 1, sinAngle = 0;   // of currentAngle
+    TextRotation textRotation;           // the one current rotation (SetTextRotation)
     FontState();
 };
 FontState& Fonts();
@@ -83,7 +91,7 @@ inline int16_t& StyleCount() {
     return Fonts().styleCount;
 }
 inline int16_t CurrentAngle() {
-    return Fonts().currentAngle;
+    return Fonts().textRotation.angle;
 }
 // The character set of font 1 or 2 (any other number gives font 1).
 const CharSet& FontCharSet(int font);
@@ -122,15 +130,17 @@ int TextStyleNumber(std::string_view styleName);
 enum class StyleField { StyleName, FontFile };
 void StyleOfFont(int font, StyleField which, std::string& text);
 
-// Whole-degree rotation of texts and macro geometry, counter-clockwise.
-struct SinCosValue {
-    double sin = 0, cos = 1;
-};
 SinCosValue SinCos(int angle);  // angle in 0..359 (others are reduced first)
-void SetTextRotation(int angle);
-void RotatePoint(double& x, double& y);
+// A rotation by angle (reduced to 0..359) with its sine and cosine from the sine table.
+TextRotation TextRotationOf(int angle);
+void Rotate(const TextRotation& rotation, double& x, double& y);
 // The same on 16-bit integers; for angles other than 0, 90, 180 and 270 the results are
 // rounded to the nearest integer and limited to +-32767.
+void RotateInt(const TextRotation& rotation, int16_t& x, int16_t& y);
+
+// The one current rotation, for code that sets it immediately before the points it turns.
+void SetTextRotation(int angle);
+void RotatePoint(double& x, double& y);
 void RotateIntPoint(int16_t& x, int16_t& y);
 
 }  // namespace hp

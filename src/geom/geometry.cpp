@@ -198,19 +198,27 @@ void EllipsePoint(double a, double b, double t, double& x, double& y) {
     y = static_cast<double>(b * s);
 }
 
-void SetRotation(double degrees) {
+Rotation RotationOf(double degrees) {
     Ext s, c;
     SinCosDegExt(degrees, s, c);
-    Rotation& r = Geometry().rotation;
+    Rotation r;
     r.angle = degrees;
     r.m11 = static_cast<double>(c);
     r.m12 = static_cast<double>(-s);
     r.m21 = static_cast<double>(s);
     r.m22 = static_cast<double>(c);
+    return r;
+}
+
+void SetRotation(double degrees) {
+    Geometry().rotation = RotationOf(degrees);
 }
 
 void ApplyRotation(double& x, double& y) {
-    const Rotation& r = Geometry().rotation;
+    Rotate(Geometry().rotation, x, y);
+}
+
+void Rotate(const Rotation& r, double& x, double& y) {
     const Ext nx = static_cast<Ext>(r.m11) * x + static_cast<Ext>(r.m12) * y;
     const Ext ny = static_cast<Ext>(r.m21) * x + static_cast<Ext>(r.m22) * y;
     x = static_cast<double>(nx);

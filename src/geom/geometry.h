@@ -92,6 +92,10 @@ void SinCosDeg(double degrees, double& s, double& c);
 // x := a cos t, y := b sin t (t in degrees).
 void EllipsePoint(double a, double b, double t, double& x, double& y);
 
+// A rotation by degrees, and (x, y) turned by it.
+Rotation RotationOf(double degrees);
+void Rotate(const Rotation& rotation, double& x, double& y);
+
 // The one current rotation: every caller sets it immediately before the points it
 // rotates.
 void SetRotation(double degrees);

@@ -1,7 +1,6 @@
 #include "libdoc/catalogue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -10,32 +9,21 @@
 #include "drawing/records.h"
 #include "frame/config.h"
 #include "frame/errors.h"
-#include "frame/config.h"
 #include "geom/geometry.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
 
 namespace hp {
 namespace {
 
-constexpr std::array<SheetFormat, 3> Formats{{
-    {4, 5, 5, 2970, 1970, 75},
-    {3, 7, 7, 4030, 2720, 52},
-    {2, 9, 9, 5860, 3950, 40},
-}};
-
-// Header fields of every sheet.
-constexpr double SheetUnitLength = 0.1;  // mm per coordinate unit
+// Header fields of every sheet (besides its unit length).
 constexpr uint8_t SheetStandardTextHeight = 18;
 
 // Levels of the sheet's parts.
 constexpr uint8_t HeadingLevel = 0, FrameLevel = 1, LabelLevel = 2, MacroLevel = 0;
 
-// Below this unit length a macro has no defined scale.
-constexpr double UndefinedUnitLength = 1e-9;
-// The share of a cell a macro may fill, and the smallest k before it is inverted (the
-// largest magnification that the cell allows at all).
-constexpr double CellMargin = 1.03;
-constexpr double SmallestShare = 0.0625;
 // Average character width as a share of the text height, for the heading positions.
 constexpr double HeadingCharWidth = 0.775;
 
@@ -73,7 +61,8 @@ DrawingRecord TextRecord(double x, double y, uint8_t level, double height, std::
 }
 
 // Records 0-4, the frame, the headings with the date and the grid.
-void WriteSheetFrame(DrawingFile& file, const SheetFormat& fmt, const SheetLayout& l) {
+void WriteSheetFrame(DrawingFile& file, const SheetTarget& sheet, const SheetFormat& fmt,
+                     const SheetLayout& l) {
     DrawingHeader header = HeaderTemplate();
     header.SetFormatMark(FormatMark0503);
     header.SetUnitLength(SheetUnitLength);
@@ -95,7 +84,7 @@ void WriteSheetFrame(DrawingFile& file, const SheetFormat& fmt, const SheetLayou
         std::to_string(now.day) + "." + std::to_string(now.month) + "." + std::to_string(now.year);
     WriteRecord(file, TextRecord(fileX, y, HeadingLevel, l.textH, "Datei : "));
     WriteRecord(file, TextRecord(fileX + RoundToInt(l.textH * HeadingCharWidth * 8), y,
-                                 HeadingLevel, l.textH, DrawingName() + ".BLD"));
+                                 HeadingLevel, l.textH, sheet.file));
     WriteRecord(file, TextRecord(dateX, y, HeadingLevel, l.textH, "erzeugt am :"));
     WriteRecord(file, TextRecord(dateX + RoundToInt(l.textH * HeadingCharWidth * 12), y,
                                  HeadingLevel, l.textH, date));
@@ -110,11 +99,10 @@ void WriteSheetFrame(DrawingFile& file, const SheetFormat& fmt, const SheetLayou
 
 // One macro in the cell whose lower left corner is (cx, cy): its labels, the reference
 // that shows it with its box centred below the label line, the cross at the reference.
-void WriteCell(DrawingFile& file, const std::string& fileName, double unitLength,
-               const ExtentsBox& box, int cx, int cy) {
-    const LibDocState& s = LibDoc();
-    const SheetLayout& l = s.layout;
-    const CellScale sc = ScaleForCell(unitLength, box, l, s.maxMagnification);
+void WriteCell(DrawingFile& file, const SheetLayout& l, double maxMagnification,
+               const std::string& fileName, double unitLength, const ExtentsBox& box, int cx,
+               int cy) {
+    const CellScale sc = ScaleForCell(unitLength, box, l, maxMagnification);
     const double fk = sc.f * sc.k;
     const double w = (box.xmax - box.xmin) * fk, h = (box.ymax - box.ymin) * fk;
     const double x0 = box.xmin * fk, y0 = box.ymin * fk;
@@ -145,33 +133,7 @@ bool IsCatalogueName(std::string_view name) {
     return base <= MacroNameCapacity && IsPlainMacroName(name);
 }
 
-// The whole text as a number (a decimal with an optional exponent); false otherwise.
-bool ParseNumber(std::string_view text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, value, std::chars_format::general);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
-}
-
 }  // namespace
-
-const SheetFormat& FormatOf(int number) {
-    for (const SheetFormat& f : Formats)
-        if (f.number == number) return f;
-    return Formats[0];
-}
-
-SheetLayout LayoutOf(const SheetFormat& f) {
-    SheetLayout l{};
-    l.cellH = f.height / f.rows;
-    l.cellW = f.width / f.columns;
-    l.textH = f.height / 200 + 16;
-    l.lineH = l.textH * 4 / 3;
-    l.labelX = l.cellW * 7 / 12;
-    l.margin = l.cellW / 25;
-    l.lineGap = l.lineH / 12;
-    l.crossSize = l.cellH / 10;
-    return l;
-}
 
 LibDocState& LibDoc() {
     static LibDocState state;
@@ -202,8 +164,8 @@ void CatalogueOptions(const std::vector<std::string>& args) {
             magnificationSeen = true;
             std::string_view rest = std::string_view(p).substr(2);
             rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-            double value = 0;
-            if (ParseNumber(rest, value) && value >= 0.5) s.maxMagnification = value;
+            const auto value = ParseReal(rest, Exponent::Allowed);
+            if (value && *value >= 0.5) s.maxMagnification = *value;
         }
     }
 }
@@ -214,130 +176,162 @@ void InitLibraryDocumentation() {
     CatalogueOptions(CommandLineArgs());
 }
 
-CellScale ScaleForCell(double unitLength, const ExtentsBox& box, const SheetLayout& l,
-                       double maxMagnification) {
-    CellScale s;
-    s.undefined = unitLength < UndefinedUnitLength;
-    if (s.undefined) unitLength = SheetUnitLength;
-    s.f = unitLength / SheetUnitLength;
-    const double w = (box.xmax - box.xmin) * s.f;
-    const double h = (box.ymax - box.ymin) * s.f;
-    double k = std::max(std::fabs(CellMargin * w / l.cellW),
-                        std::fabs(CellMargin * h / (l.cellH - l.lineH)));
-    if (k < SmallestShare) k = SmallestShare;
-    k = 1 / k;
-    if (k > maxMagnification) k = maxMagnification;
-    const double t = std::log2(k) + 0.01;
-    const double n = t >= 0 ? std::trunc(t) : -std::trunc(-t) - 1;
-    s.k = std::exp2(n);
-    return s;
-}
-
-std::string ScaleLabel(const CellScale& s) {
-    if (s.undefined) return "M : undef.";
-    if (s.k >= 1) return "M " + std::to_string(RoundToInt(s.k)) + ":1";
-    return "M 1:" + std::to_string(RoundToInt(1 / s.k));
-}
-
 std::string SheetName(int sheet) {
     char name[16];
     std::snprintf(name, sizeof name, "LIBDOC%02d", sheet);
     return name;
 }
 
-bool ReadLibraryNames(const CatalogueDialog& dialog) {
-    std::vector<std::string>& names = LibDoc().macroNames;
-    names.clear();
-    dialog.readingLibrary(LibraryDir());
+Go CatalogueQuestions::ChooseFormat(int&) {
+    return Go::On;
+}
+void CatalogueQuestions::FormatChosen(const SheetFormat&, const SheetLayout&) {}
+void CatalogueQuestions::ReadingLibrary(std::string_view) {}
+void CatalogueQuestions::SortingNames() {}
+void CatalogueQuestions::LibraryEmpty() {}
+void CatalogueQuestions::SheetStarted(const SheetTarget&) {}
+Go CatalogueQuestions::ReplaceSheet(const SheetTarget&) {
+    return Go::On;
+}
+void CatalogueQuestions::SheetNotCreated(const SheetTarget&) {}
+void CatalogueQuestions::MacroStarted(std::string_view) {}
+void CatalogueQuestions::WriteFailed(const SheetTarget&) {}
+bool CatalogueQuestions::AbortAfterOpenError(int) {
+    return true;
+}
+int CatalogueQuestions::ReportDiskError(const DiskError&) {
+    return 1;
+}
+
+std::vector<std::string> ReadLibraryNames(std::string_view libraryDir,
+                                          CatalogueQuestions& questions) {
+    std::vector<std::string> names;
+    questions.ReadingLibrary(libraryDir);
     std::vector<DirEntry> entries;
-    ListDirectory(LibraryDir(), "*.BLD", entries);  // a missing directory lists nothing
+    ListDirectory(libraryDir, "*.BLD", entries);  // a missing directory lists nothing
     for (const DirEntry& e : entries) {
         if (names.size() >= MaxMacroNames) break;
         // Every directory is passed over, hidden and write-protected ones too.
         if ((e.attr & AttrDirectory) != 0 || !IsCatalogueName(e.name)) continue;
         names.push_back(e.name);
     }
-    dialog.sortingNames();
+    questions.SortingNames();
     std::sort(names.begin(), names.end());  // byte-wise: char_traits compare as unsigned
-    return !names.empty();
+    return names;
 }
 
-SheetResult WriteCatalogueSheet(const CatalogueDialog& dialog, int first) {
-    const LibDocState& s = LibDoc();
-    const SheetFormat& fmt = FormatOf(s.currentFormat);
-    const SheetLayout& l = s.layout;
-    const std::string sheetFile = DrawingName() + ".BLD";
-    const std::string path = JoinPath(DrawingDir(), sheetFile);
-    dialog.sheetStarted(path);
+namespace {
+
+// What one sheet is made of: its target, its format and the macros to place.
+struct SheetJob {
+    const CatalogueRequest& request;
+    CatalogueQuestions& questions;
+    const SheetFormat& format;
+    SheetLayout layout;
+    const std::vector<std::string>& names;  // macro i is names[i - 1]
+};
+
+struct SheetResult {
+    int last = -1;   // index of the last macro placed (first - 1: none); -1: the run stops
+    int tried = 0;   // macros tried, one a cell
+    int placed = 0;  // macros placed on the sheet
+    CatalogueEnd stop = CatalogueEnd::Finished;  // why the run stops
+};
+
+// Writes the sheet with the macros from index `first` on. A macro that cannot be read
+// leaves its cell empty. An existing file of the name is replaced only by a sheet written
+// completely.
+SheetResult WriteCatalogueSheet(const SheetJob& job, const SheetTarget& sheet, int first) {
+    const SheetFormat& fmt = job.format;
+    const SheetLayout& l = job.layout;
+    job.questions.SheetStarted(sheet);
 
     // Opened for reading only, so that a write-protected sheet is asked about too.
     DrawingFile probe;
-    OpenFileForReading(probe, path);
+    OpenFileForReading(probe, sheet.path, job.questions);
     if (IoOk()) {
-        const bool replace = dialog.replaceSheet(sheetFile);
-        CloseDrawingFile(probe);
-        if (!replace) return {};
+        const Go replace = job.questions.ReplaceSheet(sheet);
+        CloseDrawingFile(probe, job.questions);
+        if (replace == Go::Stop) return {.stop = CatalogueEnd::SheetKept};
     }
     DrawingFile file;
-    CreateDrawingFile(file, path);
+    CreateDrawingFile(file, sheet.path, job.questions);
     if (!IoOk()) {
-        dialog.sheetNotCreated(sheetFile);
-        return {};
+        job.questions.SheetNotCreated(sheet);
+        return {.stop = CatalogueEnd::SheetNotCreated};
     }
-    WriteSheetFrame(file, fmt, l);
+    WriteSheetFrame(file, sheet, fmt, l);
 
-    const int count = static_cast<int>(s.macroNames.size());
+    const int count = static_cast<int>(job.names.size());
     SheetResult result{first - 1, 0, 0};
     for (int p = 0; p < fmt.Cells() && first + p <= count && IoOk(); ++p) {
         result.tried = p + 1;
-        const std::string& name = s.macroNames[static_cast<size_t>(first + p - 1)];
+        const std::string& name = job.names[static_cast<size_t>(first + p - 1)];
         const int cx = (p % fmt.columns) * l.cellW;
         const int cy = (fmt.rows - 1 - p / fmt.columns) * l.cellH;
-        dialog.macroStarted(name);
+        job.questions.MacroStarted(name);
         double unitLength = 0;
         ExtentsBox box;
         // Reading the macro must not disturb the sheet's write status.
         const IoStatus writing = Io();
-        const bool measured = MacroExtents(name, unitLength, box);
+        const bool measured =
+            MacroExtents(JoinPath(job.request.libraryDir, name), unitLength, box, job.questions);
         Io() = writing;
         if (!measured) continue;  // the cell stays empty
-        WriteCell(file, name, unitLength, box, cx, cy);
+        WriteCell(file, l, job.request.maxMagnification, name, unitLength, box, cx, cy);
         result.last = first + p;
         ++result.placed;
     }
     if (!IoOk()) {
         file.file.Discard();  // an older sheet of the name stays as it was
-        dialog.writeFailed();
-        return {};
+        job.questions.WriteFailed(sheet);
+        return {.stop = CatalogueEnd::WriteFailed};
     }
-    FinishNewDrawingFile(file);  // a failing close ends the program with its report
+    FinishNewDrawingFile(file, job.questions);  // a failing close ends the program with its report
     return result;
 }
 
-void WriteLibraryCatalogue(const CatalogueDialog& dialog) {
+}  // namespace
+
+CatalogueResult RunCatalogue(const CatalogueRequest& request, CatalogueQuestions& questions) {
     const InstallInfoGuard keepInstallInfo;
-    const int format = dialog.chooseFormat();
-    if (format != 2 && format != 3 && format != 4) return;
-    SetCatalogueFormat(format);
-    dialog.formatChosen(FormatOf(format), LibDoc().layout);
-    if (!ReadLibraryNames(dialog)) {
-        dialog.libraryEmpty();
-        return;
+    CatalogueResult result;
+    int format = request.format;
+    if (questions.ChooseFormat(format) == Go::Stop || (format != 2 && format != 3 && format != 4)) {
+        result.end = CatalogueEnd::FormatCancelled;
+        return result;
     }
-    const int count = static_cast<int>(LibDoc().macroNames.size());
-    int start = 1, sheets = 0, placed = 0;
+    result.format = format;
+    const SheetFormat& fmt = FormatOf(format);
+    const SheetLayout layout = LayoutOf(fmt);
+    questions.FormatChosen(fmt, layout);
+    const std::vector<std::string> names = ReadLibraryNames(request.libraryDir, questions);
+    if (names.empty()) {
+        questions.LibraryEmpty();
+        result.end = CatalogueEnd::LibraryEmpty;
+        return result;
+    }
+    const SheetJob job{request, questions, fmt, layout, names};
+    const int count = static_cast<int>(names.size());
+    int start = 1;
     for (int sheet = 1; start <= count && sheet <= MaxSheets; ++sheet) {
-        DrawingName() = SheetName(sheet);
-        const SheetResult r = WriteCatalogueSheet(dialog, start);
-        if (r.last < 0) break;
-        ++sheets;
-        placed += r.placed;
+        SheetTarget& target = result.lastSheet;
+        target.name = SheetName(sheet);
+        target.file = target.name + std::string(MacroExtension);
+        target.path = JoinPath(request.drawingDir, target.file);
+        const SheetResult r = WriteCatalogueSheet(job, target, start);
+        if (r.last < 0) {
+            result.end = r.stop;
+            break;
+        }
+        ++result.sheets;
+        result.macros += r.placed;
         // The next sheet begins after the last macro placed, so that macros that could not
         // be read at the end of this one are tried again; after a sheet that could show
         // none of its macros, with the macros after those it tried.
         start = r.placed > 0 ? r.last + 1 : start + r.tried;
     }
-    dialog.finished(sheets, placed);
+    return result;
 }
 
 }  // namespace hp

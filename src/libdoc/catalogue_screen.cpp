@@ -4,12 +4,12 @@
 
 #include "frame/config.h"
 #include "geom/geometry.h"
+#include "libdoc/catalogue_texts.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
-#include "tui/window.h"
 
 namespace hp {
 namespace {
@@ -54,105 +54,130 @@ void Cancelled() {
     DelayMs(CancelDelayMs);
 }
 
-// The row of the sheet line: the one after the cursor's when the first sheet begins.
-int SheetRow() {
-    int& row = LibDoc().sheetRow;
-    if (row == 0) row = Out().WhereY() + 1;
-    return row;
-}
-
 void ShowLine(int row, std::string_view text) {
     Out().GotoXY(1, row);
     Out().ClearToEol();
     Out().Write(text);
 }
 
+void ErrorBox(const std::string& text) {
+    MessageBox(text, "Fehler:", KeySet{key::Esc, ' '});
+}
+
 }  // namespace
 
-CatalogueDialog ScreenCatalogueDialog() {
-    CatalogueDialog d;
-    d.chooseFormat = [] {
-        const int choice = SelectMenuItem(LibDoc().formatMenu);
-        if (choice >= 1 && choice <= 3) return MenuOrder()[static_cast<size_t>(choice - 1)];
-        Cancelled();
-        return 0;
-    };
-    d.formatChosen = [](const SheetFormat& f, const SheetLayout& l) {
-        Out().WriteLn("Format : A" + std::to_string(f.number) + " ( " +
-                      std::to_string(RoundToInt(f.width * 0.1)) + "*" +
-                      std::to_string(RoundToInt((f.height + l.lineH) * 0.1)) + " mm )");
-    };
-    d.readingLibrary = [](std::string_view dir) {
-        Out().WriteLn();
-        Out().WriteLn("Bibliotheks-Pfad : " + std::string(dir));
-        Out().WriteLn("Einlesen ..... ");
-    };
-    d.sortingNames = [] { Out().WriteLn("Sortieren ....."); };
-    d.libraryEmpty = [] {
-        MessageBox(Cp("Bibliothek enhält keine Dateien -  <ESC>"),
-                   "Fehler:", KeySet{key::Esc, ' '});
-    };
-    d.sheetStarted = [](std::string_view path) {
-        ShowLine(SheetRow(), "Erzeugung der Datei : " + std::string(path));
-    };
-    d.replaceSheet = [](std::string_view sheetFile) {
-        const uint8_t answer =
-            MessageBox(std::string(sheetFile) + Cp(" schon vorhanden ! Überschreiben (J/N) ?"),
-                       "Warnung:", KeySet{'J', 'N', key::Esc});
-        if (answer == 'J') return true;
-        Out().WriteLn();
-        Cancelled();
-        return false;
-    };
-    d.sheetNotCreated = [](std::string_view sheetFile) {
-        MessageBox(std::string(sheetFile) + " konnte nicht angelegt werden - <ESC>",
-                   "Fehler:", KeySet{key::Esc, ' '});
-    };
-    d.macroStarted = [](std::string_view macroFile) { ShowLine(SheetRow() + 1, macroFile); };
-    d.writeFailed = [] {
-        MessageBox("Schreibfehler bei der Zeichnungsgenerierung - <ESC>",
-                   "Fehler:", KeySet{key::Esc, ' '});
-    };
-    d.finished = [](int sheets, int macros) {
-        if (sheets == 0) {
-            DelayMs(NoSheetDelayMs);
-            return;
-        }
-        Screen& out = Out();
-        out.WriteLn();
-        out.WriteLn();
-        out.WriteLn("Anzahl der erzeugten Dateien LIBDOCxx.BLD : " + std::to_string(sheets));
-        out.Write("Anzahl der dokumentierten Macros : " + std::to_string(macros));
-        out.WriteLn();
-        out.WriteLn();
-        out.WriteLn("Weiter : <irgendeine Taste>");
-        WaitAnyKey();
-    };
-    return d;
+ScreenCatalogueQuestions::ScreenCatalogueQuestions() {
+    BuildFormatMenu(formatMenu_);
+}
+
+ScreenCatalogueQuestions::~ScreenCatalogueQuestions() {
+    FreeWindow(formatMenu_);
+}
+
+int ScreenCatalogueQuestions::SheetRow() {
+    if (sheetRow_ == 0) sheetRow_ = Out().WhereY() + 1;
+    return sheetRow_;
+}
+
+Go ScreenCatalogueQuestions::ChooseFormat(int& format) {
+    const int choice = SelectMenuItem(formatMenu_);
+    if (choice >= 1 && choice <= 3) {
+        format = MenuOrder()[static_cast<size_t>(choice - 1)];
+        return Go::On;
+    }
+    Cancelled();
+    return Go::Stop;
+}
+
+void ScreenCatalogueQuestions::FormatChosen(const SheetFormat& f, const SheetLayout& l) {
+    Out().WriteLn(std::string(catalogue_text::FormatPrefix) + std::to_string(f.number) + " ( " +
+                  std::to_string(RoundToInt(f.width * 0.1)) + "*" +
+                  std::to_string(RoundToInt((f.height + l.lineH) * 0.1)) + " mm )");
+}
+
+void ScreenCatalogueQuestions::ReadingLibrary(std::string_view dir) {
+    Out().WriteLn();
+    Out().WriteLn(std::string(catalogue_text::LibraryPath) + std::string(dir));
+    Out().WriteLn("Einlesen ..... ");
+}
+
+void ScreenCatalogueQuestions::SortingNames() {
+    Out().WriteLn("Sortieren .....");
+}
+
+void ScreenCatalogueQuestions::LibraryEmpty() {
+    ErrorBox(Cp(catalogue_text::LibraryEmpty) + " -  <ESC>");
+}
+
+void ScreenCatalogueQuestions::SheetStarted(const SheetTarget& sheet) {
+    ShowLine(SheetRow(), std::string(catalogue_text::CreatingSheet) + sheet.path);
+}
+
+Go ScreenCatalogueQuestions::ReplaceSheet(const SheetTarget& sheet) {
+    const uint8_t answer = MessageBox(sheet.file + Cp(" schon vorhanden ! Überschreiben (J/N) ?"),
+                                      "Warnung:", KeySet{'J', 'N', key::Esc});
+    if (answer == 'J') return Go::On;
+    Out().WriteLn();
+    Cancelled();
+    return Go::Stop;
+}
+
+void ScreenCatalogueQuestions::SheetNotCreated(const SheetTarget& sheet) {
+    ErrorBox(sheet.file + std::string(catalogue_text::SheetNotCreated) + " - <ESC>");
+}
+
+void ScreenCatalogueQuestions::MacroStarted(std::string_view macroFile) {
+    ShowLine(SheetRow() + 1, macroFile);
+}
+
+void ScreenCatalogueQuestions::WriteFailed(const SheetTarget&) {
+    ErrorBox(std::string(catalogue_text::WriteFailed) + " - <ESC>");
+}
+
+void ScreenCatalogueQuestions::ShowSummary(const CatalogueResult& result) {
+    if (result.sheets == 0) {
+        DelayMs(NoSheetDelayMs);
+        return;
+    }
+    Screen& out = Out();
+    out.WriteLn();
+    out.WriteLn();
+    out.WriteLn(std::string(catalogue_text::SheetsWritten) + std::to_string(result.sheets));
+    out.Write(std::string(catalogue_text::MacrosPlaced) + std::to_string(result.macros));
+    out.WriteLn();
+    out.WriteLn();
+    out.WriteLn("Weiter : <irgendeine Taste>");
+    WaitAnyKey();
 }
 
 void LibraryCatalogue() {
-    LibDocState& s = LibDoc();
     PushColours();
     PushCursor();
     const uint8_t attr = ColourDisplay() ? 0x71 : 0x70;
     const uint8_t titleAttr = 0x70;
-    InitWindow(s.window, WindowX, WindowY, WindowWidth, WindowHeight, attr);
-    DrawWindowFrame(s.window, attr, 1);
-    PutWindowText(s.window, 7, 1, titleAttr, " Bibliotheksdokumentation ");
-    ShowWindow(s.window);
-    BuildFormatMenu(s.formatMenu);
+    TextWindow window;
+    InitWindow(window, WindowX, WindowY, WindowWidth, WindowHeight, attr);
+    DrawWindowFrame(window, attr, 1);
+    PutWindowText(window, 7, 1, titleAttr, " Bibliotheksdokumentation ");
+    ShowWindow(window);
+    {
+        ScreenCatalogueQuestions questions;
+        SetTextColours(1, 7, 14, 1);
+        Out().SetTextWindow(TextArea);
+        Out().GotoXY(1, 2);
 
-    SetTextColours(1, 7, 14, 1);
-    Out().SetTextWindow(TextArea);
-    Out().GotoXY(1, 2);
-    s.sheetRow = 0;
-
-    WriteLibraryCatalogue(ScreenCatalogueDialog());
-
-    FreeWindow(s.formatMenu);
-    HideWindow(s.window);
-    FreeWindow(s.window);
+        const LibDocState& s = LibDoc();
+        const CatalogueRequest request{LibraryDir(), DrawingDir(), s.optionFormat,
+                                       s.maxMagnification};
+        const CatalogueResult result = RunCatalogue(request, questions);
+        if (result.format != 0) SetCatalogueFormat(result.format);
+        // The user's drawing is the last sheet begun, as after every run of the menu.
+        if (!result.lastSheet.name.empty()) DrawingName() = result.lastSheet.name;
+        if (result.end != CatalogueEnd::FormatCancelled && result.end != CatalogueEnd::LibraryEmpty)
+            questions.ShowSummary(result);
+    }  // the format menu is released
+    HideWindow(window);
+    FreeWindow(window);
     PopCursor();
     PopColours();
 }

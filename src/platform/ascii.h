@@ -27,6 +27,13 @@ inline std::string UpperCaseText(std::string_view text) {
     return result;
 }
 
+// The text with A to Z lower-cased, whole.
+inline std::string LowerCaseText(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = AsciiLower(c);
+    return result;
+}
+
 constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -1,4 +1,4 @@
-// Copying between two open files (the File members declared in files.h): the kernel's
+// Copying between two open files (the File members declared in file.h): the kernel's
 // copy where the two files allow it, a buffer loop where not; the source's modification
 // time and permission bits for the copy.
 #include <fcntl.h>
@@ -7,7 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/files.h"
+#include "platform/fault_injection.h"
+#include "platform/file.h"
 
 namespace hp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/file_operations.h"
 
 namespace hp {
 namespace {
@@ -28,6 +28,18 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
     }
     s += name;
     return s;
+}
+
+PathParts SplitPath(std::string_view path) {
+    const size_t separator = path.find_last_of("/\\");
+    const size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::string_view file = path.substr(start);
+    const size_t dot = file.rfind('.');
+    PathParts parts;
+    parts.dir = std::string(path.substr(0, start));
+    parts.name = std::string(file.substr(0, dot));
+    if (dot != std::string_view::npos) parts.ext = std::string(file.substr(dot));
+    return parts;
 }
 
 std::string DirectoryOf(std::string_view path) {

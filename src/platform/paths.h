@@ -17,6 +17,14 @@ std::string ForwardSlashes(std::string_view path);
 // is written "/"); an empty dir gives name. Never cut.
 std::string JoinPath(std::string_view dir, std::string_view name);
 
+// A path split at its last separator ("/" or "\") and at the last "." after it.
+struct PathParts {
+    std::string dir;   // up to and with the last separator; empty without one
+    std::string name;  // the file name without its extension
+    std::string ext;   // from the last "." of the file name on; empty without one
+};
+PathParts SplitPath(std::string_view path);
+
 // The directory of a file's path, without the separator after it ("." when the path has
 // no directory, "/" for a file in the root).
 std::string DirectoryOf(std::string_view path);

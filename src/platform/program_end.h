@@ -28,12 +28,36 @@ class ExitHandlersAtScopeEnd {
     ~ExitHandlersAtScopeEnd() { RunExitHandlers(); }
 };
 
+// The fatal errors of the program, by the code they end it with. Their messages are the
+// frame's (FatalErrorMessage); the codes live here so that every level can end with one.
+enum class FatalCode : int {
+    CharSetMissing = 3,
+    OutOfMemory = 6,
+    NoInstallInfo = 9,  // TRV.INF
+    NoSelection = 11,   // TRV.FIL
+    ProgramPath = 12,   // the program's directory cannot be entered or named
+    WorkPath = 13,      // the drawing or macro directory cannot be entered
+    ShxUseFormat = 21,
+    ShxUseRead = 22,
+    PrologRead = 100,
+    DxfWrite = 101,
+    WidthFile = 103,
+    TooManyMacros = 205,  // a drawing with more distinct macros than the archive holds
+    DxfImport = 1000,     // the import's reader: the text is FatalErrorText()
+};
+
 // Records the fatal error code (printed by the configuration's exit handler) and ends
 // the program with it as exit status.
 [[noreturn]] void FatalError(int code);
+[[noreturn]] inline void FatalError(FatalCode code) {
+    FatalError(static_cast<int>(code));
+}
 // Records the code without ending (the program's end has begun already, as after running
 // out of memory); returns the exit status.
 int RecordFatalError(int code);
+inline int RecordFatalError(FatalCode code) {
+    return RecordFatalError(static_cast<int>(code));
+}
 int FatalErrorCode();
 // Text shown for fatal error 1000.
 std::string& FatalErrorText();

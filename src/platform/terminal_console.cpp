@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/temporaries.h"
 
 namespace hp {
 namespace {

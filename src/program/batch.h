@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/file_questions.h"
+
 namespace hp::batch {
 
 // A subcommand's end other than success: status BatchJobFailed or BatchUsageError, and
@@ -72,12 +74,12 @@ void WarningLine(std::string_view cp437Text);
 void PrintLine(std::string_view cp437Text);
 void PrintUtf8Line(std::string_view utf8Text);
 
-// The subcommands.
-int RunExport(const std::vector<std::string>& args);
-int RunImport(const std::vector<std::string>& args);
-int RunArchive(const std::vector<std::string>& args);
-int RunCatalogue(const std::vector<std::string>& args);
-int RunInfo(const std::vector<std::string>& args);
-int RunSvg(const std::vector<std::string>& args);
+// The subcommands; files answers the file questions of the run.
+int RunExport(const std::vector<std::string>& args, UnattendedFileQuestions& files);
+int RunImport(const std::vector<std::string>& args, UnattendedFileQuestions& files);
+int RunArchive(const std::vector<std::string>& args, UnattendedFileQuestions& files);
+int RunCatalogue(const std::vector<std::string>& args, UnattendedFileQuestions& files);
+int RunInfo(const std::vector<std::string>& args, UnattendedFileQuestions& files);
+int RunSvg(const std::vector<std::string>& args, UnattendedFileQuestions& files);
 
 }  // namespace hp::batch

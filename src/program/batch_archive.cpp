@@ -7,7 +7,8 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "archive/archive_screen.h"
+#include "archive/archive_texts.h"
+#include "drawing/drawing_file.h"
 #include "drawing/macro_names.h"
 #include "frame/config.h"
 #include "platform/cp437.h"
@@ -51,64 +52,53 @@ OverwriteAnswer AskOnTerminal(const std::string& target) {
     }
 }
 
-class CommandLineArchiveDialogs final : public ArchiveDialogs {
+class CommandLineArchiveQuestions final : public ArchiveProposals {
   public:
-    CommandLineArchiveDialogs(ReplacePolicy policy, std::string drawingTarget,
-                              std::string libraryTarget)
-        : policy_(policy),
-          drawingTarget_(std::move(drawingTarget)),
-          libraryTarget_(std::move(libraryTarget)) {}
+    CommandLineArchiveQuestions(ReplacePolicy policy, std::string drawingName,
+                                UnattendedFileQuestions& files)
+        : policy_(policy), drawingName_(std::move(drawingName)), files_(files) {}
 
-    // Why the job did not end well (CP437), and whether that is a usage error.
-    std::string failure;
-    bool usageError = false;
-    bool finished = false;
+    // The answers' own reasons to stop (CP437): a target directory that cannot be made,
+    // an existing target without a policy (a usage error).
+    std::string pathFailure;
+    std::string refusal;
 
-    void NotEnoughMemory() override { failure = "Nicht genug Speicher"; }
-    void Begin() override {}
-    void End() override {}
-    void DrawingMissing(const std::string& drawingName) override {
-        failure = "Keine Bildatei " + drawingName + " gefunden";
-    }
     void ShowSources(const std::string& drawingPath, const std::string& libraryDir) override {
-        ProgressLine("Zeichnung  : " + drawingPath);
-        ProgressLine("Bibliothek : " + libraryDir);
+        ProgressLine(SourceDrawingLabel + drawingPath);
+        ProgressLine(SourceLibraryLabel + libraryDir);
     }
     void ShowMacroCount(size_t count) override {
-        ProgressLine("Anzahl der verwendeten Macros : " + std::to_string(count));
+        ProgressLine(MacroCountLabel + std::to_string(count));
     }
+    // The targets of the command line; without a library target the macros go into the
+    // subdirectory named after the drawing.
     bool AskTargets(ArchiveTargetPaths& targets, bool withLibrary) override {
-        targets.drawing = NormalisePath(drawingTarget_);
+        targets.drawing = NormalisePath(targets.drawing);
         targets.library = NormalisePath(
-            libraryTarget_.empty() ? JoinPath(targets.drawing, DrawingName()) : libraryTarget_);
+            targets.library.empty() ? JoinPath(targets.drawing, drawingName_) : targets.library);
         for (const std::string* dir : {&targets.drawing, &targets.library}) {
             if (dir == &targets.library && !withLibrary) break;
             if (!EnsureDirectory(*dir)) {
-                failure = "Pfad kann nicht angelegt werden: " + *dir;
+                pathFailure = std::string(PathNotMadeText) + ": " + *dir;
                 return false;
             }
         }
-        targets_ = targets;
         return true;
     }
-    void Cancelled() override {}
-    void ShowSpace(const TargetSpace&, bool) override {}
     // Without a policy for existing files, one that exists stops the job before anything
     // is copied. Only files the copy would write count: a macro name with a path in it is
     // never copied.
-    bool ConfirmCopy() override {
+    bool ConfirmCopy(const CopyPlan& plan) override {
         if (policy_ != ReplacePolicy::Unset) return true;
-        const ArchiveState& s = Archive();
-        for (const std::string& name : s.archiveFiles)
-            if (!Refuse(JoinPath(targets_.drawing, name))) return false;
-        for (const std::string& name : s.usedMacroNames)
-            if (IsPlainMacroName(name) && !Refuse(JoinPath(targets_.library, name + ".BLD")))
+        for (const std::string& name : plan.drawingFiles)
+            if (!Refuse(JoinPath(plan.targets.drawing, name))) return false;
+        for (const std::string& name : plan.macroNames)
+            if (IsPlainMacroName(name) &&
+                !Refuse(JoinPath(plan.targets.library, MacroFileName(name))))
                 return false;
         return true;
     }
-    void NotEnoughSpace() override { failure = "Nicht genug Platz auf Ziellaufwerk !"; }
     void FileStarted(const std::string& source, const std::string& target) override {
-        source_ = source;
         ProgressLine(source + " -> " + target);
     }
     OverwriteAnswer AskOverwrite(const std::string& target) override {
@@ -121,37 +111,37 @@ class CommandLineArchiveDialogs final : public ArchiveDialogs {
                 return OverwriteAnswer::All;
         }
     }
+    // The first file that failed names the job's failure at the end.
     void FileNote(CopyNote note) override {
-        // The first file that failed names the job's failure.
-        if (note == CopyNote::CopyFailed && failure.empty())
-            failure = Cp(CopyNoteText(note)) + ": " + source_;
+        if (note == CopyNote::CopyFailed && !failedBefore_)
+            failedBefore_ = true;
         else
             ProgressLine(Cp(CopyNoteText(note)));
     }
-    void Finished(int copied) override {
-        finished = true;
-        ProgressLine(std::to_string(copied) + " Dateien kopiert !");
-    }
+    void Finished(int copied) override { ProgressLine(CopiedText(copied)); }
+
+    // The run's file answers: an open error stops, a disk error is recorded.
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
 
   private:
-    // False (and the usage error) when the target exists.
+    // False (and the refusal) when the target exists.
     bool Refuse(const std::string& target) {
         if (!FileExistsAt(target)) return true;
-        failure = Cp("Zieldatei schon vorhanden (--replace=all ersetzt, --replace=none ") +
+        refusal = Cp("Zieldatei schon vorhanden (--replace=all ersetzt, --replace=none ") +
                   Cp("übergeht): ") + target;
-        usageError = true;
         return false;
     }
 
     ReplacePolicy policy_;
-    std::string drawingTarget_, libraryTarget_;  // as given (CP437, absolute)
-    ArchiveTargetPaths targets_;
-    std::string source_;  // the file being copied
+    std::string drawingName_;
+    UnattendedFileQuestions& files_;
+    bool failedBefore_ = false;
 };
 
 }  // namespace
 
-int RunArchive(const std::vector<std::string>& argv) {
+int RunArchive(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--replace", true}, {"--library", true}}, 2, 3);
     const ReplacePolicy policy = PolicyOf(args);
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
@@ -161,15 +151,33 @@ int RunArchive(const std::vector<std::string>& argv) {
     const std::string library = args.Has("--library") ? ProgramPathOf(args.Value("--library")) : "";
     StartInstallation(args);
 
-    DrawingDir() = drawing.dir;
-    DrawingName() = drawing.name;
-    if (!library.empty()) LibraryDir() = library;
-    CommandLineArchiveDialogs dialogs(policy, target, libraryTarget);
-    ArchiveDrawing(dialogs);
-    if (dialogs.usageError) UsageError(dialogs.failure);
-    if (!dialogs.failure.empty() || !dialogs.finished)
-        Fail(dialogs.failure.empty() ? Cp("Auftrag abgebrochen") : dialogs.failure);
-    return BatchOk;
+    ArchiveRequest request;
+    request.drawingDir = drawing.dir;
+    request.drawingName = drawing.name;
+    request.libraryDir = library.empty() ? LibraryDir() : library;
+    request.targets.drawing = target;
+    request.targets.library = libraryTarget;  // empty: beside the drawing's files
+    CommandLineArchiveQuestions questions(policy, drawing.name, files);
+    const ArchiveResult result = hp::RunArchive(request, questions);
+    switch (result.outcome) {
+        case ArchiveOutcome::Copied:
+            if (!result.failedSources.empty())
+                Fail(Cp(CopyNoteText(CopyNote::CopyFailed)) + ": " + result.failedSources[0]);
+            return BatchOk;
+        case ArchiveOutcome::NotEnoughMemory:
+            Fail(NotEnoughMemoryText);
+        case ArchiveOutcome::DrawingMissing:
+            Fail(DrawingMissingText(drawing.name));
+        case ArchiveOutcome::NotEnoughSpace:
+            Fail(NotEnoughSpaceText);
+        case ArchiveOutcome::Stopped:
+            if (!questions.refusal.empty()) UsageError(questions.refusal);
+            break;
+        case ArchiveOutcome::Cancelled:
+            if (!questions.pathFailure.empty()) Fail(questions.pathFailure);
+            break;
+    }
+    Fail(Cp("Auftrag abgebrochen"));
 }
 
 }  // namespace hp::batch

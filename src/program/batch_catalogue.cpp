@@ -5,6 +5,8 @@
 
 #include "frame/config.h"
 #include "libdoc/catalogue.h"
+#include "libdoc/catalogue_texts.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -25,77 +27,81 @@ int FormatOption(const Arguments& args) {
     UsageError(Cp("--format A4|A3|A2 erwartet: ") + Cp(args.Value("--format")));
 }
 
-// What the run reports, kept for the end.
-struct CatalogueOutcome {
-    std::string failure;  // CP437
-    bool usageError = false;
-    bool finished = false;
-};
+// The answers of the command line: the format of the request, a sheet that exists is
+// replaced only with --force; progress on stderr.
+class CommandLineCatalogueQuestions : public CatalogueQuestions {
+  public:
+    CommandLineCatalogueQuestions(bool force, UnattendedFileQuestions& files)
+        : force_(force), files_(files) {}
 
-CatalogueDialog CommandLineCatalogueDialog(const Arguments& args, int format,
-                                           CatalogueOutcome& outcome) {
-    CatalogueDialog d;
-    d.chooseFormat = [format] { return format; };
-    d.formatChosen = [](const SheetFormat& f, const SheetLayout&) {
-        ProgressLine("Format : A" + std::to_string(f.number));
-    };
-    d.readingLibrary = [](std::string_view dir) {
-        ProgressLine("Bibliotheks-Pfad : " + std::string(dir));
-    };
-    d.sortingNames = [] {};
-    d.libraryEmpty = [&outcome] { outcome.failure = Cp("Bibliothek enhält keine Dateien"); };
-    d.sheetStarted = [](std::string_view path) {
-        ProgressLine("Erzeugung der Datei : " + std::string(path));
-    };
-    d.replaceSheet = [&args, &outcome](std::string_view sheetFile) {
-        if (args.Has("--force")) return true;
-        outcome.failure = OutputExists(JoinPath(DrawingDir(), sheetFile));
-        outcome.usageError = true;
-        return false;
-    };
-    d.sheetNotCreated = [&outcome](std::string_view sheetFile) {
-        outcome.failure = std::string(sheetFile) + " konnte nicht angelegt werden";
-    };
-    d.macroStarted = [](std::string_view) { ProgressDot(); };
-    d.writeFailed = [&outcome] { outcome.failure = "Schreibfehler bei der Zeichnungsgenerierung"; };
-    d.finished = [&outcome](int sheets, int macros) {
-        outcome.finished = true;
-        ProgressLine("Anzahl der erzeugten Dateien LIBDOCxx.BLD : " + std::to_string(sheets));
-        ProgressLine("Anzahl der dokumentierten Macros : " + std::to_string(macros));
-    };
-    return d;
-}
+    void FormatChosen(const SheetFormat& f, const SheetLayout&) override {
+        ProgressLine(std::string(catalogue_text::FormatPrefix) + std::to_string(f.number));
+    }
+    void ReadingLibrary(std::string_view dir) override {
+        ProgressLine(std::string(catalogue_text::LibraryPath) + std::string(dir));
+    }
+    void SheetStarted(const SheetTarget& sheet) override {
+        ProgressLine(std::string(catalogue_text::CreatingSheet) + sheet.path);
+    }
+    Go ReplaceSheet(const SheetTarget&) override { return force_ ? Go::On : Go::Stop; }
+    void MacroStarted(std::string_view) override { ProgressDot(); }
+
+    // The run's file answers: an open error stops, a disk error is recorded.
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
+
+  private:
+    bool force_;
+    UnattendedFileQuestions& files_;
+};
 
 }  // namespace
 
-int RunCatalogue(const std::vector<std::string>& argv) {
+int RunCatalogue(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--format", true}, {"--scale", true}}, 0, 1);
     std::optional<double> scale;
     if (args.Has("--scale")) {
-        scale = ParseReal(Cp(args.Value("--scale")));
+        scale = ParseReal(Cp(args.Value("--scale")), Exponent::Allowed);
         if (!scale || *scale < 0.5)
             UsageError(Cp("--scale erwartet eine Zahl ab 0.5: ") + Cp(args.Value("--scale")));
     }
     const std::string library = args.positional.empty() ? "" : ProgramPathOf(args.positional[0]);
     StartInstallation(args);
     const int format = FormatOption(args);
-    if (scale) LibDoc().maxMagnification = *scale;
-    if (!library.empty()) LibraryDir() = library;
-    if (!DirectoryExists(LibraryDir())) Fail(Cp("Bibliothek nicht gefunden: ") + LibraryDir());
+    const CatalogueRequest request{library.empty() ? LibraryDir() : library, DrawingDir(), format,
+                                   scale ? *scale : LibDoc().maxMagnification};
+    if (!DirectoryExists(request.libraryDir))
+        Fail(Cp(catalogue_text::LibraryMissing) + request.libraryDir);
 
     // A sheet that exists stops the run before the first sheet is written.
     if (!args.Has("--force")) {
         for (int sheet = 1; sheet <= MaxSheets; ++sheet) {
-            const std::string path = JoinPath(DrawingDir(), SheetName(sheet) + ".BLD");
+            const std::string path = JoinPath(request.drawingDir, SheetName(sheet) + ".BLD");
             if (FileExistsAt(path)) UsageError(OutputExists(path));
         }
     }
-    CatalogueOutcome outcome;
-    WriteLibraryCatalogue(CommandLineCatalogueDialog(args, format, outcome));
-    if (outcome.usageError) UsageError(outcome.failure);
-    if (!outcome.finished || !outcome.failure.empty())
-        Fail(outcome.failure.empty() ? Cp("Auftrag abgebrochen") : outcome.failure);
-    return BatchOk;
+    CommandLineCatalogueQuestions questions(args.Has("--force"), files);
+    const CatalogueResult result = hp::RunCatalogue(request, questions);
+    switch (result.end) {
+        case CatalogueEnd::FormatCancelled:
+            Fail(Cp("Auftrag abgebrochen"));
+        case CatalogueEnd::LibraryEmpty:
+            Fail(Cp(catalogue_text::LibraryEmpty));
+        default:
+            break;
+    }
+    ProgressLine(std::string(catalogue_text::SheetsWritten) + std::to_string(result.sheets));
+    ProgressLine(std::string(catalogue_text::MacrosPlaced) + std::to_string(result.macros));
+    switch (result.end) {
+        case CatalogueEnd::SheetKept:
+            UsageError(OutputExists(result.lastSheet.path));
+        case CatalogueEnd::SheetNotCreated:
+            Fail(result.lastSheet.file + std::string(catalogue_text::SheetNotCreated));
+        case CatalogueEnd::WriteFailed:
+            Fail(std::string(catalogue_text::WriteFailed));
+        default:
+            return BatchOk;
+    }
 }
 
 }  // namespace hp::batch

@@ -2,7 +2,9 @@
 // answered from the command line.
 #include <string>
 
+#include "drawing/drawing_file.h"
 #include "dxfout/export.h"
+#include "dxfout/export_texts.h"
 #include "frame/config.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -13,79 +15,57 @@ namespace hp::batch {
 
 namespace {
 
-class CommandLineExportQuestions final : public ExportQuestions {
+// The target and --force come with the request; an existing file is not replaced
+// without it. What is left to say are the progress lines.
+class CommandLineExportQuestions final : public ExportProposals {
   public:
-    CommandLineExportQuestions(const Arguments& args, std::string target)
-        : args_(args), target_(std::move(target)) {}
-
-    // Why the export did not write its file (CP437), and whether that is a usage error.
-    std::string failure;
-    bool usageError = false;
-
-    void DrawingMissing(const std::string& drawingName) override {
-        failure = "Keine Bildatei " + drawingName + " gefunden";
-    }
-    void HeaderUnreadable() override { failure = "Datei-Header  konnte nicht gelese werden !"; }
-    bool AskTargetName(std::string& name) override {
-        if (asked_) return false;  // a refused name is not asked again
-        asked_ = true;
-        name = target_;
-        return true;
-    }
-    void TargetNameRefused() override {
-        failure = Cp("Unzulässiger Dateiname");
-        usageError = true;
-    }
-    bool ConfirmOverwrite(const std::string& name) override {
-        if (args_.Has("--force")) return true;
-        failure = OutputExists(name);
-        usageError = true;
-        return false;
-    }
-    void TargetNotCreated(const std::string& name) override {
-        failure = "Datei kann nicht erzeugt werden: " + RealName(name);
-    }
-    // Another run wrote the file meanwhile: as if it had been there before.
-    void TargetAppeared(const std::string& name) override {
-        failure = OutputExists(name);
-        usageError = true;
-    }
-    // The layer assignment as the dialog would start with it.
-    void EditLayers(const LevelUsage&) override {}
-    void MacroMissing(const std::string& macroName) override {
-        if (failure.empty()) failure = "Datei " + macroName + " nicht gefunden";
-    }
-    void Progress(ExportStep step) override {
-        switch (step) {
-            case ExportStep::Usage:
-                ProgressLine("Bestimmung der Layer-Belegung");
-                break;
-            case ExportStep::Tables:
-                ProgressLine("Ausgabe der Tabellen ...");
-                break;
-            case ExportStep::Macros:
-                ProgressLine("Ausgabe der MACROS");
-                break;
-            case ExportStep::Elements:
-                ProgressLine("Ausgabe der Einzelelemente");
-                break;
-        }
-    }
+    explicit CommandLineExportQuestions(UnattendedFileQuestions& files) : files_(files) {}
+    bool ConfirmOverwrite(const std::string&) override { return false; }
+    void Progress(ExportStep step) override { ProgressLine(StepText(step)); }
     void ProgressDot() override { batch::ProgressDot(); }
     void Finished(bool aborted) override {
-        if (aborted && failure.empty()) failure = "Datei-Lesefehler";
-        if (!aborted) ProgressLine("Konversion beendet");
+        if (!aborted) ProgressLine(ConvertedText);
     }
+    // The run's file answers: an open error stops, a disk error is recorded.
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
 
   private:
-    const Arguments& args_;
-    std::string target_;
-    bool asked_ = false;
+    UnattendedFileQuestions& files_;
 };
+
+// Why the export did not write its file (CP437); a usage error where the command line
+// asked for what cannot be done.
+[[noreturn]] void ExportFailed(const ExportResult& result, const std::string& drawingName) {
+    switch (result.stop) {
+        case ExportStop::NameRefused:
+            UsageError(NameRefusedText());
+        case ExportStop::NotReplaced:
+        case ExportStop::TargetAppeared:  // another run wrote it meanwhile
+            UsageError(OutputExists(result.target));
+        case ExportStop::CannotCreate:
+            Fail(std::string(NotCreatedText) + ": " + RealName(result.target));
+        case ExportStop::MacroMissing:
+            Fail(MacroMissingText(result.missingMacro));
+        case ExportStop::ReadError:
+            Fail(ReadErrorText);
+        case ExportStop::None:
+        case ExportStop::NoName:
+            break;
+    }
+    switch (result.outcome) {
+        case ExportOutcome::DrawingMissing:
+            Fail(DrawingMissingText(drawingName));
+        case ExportOutcome::HeaderUnreadable:
+            Fail(HeaderUnreadableText);
+        default:
+            Fail(Cp("Auftrag abgebrochen"));
+    }
+}
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& argv) {
+int RunExport(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--library", true}}, 1, 2);
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
     // The output path as given; without one, the drawing's name as the export window
@@ -97,14 +77,16 @@ int RunExport(const std::vector<std::string>& argv) {
     if (args.Has("--library")) library = ProgramPathOf(args.Value("--library"));
     StartInstallation(args);
 
-    DrawingDir() = drawing.dir;
-    DrawingName() = drawing.name;
-    if (!library.empty()) LibraryDir() = library;
-    CommandLineExportQuestions questions(args, target);
-    const ExportResult result = RunDxfExport(questions);
-    if (result == ExportResult::Written) return BatchOk;
-    if (questions.usageError) UsageError(questions.failure);
-    Fail(questions.failure.empty() ? Cp("Auftrag abgebrochen") : questions.failure);
+    ExportRequest request;
+    request.drawingDir = drawing.dir;
+    request.drawingName = drawing.name;
+    request.libraryDir = library.empty() ? LibraryDir() : library;
+    request.target = target;
+    request.replaceExisting = args.Has("--force");
+    CommandLineExportQuestions questions(files);
+    const ExportResult result = hp::RunExport(request, questions);
+    if (result.outcome == ExportOutcome::Written) return BatchOk;
+    ExportFailed(result, drawing.name);
 }
 
 }  // namespace hp::batch

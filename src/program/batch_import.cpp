@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "dxfin/base_unit.h"
 #include "dxfin/generation.h"
-#include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
+#include "dxfin/import_texts.h"
 #include "dxfin/layer_mapping.h"
-#include "dxfin/section_parser.h"
+#include "dxfin/proposal_answers.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "platform/ascii.h"
@@ -55,74 +56,74 @@ std::vector<LayerChoice> ParseLayerChoices(const Arguments& args) {
     return choices;
 }
 
-class CommandLineImportQuestions final : public ImportQuestions {
+class CommandLineImportQuestions final : public ProposalAnswers {
   public:
     CommandLineImportQuestions(const Arguments& args, std::vector<LayerChoice> layers,
-                               std::optional<double> unit, std::string drawing)
-        : args_(args), layers_(std::move(layers)), unit_(unit), drawing_(std::move(drawing)) {}
+                               std::optional<double> unit, UnattendedFileQuestions& files)
+        : args_(args), layers_(std::move(layers)), unit_(unit), files_(files) {}
 
     // Why the import did not end well (CP437), and whether that is a usage error.
     std::string failure;
     bool usageError = false;
     std::string lastLine;  // the last progress line (the write error's text)
 
-    bool AskDxfFileName(std::string&) override { return true; }
     bool AskExplodeBlocks() override { return args_.Has("--explode"); }
-    void MapLayers(int count) override {
+    bool MapLayers(LayerMapState& layers) override {
         layersMapped_ = true;
         for (const LayerChoice& choice : layers_) {
             bool found = false;
-            for (int n = 1; n <= count; ++n) {
-                LayerEntry& e = LayerMap().Entry(n);
+            for (int n = 1; n <= layers.count; ++n) {
+                LayerEntry& e = layers.Entry(n);
                 if (e.name != choice.name) continue;
                 e.level = choice.level;
                 found = true;
             }
-            if (!found) Refuse("Layer " + choice.name + " nicht in der LAYER-Tabelle");
+            if (!found) return Refuse("Layer " + choice.name + " nicht in der LAYER-Tabelle");
         }
+        return true;
     }
-    double AskBaseUnit(double proposal, double, double low, double high) override {
-        // The last question before anything is written: a drawing that exists stops the
-        // import here, before its macros are written.
-        target_ = drawing_.empty() ? ProposedDrawingFileName() : drawing_;
-        if (!args_.Has("--force") && FileExistsAt(target_)) Refuse(OutputExists(target_));
-        if (!layers_.empty() && !layersMapped_) Refuse("Die DXF-Datei hat keine LAYER-Tabelle");
-        if (!unit_) return proposal;
-        if (*unit_ < low || *unit_ > high) {
+    // A unit out of range is refused before writing, after the targets' checks.
+    double AskBaseUnit(const BaseUnitProposal& proposal) override {
+        if (!unit_) return proposal.unit;
+        if (*unit_ < proposal.low || *unit_ > proposal.high) {
             char range[96];
-            std::snprintf(range, sizeof range, " (%g ... %g)", low, high);
-            Refuse(Cp("Basis-Einheit außerhalb des Bereichs") + range);
-            return proposal;
+            std::snprintf(range, sizeof range, " (%g ... %g)", proposal.low, proposal.high);
+            unitRefusal_ = Cp("Basis-Einheit außerhalb des Bereichs") + range;
+            return proposal.unit;
         }
         return *unit_;
     }
     bool AskNormaliseMacroOrigins() override { return args_.Has("--normalise"); }
-    bool AskDrawingFileName(std::string& name) override {
-        if (!drawing_.empty()) name = drawing_;
-        target_ = name;
+    // An existing drawing stops the import before its macros are written. The layer
+    // choices and the unit are checked with the drawing, as they apply to its entities.
+    bool BeforeWriting(const ImportTargets& targets) override {
+        if (!targets.writesDrawing) return true;
+        if (!args_.Has("--force") && targets.drawingExists)
+            return Refuse(OutputExists(targets.drawingPath));
+        if (!layers_.empty() && !layersMapped_)
+            return Refuse("Die DXF-Datei hat keine LAYER-Tabelle");
+        if (!unitRefusal_.empty()) return Refuse(unitRefusal_);
         return true;
     }
-    bool AskOverwriteDrawing() override {
+    bool AskOverwriteDrawing(std::string_view name) override {
         if (args_.Has("--force")) return true;
-        Refuse(OutputExists(target_));
-        return false;
+        return Refuse(OutputExists(std::string(name)));
     }
     bool AskOverwriteLibraryDir(std::string_view baseName) override {
         if (args_.Has("--force")) return true;
-        Refuse("Pfad " + std::string(baseName) + Cp(" existiert schon (--force überschreibt ") +
-               Cp("seine Dateien)"));
-        return false;
+        return Refuse("Pfad " + std::string(baseName) +
+                      Cp(" existiert schon (--force überschreibt ") + Cp("seine Dateien)"));
     }
     void ReportLibraryDirFailed(std::string_view dir) override {
         failure = "Pfad " + std::string(dir) + " kann nicht angelegt werden";
     }
     // Access denied, write protection, drive not ready: no one to wait for.
-    bool AskAbortAfterOpenError(int code) override {
+    bool AbortAfterOpenError(int code) override {
         failure = GenerationErrorText(code);
         return true;
     }
-    void ReportDrawingNotCreated() override {
-        failure = "Datei kann nicht erzeugt werden: " + RealName(target_);
+    void ReportDrawingNotCreated(std::string_view name) override {
+        failure = "Datei kann nicht erzeugt werden: " + RealName(std::string(name));
     }
     void ReportOutputRefused(std::string_view message) override { Refuse(std::string(message)); }
     // Another run made the file meanwhile: as if it had been there before.
@@ -133,15 +134,11 @@ class CommandLineImportQuestions final : public ImportQuestions {
         if (!line.empty()) lastLine = std::string(line);
         ProgressLine(line);
     }
-    void ShowFreeMemory(int64_t) override {}
-    void BeginLimits() override { ProgressLine("Bestimmung der Grenzen"); }
+    void BeginLimits() override { ProgressLine(LimitsTitleText()); }
     void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) override {
-        char line[200];
-        std::snprintf(line, sizeof line, "Xmin:%8.3f Ymin: %8.3f", min.x, min.y);
-        ProgressLine(line);
-        std::snprintf(line, sizeof line, "Xmax:%8.3f Ymax: %8.3f", max.x, max.y);
-        ProgressLine(line);
-        if (threeD) ProgressLine(Cp("Zeichnung enthält Z-Koordinaten oder 3D-Elemente !"));
+        ProgressLine(LimitsLine("Xmin", min.x, "Ymin", min.y));
+        ProgressLine(LimitsLine("Xmax", max.x, "Ymax", max.y));
+        if (threeD) ProgressLine(ThreeDNoticeText());
     }
     void LineError(std::string_view message) override {
         std::string m(message);
@@ -150,55 +147,38 @@ class CommandLineImportQuestions final : public ImportQuestions {
             m.resize(m.size() - esc.size());
         failure = m;
     }
-    // The line of what was left out is a warning: on stderr, with or without progress,
-    // and whole (the screen cuts it to the window).
-    void ImportFinished(std::string_view) override {
-        finished = true;
-        WarnOfLosses();
-        ProgressLine("Konversion beendet");
-    }
-    void NothingTakenOver(std::string_view) override {
-        WarnOfLosses();
-        failure = NothingTakenOverText();
-    }
-    void ImportCancelled() override {}
 
-    bool finished = false;
+    // A disk error is recorded for the run's end message.
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
 
   private:
-    static void WarnOfLosses() {
-        const std::string line = DxfImport().losses.Line(std::string::npos);
-        if (!line.empty()) WarningLine(line);
-    }
     // A question whose answer the command line does not give: the import stops before it
     // writes anything more.
-    void Refuse(std::string message) {
+    bool Refuse(std::string message) {
         if (failure.empty()) {
             failure = std::move(message);
             usageError = true;
         }
-        ImportAborted() = true;
+        return false;
     }
 
     const Arguments& args_;
     std::vector<LayerChoice> layers_;
     std::optional<double> unit_;
-    std::string drawing_;        // "" for the proposal
-    std::string target_;         // the drawing file being written
+    UnattendedFileQuestions& files_;
+    std::string unitRefusal_;    // the unit given is out of the proposal's range
     bool layersMapped_ = false;  // the file's LAYER table was met
 };
 
 // The drawing name as the generation proposes it when none is given: beside the DXF file.
 std::string WithExtension(std::string path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".BLD";
+    if (SplitPath(path).ext.empty()) path += ".BLD";
     return path;
 }
 
 }  // namespace
 
-int RunImport(const std::vector<std::string>& argv) {
+int RunImport(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(
         argv, {{"--layer", true}, {"--explode", false}, {"--unit", true}, {"--normalise", false}},
         1, 2);
@@ -208,28 +188,36 @@ int RunImport(const std::vector<std::string>& argv) {
     std::vector<LayerChoice> layers = ParseLayerChoices(args);
     std::optional<double> unit;
     if (args.Has("--unit")) {
-        unit = ParseReal(Cp(args.Value("--unit")));
+        unit = ParseReal(Cp(args.Value("--unit")), Exponent::NotAllowed);
         if (!unit || *unit <= 0)
             UsageError(Cp("--unit erwartet eine Zahl: ") + Cp(args.Value("--unit")));
     }
     StartInstallation(args);
     if (!FileExistsAt(dxf)) Fail(Cp("Datei nicht gefunden: ") + dxf);
 
-    CommandLineImportQuestions questions(args, std::move(layers), unit, drawing);
+    CommandLineImportQuestions questions(args, std::move(layers), unit, files);
     // The import reads drawing headers over the installation record's templates.
     const InstallInfoGuard keepInstallInfo;
-    SetImportQuestions(&questions);
+    ImportResult result;
     try {
-        ImportDxfFile(dxf);
+        result = hp::RunImport(ImportRequest{dxf, drawing, nullptr}, questions);
     } catch (const ProgramEnd&) {
-        SetImportQuestions(nullptr);
         // A write error ends the import as the program's end; its text was the last line.
-        if (FatalErrorCode() == 0 && DiskErrorReport().empty() && RunTimeErrorCode() == 0)
+        if (FatalErrorCode() == 0 && files.DiskErrorLine().empty() && RunTimeErrorCode() == 0)
             Fail(questions.failure.empty() ? questions.lastLine : questions.failure);
         throw;
     }
-    SetImportQuestions(nullptr);
-    if (questions.finished) return BatchOk;
+    // The line of what was left out is a warning: on stderr, with or without progress,
+    // and whole (the screen cuts it to the window).
+    if (result.outcome != ImportOutcome::Stopped) {
+        const std::string losses = result.losses.Line(std::string::npos);
+        if (!losses.empty()) WarningLine(losses);
+    }
+    if (result.outcome == ImportOutcome::Written) {
+        ProgressLine(ConversionFinishedText());
+        return BatchOk;
+    }
+    if (result.outcome == ImportOutcome::NothingTakenOver) Fail(NothingTakenOverText());
     if (questions.usageError) UsageError(questions.failure);
     Fail(questions.failure.empty() ? Cp("Auftrag abgebrochen") : questions.failure);
 }

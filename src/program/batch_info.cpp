@@ -219,14 +219,14 @@ std::string Stamp(const DateStamp& d) {
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& argv) {
+int RunInfo(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--json", false}}, 1, 1);
     const bool json = args.Has("--json");
     const std::string path = ProgramPathOf(args.positional[0]);
     auto print = [json](const InfoLine& line) { PrintUtf8Line(json ? line.Json() : line.Plain()); };
 
     DrawingFile file;
-    OpenFileForReading(file, path);
+    OpenFileForReading(file, path, files);
     if (!IoOk()) Fail(Cp("Datei nicht gefunden: ") + path);
     uint64_t bytes = 0;
     (void)file.file.Size(&bytes);
@@ -257,7 +257,7 @@ int RunInfo(const std::vector<std::string>& argv) {
         print(ElementLine(r, ++number));
         return true;
     });
-    CloseDrawingFile(file);
+    CloseDrawingFile(file, files);
     if (!complete) Fail("Datei-Lesefehler");
     return BatchOk;
 }

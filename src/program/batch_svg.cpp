@@ -3,8 +3,12 @@
 // library and index.html, the page that shows them.
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "drawing/drawing_file.h"
 #include "frame/config.h"
+#include "libdoc/catalogue.h"
+#include "libdoc/catalogue_texts.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -24,26 +28,48 @@ void Warn(std::string_view cp437Message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int RunDrawingPicture(const Arguments& args) {
+// The batch's answers: an existing picture is replaced only with --force (the request
+// says so); the drawing's name is shown before it is drawn.
+class BatchSvgQuestions final : public SvgQuestions {
+  public:
+    BatchSvgQuestions(std::string drawingName, UnattendedFileQuestions& files)
+        : drawingName_(std::move(drawingName)), files_(files) {}
+    bool ConfirmReplace(const std::string&) override { return false; }
+    void BeforeDrawing(const SvgRequest&) override { ProgressLine("Zeichnung " + drawingName_); }
+    bool AbortAfterOpenError(int code) override { return files_.AbortAfterOpenError(code); }
+    int ReportDiskError(const DiskError& error) override { return files_.ReportDiskError(error); }
+
+  private:
+    std::string drawingName_;
+    UnattendedFileQuestions& files_;
+};
+
+int RunDrawingPicture(const Arguments& args, UnattendedFileQuestions& files) {
     const SplitName drawing = SplitFileName(ProgramPathOf(args.positional[0]), ".BLD");
     const std::string target = args.positional.size() > 1
                                    ? ProgramPathOf(args.positional[1])
                                    : JoinPath(drawing.dir, PictureFileName(drawing.name));
     StartInstallation(args);
-    const std::string source = JoinPath(drawing.dir, drawing.name + ".BLD");
-    if (SameFile(target, source))
-        UsageError(Cp("Die Ausgabe ") + target + Cp(" wäre die Zeichnung selbst"));
-    if (FileExistsAt(target) && !args.Has("--force")) UsageError(OutputExists(target));
+    SvgRequest request;
+    request.drawingPath = JoinPath(drawing.dir, drawing.name + ".BLD");
+    request.outputPath = target;
+    request.libraryDir = LibraryDir();
+    request.title = drawing.name;
+    request.replaceExisting = args.Has("--force");
 
-    ProgressLine("Zeichnung " + drawing.name);
-    const SvgReport report = DrawingToSvg(source, target, drawing.name);
-    for (const std::string& macro : report.missingMacros)
+    BatchSvgQuestions questions(drawing.name, files);
+    const SvgResult result = RunSvg(request, questions);
+    for (const std::string& macro : result.missingMacros)
         Warn("Datei " + macro + " nicht gefunden, ohne sie gezeichnet");
-    switch (report.outcome) {
+    switch (result.outcome) {
         case SvgOutcome::Written:
             return BatchOk;
+        case SvgOutcome::OutputIsDrawing:
+            UsageError(Cp("Die Ausgabe ") + target + Cp(" wäre die Zeichnung selbst"));
+        case SvgOutcome::NotReplaced:
+            UsageError(OutputExists(target));
         case SvgOutcome::DrawingMissing:
-            Fail("Keine Bildatei " + drawing.name + " gefunden");
+            Fail(DrawingMissingText(drawing.name));
         case SvgOutcome::HeaderUnreadable:
             Fail("Datei-Header  konnte nicht gelese werden !");
         case SvgOutcome::ReadError:
@@ -54,20 +80,23 @@ int RunDrawingPicture(const Arguments& args) {
     Fail("Datei kann nicht erzeugt werden: " + target);
 }
 
-int RunLibraryPage(const Arguments& args) {
+int RunLibraryPage(const Arguments& args, UnattendedFileQuestions& files) {
     const bool withDir = args.positional.size() > 1;
-    const std::string library = withDir ? ProgramPathOf(args.positional[0]) : "";
+    const std::string named = withDir ? ProgramPathOf(args.positional[0]) : "";
     const std::string outDir = ProgramPathOf(args.positional.back());
     StartInstallation(args);
-    if (withDir) LibraryDir() = library;
-    if (!DirectoryExists(LibraryDir())) Fail("Bibliothek nicht gefunden: " + LibraryDir());
+    const std::string library = withDir ? named : LibraryDir();
+    if (!DirectoryExists(library)) Fail(std::string(catalogue_text::LibraryMissing) + library);
     const std::string page = JoinPath(outDir, "index.html");
     if (FileExistsAt(page) && !args.Has("--force")) UsageError(OutputExists(page));
     if (!DirectoryExists(outDir) && MakeDirectory(outDir) != 0)
         Fail("Verzeichnis kann nicht angelegt werden: " + outDir);
 
-    ProgressLine("Bibliothek " + LibraryDir());
-    const LibraryPageReport report = WriteLibraryPage(outDir, [] { ProgressDot(); });
+    ProgressLine("Bibliothek " + library);
+    CatalogueQuestions silent;  // the listing tells nothing
+    const LibraryPageRequest request{library, ReadLibraryNames(library, silent), LibDoc().layout,
+                                     LibDoc().maxMagnification};
+    const LibraryPageReport report = WriteLibraryPage(request, outDir, files, [] { ProgressDot(); });
     if (report.ioCode != 0) Fail("Datei kann nicht erzeugt werden: " + report.file);
     for (const LibraryEntry& e : report.entries) {
         if (!e.problem.empty()) Warn(e.name + ": " + e.problem + ", Platzhalter gezeichnet");
@@ -77,9 +106,9 @@ int RunLibraryPage(const Arguments& args) {
 
 }  // namespace
 
-int RunSvg(const std::vector<std::string>& argv) {
+int RunSvg(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
     const Arguments args = ParseArguments(argv, {{"--library", false}}, 1, 2);
-    return args.Has("--library") ? RunLibraryPage(args) : RunDrawingPicture(args);
+    return args.Has("--library") ? RunLibraryPage(args, files) : RunDrawingPicture(args, files);
 }
 
 }  // namespace hp::batch

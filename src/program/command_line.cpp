@@ -31,7 +31,7 @@ constexpr const char* kVersionLine = "Hilfsprogramme V5.05";
 
 struct Subcommand {
     std::string_view name;
-    int (*run)(const std::vector<std::string>& args);
+    int (*run)(const std::vector<std::string>& args, UnattendedFileQuestions& files);
     std::string_view help;  // UTF-8
 };
 
@@ -154,27 +154,29 @@ class NoTerminal final : public ConsoleBackend {
 
 // The message of an end of the program inside a job: the fatal error, the disk error or
 // the run-time error recorded, in this order.
-std::string EndMessage() {
+std::string EndMessage(const UnattendedFileQuestions& files) {
     if (FatalErrorCode() != 0) return FatalErrorMessage(FatalErrorCode());
-    if (const std::string disk = DiskErrorReport(); !disk.empty()) return disk;
+    if (const std::string disk = files.DiskErrorLine(); !disk.empty()) return disk;
     if (RunTimeErrorCode() != 0) return RunTimeErrorReport();
     return Cp("Auftrag abgebrochen");
 }
 
+// No one to ask: the run's file answers stop at once and record the disk error.
 int RunSubcommand(const Subcommand& command, const std::vector<std::string>& args) {
+    UnattendedFileQuestions files;
     try {
-        return command.run(args);
+        return command.run(args, files);
     } catch (const batch::Failure& f) {
         ReportError(f.message);
         return f.status;
     } catch (const ProgramEnd&) {
-        ReportError(EndMessage());
+        ReportError(EndMessage(files));
         return BatchJobFailed;
     } catch (const QuestionWithoutTerminal&) {
         ReportError(Cp("eine Frage des Auftrags braucht ein Terminal"));
         return BatchJobFailed;
     } catch (const std::bad_alloc&) {
-        ReportError(FatalErrorMessage(6));
+        ReportError(FatalErrorMessage(FatalCode::OutOfMemory));
         return BatchJobFailed;
     } catch (const std::exception& e) {
         RecordInternalError(e.what());
@@ -231,7 +233,6 @@ int RunCommandLine(const std::vector<std::string>& args) {
 
     // The program's end inside a job runs the exit handlers (the import's temporary
     // files, a drawing left open, a DXF file not finished) before the message.
-    SetUnattended(true);
     SetBackend(std::make_unique<NoTerminal>());
     InstallTemporaryFileSignalHandlers();
     int status = BatchOk;
@@ -323,22 +324,17 @@ std::string ProgramPathOf(const std::string& utf8Path) {
     path = ForwardSlashes(path);
     if (path[0] == '/') return path;
     std::string cwd;
-    if (GetCurrentDir(cwd) != 0) FatalError(12);
+    if (GetCurrentDir(cwd) != 0) FatalError(FatalCode::ProgramPath);
     return JoinPath(cwd, path);
 }
 
 SplitName SplitFileName(const std::string& programPath, std::string_view ext) {
-    const size_t slash = programPath.rfind('/');
+    const PathParts parts = SplitPath(programPath);
     SplitName split;
-    if (slash == std::string::npos) {
-        split.name = programPath;
-    } else {
-        split.dir = programPath.substr(0, slash == 0 ? 1 : slash);
-        split.name = programPath.substr(slash + 1);
-    }
-    if (split.name.size() > ext.size() &&
-        UpperCaseText(split.name.substr(split.name.size() - ext.size())) == ext)
-        split.name.resize(split.name.size() - ext.size());
+    // The directory without its separator, but for the root.
+    split.dir = parts.dir.size() > 1 ? parts.dir.substr(0, parts.dir.size() - 1) : parts.dir;
+    const bool named = !parts.name.empty() && EqualIgnoringAsciiCase(parts.ext, ext);
+    split.name = named ? parts.name : parts.name + parts.ext;
     return split;
 }
 

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "dxfin/import_job.h"
+#include "archive/archive_screen.h"
+#include "dxfin/import_screen.h"
 #include "dxfin/meta_items.h"
 #include "dxfout/export.h"
+#include "dxfout/export_screen.h"
 #include "frame/config.h"
 #include "libdoc/catalogue.h"
 #include "libdoc/catalogue_screen.h"

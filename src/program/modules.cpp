@@ -7,6 +7,7 @@ namespace hp {
 
 void ResetAllModules() {
     ResetThroughDrawing();
+    ResetTuiModules();
     // The jobs: one line each.
     ResetDxfExportModules();
     ResetLibraryDocumentationModules();

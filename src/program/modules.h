@@ -6,9 +6,9 @@
 #include "archive/archive.h"
 #include "drawing/level_assignment.h"
 #include "drawing/macro_list.h"
+#include "dxf/dxf_entity_output.h"
+#include "dxf/dxf_writer.h"
 #include "dxfin/import_job.h"
-#include "dxfout/dxf_writer.h"
-#include "dxfout/entity_writers.h"
 #include "dxfout/export.h"
 #include "frame/config.h"
 #include "frame/errors.h"
@@ -81,8 +81,10 @@ inline void ResetThroughTui() {
     ResetPlatformModules();
     ResetTuiModules();
 }
+// The frame stands on platform and geom; the tests of a screen part reset the user
+// interface as well (ResetTuiModules).
 inline void ResetThroughFrame() {
-    ResetThroughTui();
+    ResetPlatformModules();
     ResetGeomModules();
     ResetFrameModules();
 }

@@ -22,7 +22,7 @@ int RunBody(const std::vector<std::string>& args) {
     } catch (const std::bad_alloc&) {
         // Out of memory anywhere ends the program as the memory checks do: fatal error 6,
         // reported by the configuration's exit handler.
-        return RecordFatalError(6);
+        return RecordFatalError(FatalCode::OutOfMemory);
     } catch (const std::exception& e) {
         return RecordInternalError(e.what());
     }

@@ -2,6 +2,7 @@
 
 #include "frame/config.h"
 #include "frame/fonts.h"
+#include "frame/frame_screen.h"
 #include "geom/geometry.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"

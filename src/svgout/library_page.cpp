@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "frame/config.h"
-#include "libdoc/catalogue.h"
-#include "libdoc/extents.h"
+#include "drawing/macro_extents.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -31,12 +29,12 @@ std::string Millimetres(double v) {
 }
 
 // What the catalogue would print for the macro: its size and scale label.
-void Measure(std::string_view fileName, LibraryEntry& entry) {
+void Measure(const LibraryPageRequest& request, std::string_view path, LibraryEntry& entry,
+             FileQuestions& ask) {
     double unitLength = 0;
     ExtentsBox box;
-    if (!MacroExtents(fileName, unitLength, box) || box.Empty()) return;
-    const CellScale scale =
-        ScaleForCell(unitLength, box, LibDoc().layout, LibDoc().maxMagnification);
+    if (!MacroExtents(path, unitLength, box, ask) || box.Empty()) return;
+    const CellScale scale = ScaleForCell(unitLength, box, request.layout, request.maxMagnification);
     const double u = scale.undefined ? 0.1 : unitLength;
     entry.measured = true;
     entry.width = (box.xmax - box.xmin) * u;
@@ -116,20 +114,18 @@ std::string LibraryPageHtml(std::string_view libraryDir, const std::vector<Libra
     return html;
 }
 
-LibraryPageReport WriteLibraryPage(std::string_view outDir, const std::function<void()>& progress) {
+LibraryPageReport WriteLibraryPage(const LibraryPageRequest& request, std::string_view outDir,
+                                   FileQuestions& ask, const std::function<void()>& progress) {
     LibraryPageReport report;
-    const auto none = [](auto&&...) {};
-    CatalogueDialog quiet{};
-    quiet.readingLibrary = none;
-    quiet.sortingNames = none;
-    ReadLibraryNames(quiet);
-    for (const std::string& file : LibDoc().macroNames) {
+    for (const std::string& file : request.macroFiles) {
         LibraryEntry entry;
         entry.name = file.substr(0, file.size() - 4);  // without ".BLD"
         entry.picture = PictureFileName(entry.name);
         const std::string picturePath = JoinPath(outDir, entry.picture);
-        const SvgReport drawn =
-            DrawingToSvg(JoinPath(LibraryDir(), file), picturePath, entry.name, ThumbnailHairline);
+        const std::string macroPath = JoinPath(request.libraryDir, file);
+        const SvgResult drawn =
+            DrawingToSvg(macroPath, picturePath, entry.name, request.libraryDir, ask,
+                         ThumbnailHairline);
         int code = drawn.ioCode;
         if (drawn.outcome != SvgOutcome::Written && drawn.outcome != SvgOutcome::NotWritten) {
             entry.problem = ProblemOf(drawn.outcome);
@@ -140,12 +136,12 @@ LibraryPageReport WriteLibraryPage(std::string_view outDir, const std::function<
             report.file = picturePath;
             return report;
         }
-        Measure(file, entry);
+        Measure(request, macroPath, entry, ask);
         report.entries.push_back(std::move(entry));
         if (progress) progress();
     }
     const std::string page = JoinPath(outDir, PageFile);
-    report.ioCode = WriteWholeFile(page, LibraryPageHtml(LibraryDir(), report.entries));
+    report.ioCode = WriteWholeFile(page, LibraryPageHtml(request.libraryDir, report.entries));
     if (report.ioCode != 0) report.file = page;
     return report;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The macro library as a web page: one picture per macro of LibraryDir and index.html, a
+// The macro library as a web page: one picture per macro of a library and index.html, a
 // grid of all of them with their names, sizes in millimetres and the scales the catalogue
 // sheets give them, and a field that narrows the grid by name as one types. The page
 // needs nothing but its folder (no external resource), so it works offline from the file
@@ -9,7 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/macro_extents.h"
+
 namespace hp {
+
+// What a page shows: the library's macro files and the catalogue cell that gives their
+// scales.
+struct LibraryPageRequest {
+    std::string libraryDir;
+    std::vector<std::string> macroFiles;  // file names in libraryDir, in the page's order
+    SheetLayout layout = LayoutOf(FormatOf(4));
+    double maxMagnification = 8;
+};
 
 // One macro of the page.
 struct LibraryEntry {
@@ -35,9 +46,10 @@ std::string PictureFileName(std::string_view macroName);
 // The page of the entries (UTF-8 HTML).
 std::string LibraryPageHtml(std::string_view libraryDir, const std::vector<LibraryEntry>& entries);
 
-// Writes the pictures of the macros of LibraryDir (the names ReadLibraryNames finds) and
-// index.html into outDir, which must exist. A macro that cannot be drawn gets a
-// placeholder picture with its name and the reason. progress is called after each macro.
-LibraryPageReport WriteLibraryPage(std::string_view outDir, const std::function<void()>& progress);
+// Writes the pictures of the request's macros and index.html into outDir, which must
+// exist. A macro that cannot be drawn gets a placeholder picture with its name and the
+// reason. progress is called after each macro; the opens ask ask.
+LibraryPageReport WriteLibraryPage(const LibraryPageRequest& request, std::string_view outDir,
+                                   FileQuestions& ask, const std::function<void()>& progress);
 
 }  // namespace hp

@@ -9,6 +9,8 @@
 #include "drawing/level_assignment.h"
 #include "drawing/macro_names.h"
 #include "drawing/records.h"
+#include "dxf/dxf_writer.h"  // BlockLevel
+#include "dxf/element_writer.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
@@ -656,19 +658,6 @@ int WritePlaceholderSvg(std::string_view name, std::string_view reason, std::str
 
 namespace {
 
-// The entity writers draw into the picture for the scope; the installation record's
-// header copy, over which the drawing's header is read, is put back at its end.
-class DrawingInto {
-  public:
-    explicit DrawingInto(SvgPicture& picture) { EntityWriters().output = &picture; }
-    ~DrawingInto() { EntityWriters().output = nullptr; }
-    DrawingInto(const DrawingInto&) = delete;
-    DrawingInto& operator=(const DrawingInto&) = delete;
-
-  private:
-    InstallInfoGuard keepInstallInfo_;
-};
-
 // The macros the drawing references directly, each once (by block name), in the order
 // of their first references; false on a read error.
 bool ReferencedMacros(DrawingFile& drawing, std::vector<std::string>& names) {
@@ -687,20 +676,23 @@ bool ReferencedMacros(DrawingFile& drawing, std::vector<std::string>& names) {
 
 }  // namespace
 
-SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title, double hairline) {
-    SvgReport report;
+SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
+                       std::string_view title, std::string_view libraryDir, FileQuestions& ask,
+                       double hairline) {
+    SvgResult report;
     SvgPicture picture;
     {
-        DrawingInto scope(picture);
+        // The installation record's header copy, over which the drawing's header is read,
+        // is put back at the end.
+        InstallInfoGuard keepInstallInfo;
         DrawingFile drawing;
-        OpenFileForReading(drawing, drawingPath);
+        OpenFileForReading(drawing, drawingPath, ask);
         if (!IoOk()) {
             report.outcome = SvgOutcome::DrawingMissing;
             return report;
         }
         if (!ReadHeader(drawing)) {
-            CloseDrawingFile(drawing);
+            CloseDrawingFile(drawing, ask);
             report.outcome = SvgOutcome::HeaderUnreadable;
             return report;
         }
@@ -709,21 +701,19 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
         bool complete = ReferencedMacros(drawing, macros);
         if (complete) report.ioCode = picture.Open(outPath, title, hairline);
         if (!complete || report.ioCode != 0) {
-            CloseDrawingFile(drawing);
+            CloseDrawingFile(drawing, ask);
             report.outcome = complete ? SvgOutcome::NotWritten : SvgOutcome::ReadError;
             return report;
         }
         for (const std::string& name : macros) {
             DrawingFile macro;
-            if (IsPlainMacroName(name))
-                OpenFileForReading(macro, JoinPath(LibraryDir(), name + ".BLD"));
-            if (!IsPlainMacroName(name) || !IoOk()) {
+            if (!OpenLibraryMacro(macro, libraryDir, name, ask)) {
                 report.missingMacros.push_back(name);
                 continue;
             }
             picture.BeginSymbol(DxfBlockName(name));
             // A read error inside a macro ends its definition; the picture goes on.
-            ElementSequenceWriter writer(context);
+            ElementSequenceWriter writer(context, picture);
             ForEachElement(
                 macro,
                 [&](const DrawingRecord& e) {
@@ -732,17 +722,17 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                 },
                 MacroRefs::Skip);
             writer.Finish();
-            CloseDrawingFile(macro);
+            CloseDrawingFile(macro, ask);
             picture.EndSymbol();
         }
-        ElementSequenceWriter writer(context);
+        ElementSequenceWriter writer(context, picture);
         complete = ForEachElement(drawing, [&](const DrawingRecord& e) {
             writer.Write(e);
             ++report.elements;
             return true;
         });
         writer.Finish();
-        CloseDrawingFile(drawing);
+        CloseDrawingFile(drawing, ask);
         if (!complete) {
             picture.Discard();
             report.outcome = SvgOutcome::ReadError;
@@ -753,6 +743,22 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
     report.ioCode = picture.Finish();
     if (report.ioCode != 0) report.outcome = SvgOutcome::NotWritten;
     return report;
+}
+
+SvgResult RunSvg(const SvgRequest& request, SvgQuestions& questions) {
+    SvgResult result;
+    if (SameFile(request.outputPath, request.drawingPath)) {
+        result.outcome = SvgOutcome::OutputIsDrawing;
+        return result;
+    }
+    if (FileExistsAt(request.outputPath) && !request.replaceExisting &&
+        !questions.ConfirmReplace(request.outputPath)) {
+        result.outcome = SvgOutcome::NotReplaced;
+        return result;
+    }
+    questions.BeforeDrawing(request);
+    return DrawingToSvg(request.drawingPath, request.outputPath, request.title, request.libraryDir,
+                        questions);
 }
 
 }  // namespace hp

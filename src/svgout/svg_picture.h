@@ -1,5 +1,5 @@
 #pragma once
-// Pictures of drawings: the geometry of the DXF export (its entity writers) drawn as SVG.
+// Pictures of drawings: the geometry of the DXF export (its element writers) drawn as SVG.
 // The picture is in millimetres with y upwards as in the drawing; each level with its line
 // type is a group named after its layer, in the layer's colour; a macro is a <symbol>
 // defined once and drawn by a <use> per reference.
@@ -10,7 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dxfout/entity_writers.h"
+#include "dxf/entity_output.h"
+#include "frame/file_questions.h"
 #include "platform/files.h"
 
 namespace hp {
@@ -36,9 +37,8 @@ std::string XmlEscape(std::string_view utf8);
 // CP437 text as UTF-8 with the XML special characters escaped.
 std::string XmlEscapeCp437(std::string_view cp437);
 
-// The picture being drawn: the entity writers hand it their primitives (set it as
-// EntityWriters().output, see DrawingToSvg). Between BeginSymbol and EndSymbol the
-// primitives define a macro.
+// The picture being drawn: the element writers hand it their primitives (see
+// DrawingToSvg). Between BeginSymbol and EndSymbol the primitives define a macro.
 class SvgPicture final : public EntityOutput {
   public:
     // Starts the picture file: an old file of the name is replaced only by Finish. The
@@ -139,12 +139,14 @@ inline constexpr double ThumbnailHairline = 0.004;
 // How a picture of a drawing came out.
 enum class SvgOutcome {
     Written,
+    OutputIsDrawing,   // the picture file would be the drawing itself (nothing done)
+    NotReplaced,       // the picture file exists and is not to be replaced (nothing done)
     DrawingMissing,    // the drawing file cannot be opened
     HeaderUnreadable,  // its header cannot be read
     ReadError,         // the drawing has a read error after its header (nothing written)
     NotWritten,        // the picture file cannot be written (ioCode)
 };
-struct SvgReport {
+struct SvgResult {
     SvgOutcome outcome = SvgOutcome::Written;
     int ioCode = 0;
     std::vector<std::string> missingMacros;  // references whose macro file cannot be read
@@ -153,13 +155,49 @@ struct SvgReport {
 };
 
 // Draws the drawing or macro file at drawingPath (CP437, extension included) with the
-// macros it references directly (from LibraryDir) and writes the picture to outPath,
+// macros it references directly (from libraryDir) and writes the picture to outPath,
 // replacing an old file only when the new one is complete. The drawing's unit length
 // converts every coordinate, also those of the macros, as in the DXF export. A macro
-// that cannot be read is left out and named in the report. The installation record is
+// that cannot be read is left out and named in the result. The installation record is
 // the same afterwards.
-SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
-                       std::string_view title, double hairline = DrawingHairline);
+SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
+                       std::string_view title, std::string_view libraryDir, FileQuestions& ask,
+                       double hairline = DrawingHairline);
+
+// What a picture of a drawing is made of.
+struct SvgRequest {
+    std::string drawingPath;  // the drawing or macro file (CP437, extension included)
+    std::string outputPath;   // the picture file
+    std::string libraryDir;   // where the drawing's macros are
+    std::string title;        // what names the picture (CP437)
+    // An existing picture file is replaced without ConfirmReplace.
+    bool replaceExisting = false;
+};
+
+// The questions of a picture, called only while RunSvg runs, in this order; the opens
+// of the drawing and its macros ask the file questions.
+class SvgQuestions : public FileQuestions {
+  public:
+    virtual ~SvgQuestions() = default;
+    // The picture file exists and the request does not replace it: true replaces it,
+    // false ends the run (NotReplaced).
+    virtual bool ConfirmReplace(const std::string& outputPath) = 0;
+    // The picture is to be drawn: the drawing is read next.
+    virtual void BeforeDrawing(const SvgRequest& request) = 0;
+};
+
+// The answers of the proposals, for tests and benchmarks: an existing file is replaced.
+class SvgProposals : public SvgQuestions {
+  public:
+    bool ConfirmReplace(const std::string&) override { return true; }
+    void BeforeDrawing(const SvgRequest&) override {}
+    bool AbortAfterOpenError(int) override { return true; }
+    int ReportDiskError(const DiskError&) override { return 1; }
+};
+
+// The job: the picture of the requested drawing, as DrawingToSvg draws it with lines
+// without a width drawn DrawingHairline wide. The drawing is only read.
+SvgResult RunSvg(const SvgRequest& request, SvgQuestions& questions);
 
 // A picture that stands for a file that cannot be drawn: a framed box with the name and
 // the reason (both CP437). 0 or the IoCode of the write.

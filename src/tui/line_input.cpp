@@ -193,7 +193,7 @@ uint8_t EditReal(double& value, int width, int x, int y, double min, double max)
     const std::string original = FormatReal(value, width);
     double number = 0;
     const uint8_t last = EditNumber(original, width, x, y, true, [&](const std::string& s) {
-        const auto parsed = ParseReal(s);
+        const auto parsed = ParseReal(s, Exponent::NotAllowed);
         if (parsed) number = *parsed;
         return parsed && *parsed >= min && *parsed <= max;
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/directory_guard.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_end.h"
@@ -19,7 +20,6 @@ constexpr int kCellWidth = 14;       // columns of one entry cell
 constexpr int kColumns = 5;          // entry cells per row
 constexpr int kHighlightWidth = 12;  // cells painted by the highlight
 constexpr int kShownName = 13;       // characters of an entry shown in its cell
-constexpr int kCantRestoreDir = 12;  // fatal error: the current directory cannot be restored
 
 const std::string& PathHint() {
     static const std::string s = Cp(" Maus links: Verz. öffnen / Maus rechts: bestätigen ");
@@ -55,30 +55,10 @@ std::string DirectoryOfPattern(std::string text) {
     return text;
 }
 
-struct PathParts {
-    std::string dir;   // with its trailing separator, or empty
-    std::string name;  // without extension
-    std::string ext;   // from the last ".", or empty
-};
-
-PathParts SplitPath(std::string_view path) {
-    PathParts parts;
-    if (EndsInDotComponent(path)) {
-        parts.dir = std::string(path) + "/";
-        return parts;
-    }
-    size_t start = 0;
-    for (size_t i = path.size(); i > 0; --i)
-        if (IsSeparator(path[i - 1])) {
-            start = i;
-            break;
-        }
-    parts.dir = std::string(path.substr(0, start));
-    const std::string_view file = path.substr(start);
-    const size_t dot = file.rfind('.');
-    parts.name = std::string(file.substr(0, dot));
-    if (dot != std::string_view::npos) parts.ext = std::string(file.substr(dot));
-    return parts;
+// A typed path as the selectors take it: one that ends in "." or ".." is a directory.
+PathParts SplitTypedPath(std::string_view path) {
+    if (EndsInDotComponent(path)) return PathParts{std::string(path) + "/", "", ""};
+    return SplitPath(path);
 }
 
 // The name without its extension (from the last ".").
@@ -87,28 +67,14 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// The current directory, remembered to be changed back to after a look elsewhere.
-class DirectoryReturn {
-  public:
-    DirectoryReturn() { known_ = GetCurrentDir(saved_) == 0; }
-    // Changes back; the program cannot go on in a directory it did not choose.
-    void Back() const {
-        if (!known_ || ChangeDir(saved_) != 0) FatalError(kCantRestoreDir);
-    }
-
-  private:
-    std::string saved_;
-    bool known_ = false;
-};
-
 // Makes path current and reads back the full name (up to the capacity of a directory
 // variable) into full; the current directory is changed back.
 bool EnterAndRead(std::string_view path, std::string& full) {
-    const DirectoryReturn ret;
-    if (path.empty() || ChangeDir(path) != 0) return false;
+    DirectoryGuard back;
+    if (path.empty() || !back.Enter(path)) return false;
     std::string now;
     const bool ok = GetCurrentDir(now) == 0 && now.size() <= PathCapacity;
-    ret.Back();
+    back.Back();
     if (ok) full = now;
     return ok;
 }
@@ -367,7 +333,7 @@ void SelectDrawing(std::string& name, std::string& path, std::string_view title)
     spec = ForwardSlashes(spec);  // a typed "\" is the separator
 
     // A typed drawing is taken only when it exists and its path fits where it is kept.
-    const PathParts typed = SplitPath(spec);
+    const PathParts typed = SplitTypedPath(spec);
     if (spec.find('*') == std::string::npos && !name.empty() && k != key::PgDn &&
         typed.name.size() <= kMaxName && typed.dir.size() <= PathCapacity && FileExists(spec)) {
         path = typed.dir;
@@ -396,7 +362,7 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
         EditLine(fileName, maxLength, fieldX, y, InputExitKeys(), FileNameChars() | PathChars());
     fileName = ForwardSlashes(fileName);  // a typed "\" is the separator
 
-    const PathParts parts = SplitPath(fileName);
+    const PathParts parts = SplitTypedPath(fileName);
     if (parts.ext.empty()) fileName += extension;
     if (lastKey == key::Esc) fileName.clear();
 

@@ -30,7 +30,7 @@ namespace hp::test {
 namespace {
 
 // The answers and the notes of a job without screen.
-class Recorder final : public ArchiveDialogs {
+class Recorder final : public ArchiveProposals {
   public:
     std::vector<CopyNote> notes;
     std::vector<std::string> started;
@@ -46,7 +46,7 @@ class Recorder final : public ArchiveDialogs {
     bool AskTargets(ArchiveTargetPaths&, bool) override { return true; }
     void Cancelled() override {}
     void ShowSpace(const TargetSpace&, bool) override {}
-    bool ConfirmCopy() override { return true; }
+    bool ConfirmCopy(const CopyPlan&) override { return true; }
     void NotEnoughSpace() override {}
     void FileStarted(const std::string& source, const std::string&) override {
         started.push_back(source);
@@ -59,6 +59,15 @@ class Recorder final : public ArchiveDialogs {
     void Finished(int) override {}
 };
 
+// The job for the current drawing and library.
+ArchiveRequest CurrentRequest() {
+    ArchiveRequest r;
+    r.drawingDir = DrawingDir();
+    r.drawingName = DrawingName();
+    r.libraryDir = LibraryDir();
+    return r;
+}
+
 void Put(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
 }
@@ -67,6 +76,7 @@ class ArchiveTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetThroughDrawing();
+        ResetTuiModules();
         ResetArchiveModules();
         vc = &UseVirtualConsole();
         vc->SetPaced(true);
@@ -138,7 +148,7 @@ TEST_F(ArchiveTest, ProposedTargetFollowsTheCommandLine) {
     const ScopedCwd cwd(dir.Path());
     for (const auto& c : cases) {
         Config().commandLine = c.args;
-        const ArchiveTargetPaths t = ProposedTargets();
+        const ArchiveTargetPaths t = ProposedTargets(CurrentRequest());
         EXPECT_EQ(t.drawing, c.drawing) << ::testing::PrintToString(c.args);
         EXPECT_EQ(t.library, c.drawing + "/HAUS") << ::testing::PrintToString(c.args);
     }
@@ -172,7 +182,7 @@ TEST_F(ArchiveTest, SpaceCountsOneUnitMoreThanWholeUnitsPerFile) {
     Config().drawingName = "HAUS";
     uint64_t freeBefore = 0, freeAfter = 0;
     ASSERT_EQ(FreeSpace(target, &freeBefore, nullptr), 0);
-    const TargetSpace sp = CheckTargetSpace({target, target + "/HAUS"});
+    const TargetSpace sp = CheckTargetSpace(CurrentRequest(), {target, target + "/HAUS"});
     ASSERT_EQ(FreeSpace(target, &freeAfter, nullptr), 0);
     EXPECT_EQ(Archive().archiveFiles,
               (std::vector<std::string>{"HAUS.BLD", "HAUS.TXT", "haus.dat"}));
@@ -281,6 +291,67 @@ TEST_F(ArchiveTest, JobDoesNotStartWithoutMemory) {
     EXPECT_NE(vc->Shots()[0].Text().find("Nicht genug Speicher , <Esc>"), std::string::npos);
     EXPECT_EQ(vc->Shots()[0].RowText(5).find("Archivierung"), std::string::npos);
     SetMemoryBudget(-1);
+}
+
+// The question to go on sees what the copy will do; the result counts the copies and
+// names the failed ones.
+TEST_F(ArchiveTest, ThePlanShowsWhatIsCopiedAndTheResultWhatWas) {
+    const std::string drawing = dir.File("Z/HAUS.BLD");
+    dir.MakeDir("Z");
+    dir.MakeDir("LIB");
+    {
+        DrawingFile f;
+        ASSERT_EQ(f.file.Open(drawing, OpenMode::Create), 0);
+        IoCode() = 0;
+        IoOk() = true;
+        WriteDrawingPrologue(f);
+        for (const char* name : {"wc", "TUER"}) {
+            DrawingRecord r;
+            r.SetElementType(ElementType::MacroRef);
+            r.SetMacroName(name);
+            WriteRecord(f, r);
+        }
+        ASSERT_EQ(f.file.Close(), 0);
+    }
+    dir.Write("Z/HAUS.TXT", "text");
+    dir.Write("LIB/TUER.BLD", "tuer");
+    dir.Write("LIB/WC.BLD", "wc");
+    class Planned final : public ArchiveProposals {
+      public:
+        CopyPlan plan;
+        bool go = true;
+        bool ConfirmCopy(const CopyPlan& p) override {
+            plan = p;
+            return go;
+        }
+    };
+    ArchiveRequest request;
+    request.drawingDir = dir.File("Z");
+    request.drawingName = "HAUS";
+    request.libraryDir = dir.File("LIB");
+    request.targets = {NormalisePath(dir.File("T")), NormalisePath(dir.File("T/HAUS"))};
+
+    Planned stop;
+    stop.go = false;
+    EXPECT_EQ(RunArchive(request, stop).outcome, ArchiveOutcome::Stopped);
+    EXPECT_EQ(stop.plan.drawingFiles, (std::vector<std::string>{"HAUS.BLD", "HAUS.TXT"}));
+    EXPECT_EQ(stop.plan.macroNames, (std::vector<std::string>{"TUER", "WC"}));
+    EXPECT_EQ(stop.plan.targets.library, request.targets.library);
+    EXPECT_TRUE(stop.plan.space.enough);
+    EXPECT_EQ(EntryCount(dir.File("T/HAUS")), 0u) << "nothing copied";
+
+    InjectFault(FileOp::Write, "T/HAUS/WC.BLD", 101, 1);
+    Planned go;
+    const ArchiveResult result = RunArchive(request, go);
+    ClearFaults();
+    EXPECT_EQ(result.outcome, ArchiveOutcome::Copied);
+    EXPECT_EQ(result.copied, 3);
+    EXPECT_EQ(result.failedSources,
+              std::vector<std::string>{JoinPath(NormalisePath(dir.File("LIB")), "WC.BLD")});
+    EXPECT_EQ(ReadFile(dir.File("T/HAUS/TUER.BLD")), "tuer");
+
+    request.drawingName = "FEHLT";
+    EXPECT_EQ(RunArchive(request, go).outcome, ArchiveOutcome::DrawingMissing);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class DrawingFileTest : public ::testing::Test {
     // Opens a file of the given contents.
     void OpenWith(const std::string& name, const std::string& contents) {
         path_ = dir_.Write(name, contents);
-        OpenDrawingFile(file_, path_);
+        OpenDrawingFile(file_, path_, files_);
         ASSERT_TRUE(IoOk()) << IoCode();
     }
 
@@ -57,6 +57,7 @@ class DrawingFileTest : public ::testing::Test {
     test::TempDir dir_;
     std::string path_;
     DrawingFile file_;
+    UnattendedFileQuestions files_;
 };
 
 TEST_F(DrawingFileTest, HeaderOnlyFileYieldsNothingAndSucceeds) {
@@ -147,7 +148,7 @@ TEST_F(DrawingFileTest, ReadErrorsAndAbortsEndTheWalkWithFalse) {
 
 TEST_F(DrawingFileTest, WriteFailureLatchesAndStopsAllLaterWrites) {
     const std::string path = dir_.File("LATCH.BLD");
-    CreateDrawingFile(file_, path);
+    CreateDrawingFile(file_, path, files_);
     ASSERT_TRUE(IoOk());
     WriteRecord(file_, Element(3, 0, 1));
     EXPECT_TRUE(IoOk());
@@ -165,19 +166,19 @@ TEST_F(DrawingFileTest, WriteFailureLatchesAndStopsAllLaterWrites) {
 
 TEST_F(DrawingFileTest, FailedNewFileLeavesTheOldFileAlone) {
     const std::string path = dir_.Write("OLD.BLD", Bytes({Element(9)}));
-    CreateDrawingFile(file_, path);
+    CreateDrawingFile(file_, path, files_);
     ASSERT_TRUE(IoOk());
     InjectFault(FileOp::Write, "OLD.BLD", 101, 1);
     WriteDrawingPrologue(file_);
-    EXPECT_FALSE(FinishNewDrawingFile(file_));
+    EXPECT_FALSE(FinishNewDrawingFile(file_, files_));
     EXPECT_EQ(IoCode(), 101);
     EXPECT_EQ(test::ReadFile(path), Bytes({Element(9)}));
 
     ResetErrorState();
-    CreateDrawingFile(file_, path);
+    CreateDrawingFile(file_, path, files_);
     WriteDrawingPrologue(file_);
     WriteRecord(file_, Element(3));
-    EXPECT_TRUE(FinishNewDrawingFile(file_));
+    EXPECT_TRUE(FinishNewDrawingFile(file_, files_));
     EXPECT_EQ(test::ReadFile(path).size(), 6 * RecordSize);
 }
 
@@ -187,12 +188,12 @@ TEST_F(DrawingFileTest, PrologueFromTheInstallationRecord) {
     const InstallInfo before = info;
 
     const std::string path = dir_.File("NEU.BLD");
-    CreateDrawingFile(file_, path);
+    CreateDrawingFile(file_, path, files_);
     ASSERT_TRUE(IoOk());
     const DateTime now = CurrentDateTime();
     WriteDrawingPrologue(file_);
     ASSERT_TRUE(IoOk());
-    CloseDrawingFile(file_);
+    CloseDrawingFile(file_, files_);
     const std::string bytes = test::ReadFile(path);
     ASSERT_EQ(bytes.size(), 5 * RecordSize);
     auto at = [&](size_t record, size_t i) {

@@ -44,7 +44,6 @@ TEST_F(BlockExpansionTest, DimensionTextsGoToTheFirstTextOfTheBlock) {
         SCOPED_TRACE(c.dimensionText);
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         std::string dimension = Groups({{0, "DIMENSION"}, {8, "BEM"}, {2, "*D1"}});
         if (*c.dimensionText) dimension += Groups({{1, c.dimensionText}});
         Import(DxfFile(Block("*D1", Text("125", 1, 1) + Text("X", 2, 2) +
@@ -145,7 +144,6 @@ TEST_F(BlockExpansionTest, DrawingExtentsKeepTheOriginForDrawingsNearIt) {
     for (const Case& c : cases) {
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         Import(DxfFile("", Groups({{0, "LINE"},
                                    {10, std::to_string(c.x1)},
                                    {20, std::to_string(c.y1)},

@@ -190,7 +190,6 @@ TEST_F(EntityHandlersTest, BlockReferencesKeptOrExpanded) {
         SCOPED_TRACE(c.name);
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         q.explode = c.explode;
         ImportEntities(c.insert, blocks);
         ASSERT_EQ(q.drawingItems.size(), c.items);

@@ -87,7 +87,6 @@ TEST_F(EntityLinesTest, MlinesAndMeshesGiveTheLinesEzdxfDraws) {
         ExpectSameLines(ImportFixture(name), ReferenceLines(name), 1e-6);
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
+#include "dxfin/import_screen.h"
 #include "dxfin/meta_items.h"
 #include "dxfin/proposal_answers.h"
 #include "frame/ends.h"
@@ -36,16 +37,16 @@ class Answers final : public ProposalAnswers {
         if (!drawingName.empty()) name = drawingName;
         return true;
     }
-    bool AskOverwriteDrawing() override {
+    bool AskOverwriteDrawing(std::string_view) override {
         ++overwriteQuestions;
         return true;
     }
     void ReportLibraryDirFailed(std::string_view dir) override { failedDir = std::string(dir); }
-    bool AskAbortAfterOpenError(int code) override {
+    bool AbortAfterOpenError(int code) override {
         openErrors.push_back(code);
         return abortOnOpenError;
     }
-    void ReportDrawingNotCreated() override { notCreated = true; }
+    void ReportDrawingNotCreated(std::string_view) override { notCreated = true; }
     void Progress(std::string_view line) override { lines.emplace_back(line); }
     void LineError(std::string_view message) override { lines.emplace_back(message); }
     void ImportFinished(std::string_view) override { finished = true; }
@@ -66,18 +67,16 @@ class GenerationTest : public ::testing::Test {
         ResetDxfImportJob();
         UseVirtualConsole();
         TheScreen().Reset();
-        SetImportQuestions(&answers);
         std::filesystem::create_directories(dir.Path() + "/x");
         std::ofstream(dir.File("x/HAUS.DXF"), std::ios::binary) << kHouse;
     }
     void TearDown() override {
-        SetImportQuestions(nullptr);
         ResetDxfImportJob();
         ResetFiles();
         ResetProgramEnd();
     }
 
-    void Import() { ImportDxfFile("x/HAUS.DXF"); }
+    void Import() { RunImport(ImportRequest{"x/HAUS.DXF", "", nullptr}, answers); }
     bool Said(const std::string& text) const {
         for (const std::string& l : answers.lines)
             if (l == text) return true;
@@ -217,9 +216,9 @@ TEST(GenerationScreen, OpenErrorAsksToAbort) {
     vc.Key('n');
     vc.Key('j');
     ScreenImportQuestions screen;
-    EXPECT_FALSE(screen.AskAbortAfterOpenError(150));
+    EXPECT_FALSE(screen.AbortAfterOpenError(150));
     EXPECT_NE(vc.Shots().back().Text().find("Schreibschutz Abbruch <J/N>"), std::string::npos);
-    EXPECT_TRUE(screen.AskAbortAfterOpenError(150));
+    EXPECT_TRUE(screen.AbortAfterOpenError(150));
 }
 
 }  // namespace

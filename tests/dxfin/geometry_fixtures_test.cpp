@@ -49,7 +49,6 @@ TEST_F(GeometryFixtureTest, ADeclaredUnitGivesEveryLengthInMillimetres) {
         SCOPED_TRACE(c.file);
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         ImportFixture(c.file);
         // The line of 100 units.
         const std::vector<MetaItem> lines = ItemsOfKind(MetaItemKind::Line);
@@ -114,7 +113,6 @@ TEST_F(GeometryFixtureTest, OnlyARegularOctagonBecomesAnOctagonRing) {
 
     q = RecordingQuestions();
     ResetDxfImportJob();
-    SetImportQuestions(&q);
     ImportFixture("octagon_chamfered.dxf");
     records = DrawingElements();
     EXPECT_EQ(CountOfType(records, ElementType::OctagonRing), 0);
@@ -130,7 +128,6 @@ TEST_F(GeometryFixtureTest, TheThreeDNoticeNeedsAZValueOtherThanZero) {
         SCOPED_TRACE(c.file);
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         ImportFixture(c.file);
         ASSERT_TRUE(q.limitsShown);
         EXPECT_EQ(q.threeD, c.threeD);

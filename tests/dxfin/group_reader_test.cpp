@@ -499,7 +499,6 @@ TEST_F(GroupReaderTest, TheHeaderDecidesHowTextsAndNamesAreRead) {
     // Without a header the same bytes are code page 437 already (and 129 the diameter).
     q = RecordingQuestions();
     ResetDxfImportJob();
-    SetImportQuestions(&q);
     Import(entities + EndOfFile());
     EXPECT_EQ(q.drawingItems.at(0).Text(meta::TextPiece, meta::TextPieceCapacity), "T\xFCr \xED");
 }

@@ -110,7 +110,8 @@ class ImportTest : public ::testing::Test {
         ResetFiles();
         ResetFonts();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
+        // The tag reader's line errors of groups read outside an import reach q too.
+        lineErrors = std::make_unique<LineErrorQuestionsScope>(q);
         work = dir.MakeDir("work");
         out = dir.MakeDir("out");
         cwd = std::make_unique<ScopedCwd>(work);
@@ -120,6 +121,7 @@ class ImportTest : public ::testing::Test {
         f[10] = 15;
     }
     void TearDown() override {
+        lineErrors.reset();
         ResetDxfImportJob();
         SetMemoryBudget(-1);
         cwd.reset();
@@ -128,7 +130,7 @@ class ImportTest : public ::testing::Test {
     // Imports the DXF text as the file out/TEST.DXF.
     void Import(const std::string& dxf) {
         MemoryByteSource source(dxf);
-        ImportDxf(source, out + "/TEST.DXF");
+        RunImport(ImportRequest{out + "/TEST.DXF", "", &source}, q);
     }
     // The one message shown, or "" when none.
     std::string Error() const { return q.errors.empty() ? std::string() : q.errors.front(); }
@@ -137,6 +139,7 @@ class ImportTest : public ::testing::Test {
     std::string work, out;
     std::unique_ptr<ScopedCwd> cwd;
     RecordingQuestions q;
+    std::unique_ptr<LineErrorQuestionsScope> lineErrors;
 };
 
 }  // namespace hp::test

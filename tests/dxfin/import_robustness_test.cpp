@@ -80,7 +80,6 @@ TEST_F(ImportRobustnessTest, DamagedFilesEndInAResultOrAMessage) {
         q = RecordingQuestions();
         ResetProgramEnd();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         InitDxfImport();
         try {
             Import(dxf);

@@ -18,7 +18,10 @@ namespace {
 
 class MappingAnswers final : public ProposalAnswers {
   public:
-    void MapLayers(int count) override { mapped = count; }
+    bool MapLayers(LayerMapState& layers) override {
+        mapped = layers.count;
+        return true;
+    }
     int mapped = -1;
 };
 
@@ -30,11 +33,9 @@ class LayerMappingTest : public ::testing::Test {
         InitLevelAssignment();
         UseVirtualConsole();
         TheScreen().Reset();
-        SetImportQuestions(&answers);
     }
     void TearDown() override {
         DxfReader().reader.Stop();
-        SetImportQuestions(nullptr);
         ResetDxfImportJob();
     }
     // Reads the groups after "0 SECTION 2 TABLES" as the section parser would.
@@ -43,7 +44,7 @@ class LayerMappingTest : public ::testing::Test {
         source = std::make_unique<MemoryByteSource>(text);
         DxfReader().reader.Start(*source);
         DxfImport().sectionSet = AllSections;
-        ReadTablesSection();
+        ReadTablesSection(answers);
     }
     static std::string Layer(const std::string& name, const std::string& type = "CONTINUOUS") {
         return "0\nLAYER\n2\n" + name + "\n70\n0\n62\n7\n6\n" + type + "\n";

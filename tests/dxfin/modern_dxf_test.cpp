@@ -39,7 +39,6 @@ class ModernDxfTest : public ImportTest {
     void Fresh() {
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
     }
@@ -443,7 +442,7 @@ TEST_F(ModernDxfTest, MtextLinesArePlacedByTheirAttachmentPoint) {
 TEST_F(ModernDxfTest, APlaneSeenFromBelowLandsWhereEzdxfSaysItIs) {
     const std::string dxf = out + "/MIRROR.DXF";
     const PeerRun run = RunPeerScript("tests/dxfin/write_mirrored_dxf.py", {dxf});
-    if (!run.available) GTEST_SKIP() << run.skipReason;
+    if (!run.available) HP_SKIP_MISSING_PEER(run.skipReason);
     ASSERT_EQ(run.status, 0) << run.output;
     std::istringstream facts(run.output);
     std::string kind;

@@ -59,7 +59,6 @@ class RealFilesTest : public ImportTest {
     Files ImportFixture(const std::string& name) {
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
         Import(ReadFile(std::string(HP_SOURCE_DIR) + "/tests/dxfin/fixtures/" + name));

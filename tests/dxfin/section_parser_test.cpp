@@ -69,7 +69,6 @@ TEST_F(SectionParserTest, SyntaxErrorsStopWithTheirMessageAndLine) {
         SCOPED_TRACE(c.name);
         q = RecordingQuestions();
         ResetDxfImportJob();
-        SetImportQuestions(&q);
         Import(c.dxf);
         ASSERT_EQ(q.errors.size(), 1u);
         EXPECT_EQ(q.errors[0], Cp(c.message) + "  <Esc>");
@@ -221,7 +220,6 @@ TEST_F(SectionParserTest, BlockNodesInTheBlockFileGiveTheSameImport) {
 
     q = RecordingQuestions();
     ResetDxfImportJob();
-    SetImportQuestions(&q);
     SetMemoryBudget(NodeMemoryNeed);
     Import(dxf);
     EXPECT_TRUE(q.errors.empty());

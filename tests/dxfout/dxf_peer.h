@@ -1,11 +1,14 @@
 #pragma once
 // The DXF peer of the tests: an exported file is read by ezdxf (tests/dxfout/check_dxf.py,
 // run with the interpreter named by HP_PYTHON, default /usr/bin/python3), audited, and
-// described for assertions. Without ezdxf the report says so and tests skip.
+// described for assertions. Without ezdxf the report says so and tests skip (or fail when
+// peers are required).
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace hp::test {
 
@@ -53,4 +56,4 @@ PeerRun RunPeerScript(const std::string& script, const std::vector<std::string>&
 
 // Skips the current test when the peer cannot run.
 #define HP_SKIP_WITHOUT_DXF_PEER(report) \
-    if (!(report).available) GTEST_SKIP() << (report).skipReason
+    if (!(report).available) HP_SKIP_MISSING_PEER((report).skipReason)

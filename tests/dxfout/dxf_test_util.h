@@ -10,14 +10,15 @@
 
 #include "drawing/macro_list.h"
 #include "drawing/records.h"
-#include "dxfout/dxf_writer.h"
-#include "dxfout/entity_writers.h"
+#include "dxf/code_pages.h"
+#include "dxf/dxf_writer.h"
+#include "dxf/dxf_entity_output.h"
+#include "dxf/element_writer.h"
 #include "dxfout/export.h"
-#include "dxfout/layer_dialog.h"
+#include "dxfout/layer_dialog_screen.h"
 #include "frame/config.h"
 #include "frame/errors.h"
 #include "frame/fonts.h"
-#include "platform/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -128,11 +129,19 @@ inline void ResetWriters() {
     SetDefaultLayerNames();
 }
 
+// The DXF output of the element writers, into the open DXF output.
+inline DxfEntityOutput& DxfEntities() {
+    static DxfEntityOutput output;
+    return output;
+}
+
 // ResetWriters, then the output is captured in `sink`.
 inline void StartCapture(std::string& sink) {
     ResetWriters();
     sink.clear();
-    CaptureDxfOut(sink);
+    static std::optional<MemoryDxfSink> memory;
+    memory.emplace(sink);
+    OpenDxfOut(*memory);
 }
 
 // Flushes the captured output and gives it.
@@ -148,6 +157,7 @@ class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetThroughDrawing();
+        ResetTuiModules();
         ResetDxfExportModules();
         NewScript();
         InitMouse();

@@ -1,4 +1,4 @@
-#include "dxfout/dxf_writer.h"
+#include "dxf/dxf_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dxfout/entity_writers.h"
+#include "dxf/element_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ class EntityWriterTest : public ::testing::Test {
     // Writes the records with unit length u and gives the output.
     std::string Write(std::initializer_list<DrawingRecord> records, double u = 1.0) {
         context.unitLength = u;
-        for (const DrawingRecord& r : records) WriteElement(r, context);
+        for (const DrawingRecord& r : records) WriteElement(r, context, test::DxfEntities());
         return test::FinishCapture(out);
     }
     std::vector<DxfEntity> Entities(std::initializer_list<DrawingRecord> records, double u = 1.0) {
@@ -448,7 +448,7 @@ TEST(DxfPeerTest, SmallFileThroughThePrologIsAuditClean) {
     WriteGroupReal(20, 0);
     DrawingRecord l = Element(ElementType::Line, 0, 0, 0);
     l.SetX2(100);
-    WriteElement(l, c);
+    WriteElement(l, c, test::DxfEntities());
     WriteGroup(0, "ENDBLK");
     WriteLayer(BlockLevel, 0);
     EndSection();
@@ -474,7 +474,7 @@ TEST(DxfPeerTest, SmallFileThroughThePrologIsAuditClean) {
     for (const DrawingRecord& r : {m, dashedLine, d, ellipse, ring, arrow,
                                    Text("\xED"
                                         "10^2")}) {
-        WriteElement(r, c);
+        WriteElement(r, c, test::DxfEntities());
     }
     WriteFileEnd();
     WriteDxfByte(DxfEndOfFileMark);

@@ -1,4 +1,5 @@
 #include "dxfout/export.h"
+#include "dxfout/export_screen.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -87,11 +88,12 @@ class ExportTest : public test::DialogTest {
         const InstallInfo saved = TheInstallInfo();
         HeaderTemplate().SetUnitLength(0.1);
         DrawingFile f;
-        CreateDrawingFile(f, dir.File(relPath));
+        UnattendedFileQuestions files;
+        CreateDrawingFile(f, dir.File(relPath), files);
         ASSERT_TRUE(IoOk());
         WriteDrawingPrologue(f);
         for (const DrawingRecord& r : records) WriteRecord(f, r);
-        ASSERT_TRUE(FinishNewDrawingFile(f));
+        ASSERT_TRUE(FinishNewDrawingFile(f, files));
         TheInstallInfo() = saved;
     }
     void WriteDrawing(const std::vector<DrawingRecord>& records) {
@@ -101,6 +103,14 @@ class ExportTest : public test::DialogTest {
         WriteBld("MAKROS/" + name + ".BLD", records);
     }
     std::string Dxf() const { return dir.File("ZEICHNG/HAUS.DXF"); }
+    // The export of the drawing ZEICHNG/HAUS with the library MAKROS.
+    static ExportRequest HausRequest() {
+        ExportRequest r;
+        r.drawingDir = "ZEICHNG";
+        r.drawingName = "HAUS";
+        r.libraryDir = "MAKROS";
+        return r;
+    }
     // The names in ZEICHNG (no temporary file may stay behind).
     std::vector<std::string> DrawingDirNames() const {
         std::vector<DirEntry> entries;
@@ -629,6 +639,14 @@ class RecordedQuestions final : public ExportQuestions {
     void TargetNotCreated(const std::string& name) override {
         events.push_back("not created " + name);
     }
+    bool AbortAfterOpenError(int code) override {
+        events.push_back("open error " + std::to_string(code));
+        return true;
+    }
+    int ReportDiskError(const DiskError& error) override {
+        events.push_back("disk error " + std::to_string(error.code));
+        return 1;
+    }
     void TargetAppeared(const std::string& name) override { events.push_back("appeared " + name); }
     void EditLayers(const LevelUsage& usage) override {
         events.push_back("layers " + std::to_string(usage.sets[0]) + " in use " +
@@ -658,7 +676,7 @@ TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
     }();
     RecordedQuestions q;
     q.names = {"zeichng/haus.bld.dxf", "zeichng/out.dxf"};
-    EXPECT_EQ(RunDxfExport(q), ExportResult::Written);
+    EXPECT_EQ(hp::RunExport(HausRequest(), q).outcome, ExportOutcome::Written);
     EXPECT_EQ(q.events,
               (std::vector<std::string>{"name? ZEICHNG/HAUS.DXF", "refused",
                                         "name? zeichng/haus.bld.dxf", "step 0", "step 1",
@@ -678,23 +696,23 @@ TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
         bool replace;
         std::string macro;  // a reference to it is added
         bool noDrawing;
-        ExportResult result;
+        ExportOutcome result;
         std::vector<std::string> lastEvents;
     } cases[] = {
         {"not replaced",
          false,
          "",
          false,
-         ExportResult::Cancelled,
+         ExportOutcome::Cancelled,
          {"name? ZEICHNG/HAUS.DXF", "replace? zeichng/out.dxf"}},
         {"macro missing",
          true,
          "NOPE",
          false,
-         ExportResult::Aborted,
+         ExportOutcome::Aborted,
          // the usage pass stops at the missing macro: level 1 behind it is not counted
          {"macro missing NOPE", "step 1", "layers 4 in use 2", "step 2", "step 3", "aborted"}},
-        {"no drawing", true, "", true, ExportResult::DrawingMissing, {"drawing missing HAUS"}},
+        {"no drawing", true, "", true, ExportOutcome::DrawingMissing, {"drawing missing HAUS"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -704,13 +722,99 @@ TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
         RecordedQuestions again;
         again.names = {"zeichng/out.dxf"};
         again.replace = c.replace;
-        EXPECT_EQ(RunDxfExport(again), c.result);
+        EXPECT_EQ(hp::RunExport(HausRequest(), again).outcome, c.result);
         ASSERT_GE(again.events.size(), c.lastEvents.size());
         EXPECT_EQ(std::vector<std::string>(
                       again.events.end() - static_cast<std::ptrdiff_t>(c.lastEvents.size()),
                       again.events.end()),
                   c.lastEvents);
         EXPECT_EQ(DrawingDirNames().size(), c.noDrawing ? 1u : 2u) << "out.dxf stays as it was";
+    }
+}
+
+// The request names the target and the answer to an existing file; the result says how
+// the export ended and why, as the command line reports it.
+TEST_F(ExportTest, TheRequestSteersTheTargetAndTheResultSaysWhy) {
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
+    WriteDrawing({Ref("M1", 0, 0), Line(0, 0, 10, 10, 1)});
+    dir.Write("ZEICHNG/OLD.DXF", "old");
+    const struct {
+        const char* what;
+        std::string target;
+        bool replaceExisting;
+        bool answerReplace;
+        std::string macro;  // a reference to it is added
+        ExportOutcome outcome;
+        ExportStop stop;
+        std::string missingMacro;
+        std::vector<std::string> events;  // the first ones
+    } cases[] = {
+        {"proposal declined",
+         "",
+         false,
+         true,
+         "",
+         ExportOutcome::Cancelled,
+         ExportStop::NoName,
+         "",
+         {"name? ZEICHNG/HAUS.DXF"}},
+        {"a drawing named",
+         "ZEICHNG/X.BLD.DXF",
+         false,
+         true,
+         "",
+         ExportOutcome::Cancelled,
+         ExportStop::NameRefused,
+         "",
+         {}},
+        {"existing kept",
+         "ZEICHNG/OLD.DXF",
+         false,
+         false,
+         "",
+         ExportOutcome::Cancelled,
+         ExportStop::NotReplaced,
+         "",
+         {"replace? ZEICHNG/OLD.DXF"}},
+        {"existing replaced unasked",
+         "ZEICHNG/OLD.DXF",
+         true,
+         false,
+         "",
+         ExportOutcome::Written,
+         ExportStop::None,
+         "",
+         {"step 0"}},
+        {"macro missing",
+         "ZEICHNG/NEW.DXF",
+         false,
+         true,
+         "NOPE",
+         ExportOutcome::Aborted,
+         ExportStop::MacroMissing,
+         "NOPE",
+         {"step 0", "macro missing NOPE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.macro.empty()) WriteDrawing({Ref("M1", 0, 0), Ref(c.macro, 5, 5)});
+        ExportRequest request = HausRequest();
+        request.target = c.target;
+        request.replaceExisting = c.replaceExisting;
+        RecordedQuestions q;
+        q.replace = c.answerReplace;
+        const ExportResult result = hp::RunExport(request, q);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.stop, c.stop);
+        EXPECT_EQ(result.target, c.target);
+        EXPECT_EQ(result.missingMacro, c.missingMacro);
+        EXPECT_EQ(std::vector<std::string>(
+                      q.events.begin(), q.events.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                               q.events.size(), c.events.size()))),
+                  c.events);
+        if (c.stop == ExportStop::NotReplaced) {
+            EXPECT_EQ(test::ReadFile(dir.File("ZEICHNG/OLD.DXF")), "old");
+        }
     }
 }
 

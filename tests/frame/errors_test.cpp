@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "frame/config.h"
 #include "frame/ends.h"
+#include "frame/frame_screen.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -21,7 +25,10 @@ using test::Ends;
 
 class ErrorsTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetThroughFrame(); }
+    void SetUp() override {
+        ResetThroughFrame();
+        ResetTuiModules();
+    }
     void TearDown() override {
         ClearFaults();
         SetMemoryBudget(-1);
@@ -35,6 +42,7 @@ class ErrorsTest : public ::testing::Test {
 
     VirtualConsole& vc = UseVirtualConsole();
     test::TempDir dir;
+    ScreenFileQuestions screen;
 };
 
 std::string Blank() {
@@ -53,7 +61,7 @@ TEST_F(ErrorsTest, MissingFileOrPathReturnsQuietly) {
     } cases[] = {{"NONE.BLD", 2}, {"NODIR/NONE.BLD", 3}};
     for (const auto& c : cases) {
         DrawingFile f;
-        OpenDrawingFile(f, dir.File(c.name));
+        OpenDrawingFile(f, dir.File(c.name), screen);
         EXPECT_FALSE(IoOk()) << c.name;
         EXPECT_EQ(IoCode(), c.code) << c.name;
         EXPECT_FALSE(f.file.IsOpen());
@@ -71,10 +79,10 @@ TEST_F(ErrorsTest, MacroBeyondSixtyFourCharactersOpens) {
     const std::string macro = JoinPath(library, "TUER90.BLD");
     ASSERT_EQ(macro.size(), 67u);
     DrawingFile f;
-    OpenDrawingFile(f, macro);
+    OpenDrawingFile(f, macro, screen);
     EXPECT_TRUE(IoOk());
     EXPECT_TRUE(f.file.IsOpen());
-    CloseDrawingFile(f);
+    CloseDrawingFile(f, screen);
     EXPECT_TRUE(IoOk());
 }
 
@@ -82,7 +90,7 @@ TEST_F(ErrorsTest, FileWithoutWritePermissionCountsAsMissing) {
     const std::string path = dir.Write("RO.BLD", std::string(37, 'x'));
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     DrawingFile f;
-    OpenDrawingFile(f, path);
+    OpenDrawingFile(f, path, screen);
     EXPECT_FALSE(IoOk());
     EXPECT_EQ(IoCode(), 2);
     EXPECT_TRUE(vc.Shots().empty());
@@ -108,7 +116,7 @@ TEST_F(ErrorsTest, RemediableErrorsAskAndRetryOnNOrEsc) {
         InjectFault(FileOp::Open, "X.BLD", c.code, 1);
         console.Key(c.answer);
         DrawingFile f;
-        OpenDrawingFile(f, path);
+        OpenDrawingFile(f, path, screen);
         EXPECT_TRUE(IoOk());
         EXPECT_TRUE(f.file.IsOpen());
         ASSERT_EQ(console.Shots().size(), 1u);
@@ -122,7 +130,7 @@ TEST_F(ErrorsTest, RemediableErrorsAskAndRetryOnNOrEsc) {
             EXPECT_EQ(TheScreen().WhereX(), 3);
             EXPECT_EQ(TheScreen().WhereY(), 4);
         }
-        CloseDrawingFile(f);
+        CloseDrawingFile(f, screen);
     }
 }
 
@@ -133,7 +141,7 @@ TEST_F(ErrorsTest, AnswerJShowsTheDiskErrorReportAndEndsWithZero) {
     vc.Key('j');
     AnyKey();
     DrawingFile f;
-    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, path); }), 0);
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, path, screen); }), 0);
     ASSERT_EQ(vc.Shots().size(), 4u);
     EXPECT_EQ(vc.Shots()[1].RowText(25), Row("Laufwerk nicht bereit  Abbruch (J/N) ?"));
     const ScreenShot& report = vc.Shots()[3];
@@ -150,18 +158,18 @@ TEST_F(ErrorsTest, OtherErrorsReportAtOnce) {
     InjectFault(FileOp::Open, "X.BLD", 154);
     AnyKey();
     DrawingFile f;
-    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, path); }), 0);
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, path, screen); }), 0);
     ASSERT_EQ(vc.Shots().size(), 2u);
     EXPECT_EQ(vc.Shots()[1].RowText(3), Row("CRC-Fehler/ schlechte Diskette"));
 }
 
 TEST_F(ErrorsTest, FailingCloseShowsObjectNumber65535) {
     DrawingFile f;
-    CreateDrawingFile(f, dir.File("NEW.BLD"));
+    CreateDrawingFile(f, dir.File("NEW.BLD"), screen);
     ASSERT_TRUE(IoOk());
     InjectFault(FileOp::Close, "NEW.BLD", 101);
     AnyKey();
-    EXPECT_EQ(Ends([&] { CloseDrawingFile(f); }), 0);
+    EXPECT_EQ(Ends([&] { CloseDrawingFile(f, screen); }), 0);
     ASSERT_EQ(vc.Shots().size(), 2u);
     const ScreenShot& report = vc.Shots()[1];
     EXPECT_EQ(report.RowText(1), Row("Schwerer Disk-IO/Fehler : "));
@@ -171,10 +179,50 @@ TEST_F(ErrorsTest, FailingCloseShowsObjectNumber65535) {
     EXPECT_EQ(report.RowText(5), Row("Weiter : Irgendeine Taste"));
 }
 
+// The one retry loop of every open: only access denied, write protection and a drive
+// not ready are asked about; the answer decides whether the next attempt comes.
+TEST(RetryOpen, AsksOnlyAfterRetryableErrorsAndStopsWhenTold) {
+    class Scripted final : public FileQuestions {
+      public:
+        explicit Scripted(std::vector<bool> answers) : answers_(std::move(answers)) {}
+        bool AbortAfterOpenError(int code) override {
+            asked.push_back(code);
+            return answers_.at(asked.size() - 1);
+        }
+        int ReportDiskError(const DiskError&) override { throw std::logic_error("not here"); }
+        std::vector<int> asked;
+
+      private:
+        std::vector<bool> answers_;
+    };
+    const struct {
+        std::vector<int> results;  // of the attempts, in order
+        std::vector<bool> answers;
+        int code;  // the loop's result
+        std::vector<int> asked;
+    } cases[] = {
+        {{0}, {}, 0, {}},
+        {{5, 150, 0}, {false, false}, 0, {5, 150}},
+        {{152, 152}, {false, true}, 152, {152, 152}},
+        {{2}, {}, 2, {}},
+        {{3}, {}, 3, {}},
+        {{154}, {}, 154, {}},
+        {{5, 101}, {false}, 101, {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.results));
+        Scripted ask(c.answers);
+        size_t attempts = 0;
+        EXPECT_EQ(RetryOpen([&] { return c.results.at(attempts++); }, ask), c.code);
+        EXPECT_EQ(attempts, c.results.size());
+        EXPECT_EQ(ask.asked, c.asked);
+    }
+}
+
 TEST_F(ErrorsTest, CheckDiskErrorAfterSuccessOnlySetsTheFlag) {
     IoOk() = false;
     IoCode() = 0;
-    CheckDiskError(7);
+    CheckDiskError(7, screen);
     EXPECT_TRUE(IoOk());
     EXPECT_TRUE(vc.Shots().empty());
 }
@@ -183,16 +231,16 @@ TEST_F(ErrorsTest, CreateReplacesTheOldFileOnlyWhenClosed) {
     const std::string path = dir.Write("HAUS.BLD", "old");
     {
         DrawingFile f;
-        CreateDrawingFile(f, path);
+        CreateDrawingFile(f, path, screen);
         ASSERT_TRUE(IoOk());
         ASSERT_EQ(f.file.Write("new contents", 12), 0);
         EXPECT_EQ(test::ReadFile(path), "old");
     }  // not closed: abandoned
     EXPECT_EQ(test::ReadFile(path), "old");
     DrawingFile f;
-    CreateDrawingFile(f, path);
+    CreateDrawingFile(f, path, screen);
     ASSERT_EQ(f.file.Write("new contents", 12), 0);
-    CloseDrawingFile(f);
+    CloseDrawingFile(f, screen);
     EXPECT_EQ(test::ReadFile(path), "new contents");
 }
 
@@ -258,17 +306,17 @@ TEST_F(ErrorsTest, ReportsNameFilesAsOnDisk) {
     EXPECT_EQ(Ends([&] { RunTimeIoError(100, given); }), 100);
     EXPECT_EQ(RunTimeErrorReport(), "Laufzeitfehler 100: E/A-Fehler (Lesefehler) bei " + onDisk);
 
-    SetUnattended(true);
+    UnattendedFileQuestions batch;
     InjectFault(FileOp::Open, "haus.bld", 154);
     DrawingFile f;
-    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, given); }), 1);
-    EXPECT_EQ(DiskErrorReport(),
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, given, batch); }), 1);
+    EXPECT_EQ(batch.DiskErrorLine(),
               Cp("Schwerer Disk-IO/Fehler : CRC-Fehler/ schlechte Diskette bei ") + onDisk);
     ResetErrorState();
-    SetUnattended(true);
+    UnattendedFileQuestions again;
     InjectFault(FileOp::Open, "NEU/X.BLD", 154);
-    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, dir.Path() + "/PLAENE/NEU/X.BLD"); }), 1);
-    EXPECT_EQ(DiskErrorReport(),
+    EXPECT_EQ(Ends([&] { OpenDrawingFile(f, dir.Path() + "/PLAENE/NEU/X.BLD", again); }), 1);
+    EXPECT_EQ(again.DiskErrorLine(),
               Cp("Schwerer Disk-IO/Fehler : CRC-Fehler/ schlechte Diskette bei ") + dir.Path() +
                   "/plaene/NEU/X.BLD");
 }

@@ -129,43 +129,34 @@ TEST(CatalogueNames, SheetNamesHaveTwoDigits) {
     EXPECT_EQ(SheetName(20), "LIBDOC20");
 }
 
-// A dialog that notes what it is told and answers from its settings.
-struct RecordingDialog {
+// Questions that note what they are told and answer from their settings.
+struct RecordingQuestions : CatalogueQuestions {
     int format = 4;
     bool replace = true;
     std::vector<std::string> events;
-    int sheets = -1, macros = -1;
 
-    CatalogueDialog Dialog() {
-        CatalogueDialog d;
-        d.chooseFormat = [this] { return format; };
-        d.formatChosen = [this](const SheetFormat& f, const SheetLayout&) {
-            events.push_back("format " + std::to_string(f.number));
-        };
-        d.readingLibrary = [this](std::string_view) { events.push_back("reading"); };
-        d.sortingNames = [this] { events.push_back("sorting"); };
-        d.libraryEmpty = [this] { events.push_back("empty"); };
-        d.sheetStarted = [this](std::string_view path) {
-            events.push_back("sheet " +
-                             std::filesystem::path(std::string(path)).filename().string());
-        };
-        d.replaceSheet = [this](std::string_view file) {
-            events.push_back("replace? " + std::string(file));
-            return replace;
-        };
-        d.sheetNotCreated = [this](std::string_view file) {
-            events.push_back("not created " + std::string(file));
-        };
-        d.macroStarted = [this](std::string_view m) {
-            events.push_back("macro " + std::string(m));
-        };
-        d.writeFailed = [this] { events.push_back("write failed"); };
-        d.finished = [this](int s, int m) {
-            sheets = s;
-            macros = m;
-        };
-        return d;
+    Go ChooseFormat(int& f) override {
+        f = format;
+        return format == 0 ? Go::Stop : Go::On;
     }
+    void FormatChosen(const SheetFormat& f, const SheetLayout&) override {
+        events.push_back("format " + std::to_string(f.number));
+    }
+    void ReadingLibrary(std::string_view) override { events.push_back("reading"); }
+    void SortingNames() override { events.push_back("sorting"); }
+    void LibraryEmpty() override { events.push_back("empty"); }
+    void SheetStarted(const SheetTarget& sheet) override {
+        events.push_back("sheet " + std::filesystem::path(sheet.path).filename().string());
+    }
+    Go ReplaceSheet(const SheetTarget& sheet) override {
+        events.push_back("replace? " + sheet.file);
+        return replace ? Go::On : Go::Stop;
+    }
+    void SheetNotCreated(const SheetTarget& sheet) override {
+        events.push_back("not created " + sheet.file);
+    }
+    void MacroStarted(std::string_view m) override { events.push_back("macro " + std::string(m)); }
+    void WriteFailed(const SheetTarget&) override { events.push_back("write failed"); }
 };
 
 class CatalogueTest : public ::testing::Test {
@@ -173,8 +164,6 @@ class CatalogueTest : public ::testing::Test {
     void SetUp() override {
         ResetThroughDrawing();
         ResetLibraryDocumentationModules();
-        LibraryDir() = lib_.Path();
-        DrawingDir() = drawings_.Path();
         // An installation record whose header template differs from what a sheet sets.
         for (size_t i = 0; i < InstallInfoSize; ++i)
             TheInstallInfo().bytes[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -200,10 +189,14 @@ class CatalogueTest : public ::testing::Test {
                 names.push_back(records[i].MacroName());
         return names;
     }
-    void Run() { WriteLibraryCatalogue(dialog_.Dialog()); }
+    void Run() {
+        result_ = RunCatalogue({lib_.Path(), drawingDir_, 4, DefaultMaxMagnification}, dialog_);
+    }
 
     test::TempDir lib_, drawings_;
-    RecordingDialog dialog_;
+    std::string drawingDir_ = drawings_.Path();
+    RecordingQuestions dialog_;
+    CatalogueResult result_;
 };
 
 TEST_F(CatalogueTest, LibraryNamesArePlainMacroFilesSortedByteWise) {
@@ -212,8 +205,7 @@ TEST_F(CatalogueTest, LibraryNamesArePlainMacroFilesSortedByteWise) {
         Macro(name, SquareMacro(0.1, 10));
     lib_.MakeDir("SUB.BLD");
     lib_.MakeDir(".HIDDEN.BLD");
-    ASSERT_TRUE(ReadLibraryNames(dialog_.Dialog()));
-    EXPECT_EQ(LibDoc().macroNames,
+    EXPECT_EQ(ReadLibraryNames(lib_.Path(), dialog_),
               (std::vector<std::string>{"A.BLD", "ACHTZEHN.BLD", "Z.BLD", "a.bld", "b.BLD",
                                         "\x8E"
                                         "X.BLD"}));
@@ -222,12 +214,11 @@ TEST_F(CatalogueTest, LibraryNamesArePlainMacroFilesSortedByteWise) {
 
 TEST_F(CatalogueTest, AtMost500NamesAndNoneInAMissingDirectory) {
     Macros(510);
-    ASSERT_TRUE(ReadLibraryNames(dialog_.Dialog()));
-    EXPECT_EQ(LibDoc().macroNames.size(), 500u);
-    EXPECT_TRUE(std::is_sorted(LibDoc().macroNames.begin(), LibDoc().macroNames.end()));
+    const std::vector<std::string> names = ReadLibraryNames(lib_.Path(), dialog_);
+    EXPECT_EQ(names.size(), 500u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
-    LibraryDir() = lib_.File("GIBTESNICHT");
-    EXPECT_FALSE(ReadLibraryNames(dialog_.Dialog()));
+    EXPECT_TRUE(ReadLibraryNames(lib_.File("GIBTESNICHT"), dialog_).empty());
 }
 
 // Every record of a sheet with two macros, field by field.
@@ -239,9 +230,9 @@ TEST_F(CatalogueTest, SheetRecords) {
     const InstallInfo before = TheInstallInfo();
     Run();
     EXPECT_EQ(TheInstallInfo().bytes, before.bytes) << "the installation record is restored";
-    EXPECT_EQ(DrawingName(), "LIBDOC01");
-    EXPECT_EQ(dialog_.sheets, 1);
-    EXPECT_EQ(dialog_.macros, 2);
+    EXPECT_EQ(result_.lastSheet.name, "LIBDOC01");
+    EXPECT_EQ(result_.sheets, 1);
+    EXPECT_EQ(result_.macros, 2);
 
     const std::vector<DrawingRecord> r = Sheet("LIBDOC01.BLD");
     ASSERT_EQ(r.size(), 5u + 1 + 4 + 8 + 2 * 5);
@@ -392,8 +383,8 @@ TEST_F(CatalogueTest, UnreadableMacroAtTheEndOfASheetIsTriedOnTheNext) {
     Macros(26);
     Macro("M025.BLD", "kaputt");
     Run();
-    EXPECT_EQ(dialog_.sheets, 2);
-    EXPECT_EQ(dialog_.macros, 25);
+    EXPECT_EQ(result_.sheets, 2);
+    EXPECT_EQ(result_.macros, 25);
     EXPECT_EQ(RefNames(Sheet("LIBDOC01.BLD")).size(), 24u);
     EXPECT_EQ(RefNames(Sheet("LIBDOC02.BLD")), std::vector<std::string>{"M026"});
     EXPECT_EQ(std::count(dialog_.events.begin(), dialog_.events.end(), "macro M025.BLD"), 2);
@@ -412,8 +403,8 @@ TEST_F(CatalogueTest, SheetThatCouldShowNoneOfItsMacrosIsKeptAndTheRunGoesOn) {
         Macro(name, MacroFileBytes(0.1, {}).substr(0, RecordSize));  // header only
     }
     Run();
-    EXPECT_EQ(dialog_.sheets, 3);
-    EXPECT_EQ(dialog_.macros, 24 + 9);
+    EXPECT_EQ(result_.sheets, 3);
+    EXPECT_EQ(result_.macros, 24 + 9);
     EXPECT_TRUE(RefNames(Sheet("LIBDOC02.BLD")).empty());
     EXPECT_EQ(Sheet("LIBDOC02.BLD").size(), 18u) << "frame, headings and grid";
     EXPECT_EQ(RefNames(Sheet("LIBDOC03.BLD")).front(), "M052");
@@ -428,8 +419,8 @@ TEST_F(CatalogueTest, SheetThatCouldShowNoneOfItsMacrosIsKeptAndTheRunGoesOn) {
     Macros(26);
     Macro("M026.BLD", "");
     Run();
-    EXPECT_EQ(dialog_.sheets, 2);
-    EXPECT_EQ(dialog_.macros, 25);
+    EXPECT_EQ(result_.sheets, 2);
+    EXPECT_EQ(result_.macros, 25);
     EXPECT_FALSE(test::Exists(drawings_.File("LIBDOC03.BLD")));
 }
 
@@ -439,8 +430,9 @@ TEST_F(CatalogueTest, ExistingSheetIsReplacedOnlyWhenTheUserSaysSo) {
     dialog_.replace = false;
     Run();
     EXPECT_EQ(test::ReadFile(drawings_.File("LIBDOC01.BLD")), "alt");
-    EXPECT_EQ(dialog_.sheets, 0);
+    EXPECT_EQ(result_.sheets, 0);
     EXPECT_EQ(dialog_.events.back(), "replace? LIBDOC01.BLD");
+    EXPECT_EQ(result_.end, CatalogueEnd::SheetKept);
 
     dialog_.replace = true;
     Run();
@@ -457,16 +449,18 @@ TEST_F(CatalogueTest, WriteErrorKeepsTheOldSheetAndEndsTheRun) {
     EXPECT_EQ(test::ReadFile(drawings_.File("LIBDOC01.BLD")), "alt");
     EXPECT_EQ(test::EntryCount(drawings_.Path()), 1u);
     EXPECT_EQ(dialog_.events.back(), "write failed");
-    EXPECT_EQ(dialog_.sheets, 0);
+    EXPECT_EQ(result_.end, CatalogueEnd::WriteFailed);
+    EXPECT_EQ(result_.sheets, 0);
     EXPECT_EQ(TheInstallInfo().bytes, before.bytes);
 }
 
 TEST_F(CatalogueTest, SheetThatCannotBeCreatedEndsTheRun) {
     Macros(2);
-    DrawingDir() = drawings_.File("FEHLT");
+    drawingDir_ = drawings_.File("FEHLT");
     Run();
     EXPECT_EQ(dialog_.events.back(), "not created LIBDOC01.BLD");
-    EXPECT_EQ(dialog_.sheets, 0);
+    EXPECT_EQ(result_.end, CatalogueEnd::SheetNotCreated);
+    EXPECT_EQ(result_.sheets, 0);
 }
 
 TEST_F(CatalogueTest, CancelledFormatOrEmptyLibraryWritesNothing) {
@@ -474,13 +468,15 @@ TEST_F(CatalogueTest, CancelledFormatOrEmptyLibraryWritesNothing) {
     Macros(1);
     Run();
     EXPECT_TRUE(dialog_.events.empty());
-    EXPECT_EQ(dialog_.sheets, -1);
+    EXPECT_EQ(result_.end, CatalogueEnd::FormatCancelled);
 
     std::filesystem::remove(lib_.File("M001.BLD"));
     dialog_.format = 4;
     Run();
     EXPECT_EQ(dialog_.events,
               (std::vector<std::string>{"format 4", "reading", "sorting", "empty"}));
+    EXPECT_EQ(result_.end, CatalogueEnd::LibraryEmpty);
+    EXPECT_TRUE(result_.lastSheet.name.empty());
     EXPECT_EQ(test::EntryCount(drawings_.Path()), 0u);
 }
 
@@ -490,9 +486,10 @@ TEST_F(CatalogueTest, AtMostTwentySheets) {
     Macros(500);
     Macro("M025.BLD", "");
     Run();
-    EXPECT_EQ(dialog_.sheets, 20);
-    EXPECT_EQ(dialog_.macros, 498);
-    EXPECT_EQ(DrawingName(), "LIBDOC20");
+    EXPECT_EQ(result_.sheets, 20);
+    EXPECT_EQ(result_.macros, 498);
+    EXPECT_EQ(result_.lastSheet.name, "LIBDOC20");
+    EXPECT_EQ(result_.end, CatalogueEnd::Finished);
     EXPECT_TRUE(test::Exists(drawings_.File("LIBDOC09.BLD")));
     EXPECT_TRUE(test::Exists(drawings_.File("LIBDOC10.BLD")));
     EXPECT_FALSE(test::Exists(drawings_.File("LIBDOC21.BLD")));
@@ -501,7 +498,7 @@ TEST_F(CatalogueTest, AtMostTwentySheets) {
     dialog_.format = 2;
     dialog_.events.clear();
     Run();
-    EXPECT_EQ(dialog_.sheets, 7);
+    EXPECT_EQ(result_.sheets, 7);
     EXPECT_EQ(RefNames(Sheet("LIBDOC07.BLD")).back(), "M500");
     EXPECT_EQ(Sheet("LIBDOC01.BLD")[5].SizeX(), 5860);
 }

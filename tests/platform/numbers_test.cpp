@@ -40,27 +40,40 @@ TEST(Numbers, Integers) {
 }
 
 TEST(Numbers, Reals) {
+    const std::optional<double> none;
+    // What each form gives without and with an exponent allowed.
     const struct {
         std::string text;
-        std::optional<double> value;
+        std::optional<double> plain, withExponent;
     } cases[] = {
-        {"2.5", 2.5},
-        {"  -0.125", -0.125},
-        {"+3", 3.0},
-        {"-.5", -0.5},
-        {"5.", 5.0},
-        {".", std::nullopt},
-        {"1.2.3", std::nullopt},
-        {"nan", std::nullopt},
-        {"inf", std::nullopt},
-        {"-infinity", std::nullopt},
-        {"1e5", std::nullopt},
-        {"0x1p3", std::nullopt},
-        {"1,5", std::nullopt},
-        {"1" + std::string(400, '0'), std::nullopt},  // no finite double
-        {"", std::nullopt},
+        {"2.5", 2.5, 2.5},
+        {"  -0.125", -0.125, -0.125},
+        {"+3", 3.0, 3.0},
+        {"-.5", -0.5, -0.5},
+        {"5.", 5.0, 5.0},
+        {".", none, none},
+        {"1.2.3", none, none},
+        {"nan", none, none},
+        {"inf", none, none},
+        {"-infinity", none, none},
+        {"1e5", none, 1e5},
+        {"1E1", none, 10.0},
+        {"+2.5e-1", none, 0.25},
+        {"5.E+2", none, 500.0},
+        {"1e", none, none},
+        {"e5", none, none},
+        {"1e5x", none, none},
+        {"1e2e3", none, none},
+        {"1e400", none, none},  // no finite double
+        {"0x1p3", none, none},
+        {"1,5", none, none},
+        {"1" + std::string(400, '0'), none, none},
+        {"", none, none},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseReal(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseReal(c.text, Exponent::NotAllowed), c.plain) << c.text;
+        EXPECT_EQ(ParseReal(c.text, Exponent::Allowed), c.withExponent) << c.text;
+    }
 }
 
 // Where a text stops being a number: line input cuts a wrong entry there.

@@ -30,6 +30,29 @@ TEST(JoinPathTest, Cases) {
     EXPECT_EQ(CutPath("/cad/X"), "/cad/X");
 }
 
+TEST(SplitPathTest, Cases) {
+    const struct {
+        std::string path, dir, name, ext;
+    } cases[] = {
+        {"HAUS.BLD", "", "HAUS", ".BLD"},
+        {"/cad/HAUS.BLD", "/cad/", "HAUS", ".BLD"},
+        {"C:\\DXF\\HAUS.DXF", "C:\\DXF\\", "HAUS", ".DXF"},
+        {"/HAUS", "/", "HAUS", ""},
+        {"/cad.v2/HAUS", "/cad.v2/", "HAUS", ""},  // a "." of the directory is no extension
+        {"/cad/A.B.BLD", "/cad/", "A.B", ".BLD"},
+        {"/cad/.BLD", "/cad/", "", ".BLD"},
+        {"/cad/HAUS.", "/cad/", "HAUS", "."},
+        {"/cad/", "/cad/", "", ""},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const PathParts parts = SplitPath(c.path);
+        EXPECT_EQ(parts.dir, c.dir) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+        EXPECT_EQ(parts.ext, c.ext) << c.path;
+    }
+}
+
 using test::ScopedEnv;
 
 TEST(FindProgramFileTest, SearchOrder) {

@@ -23,8 +23,8 @@
 #include "drawing/records.h"
 #include "platform/cp437.h"
 #include "sample_drawings.h"
-#include "scenario/drawing_records.h"
 #include "scenario/cli_run.h"
+#include "scenario/drawing_records.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -285,7 +285,10 @@ TEST(CommandLine, CatalogueWritesTheDialogsSheets) {
     struct Case {
         std::vector<std::string> interactiveArgs, options;
     };
-    const Case cases[] = {{{}, {}}, {{"/FA3", "/M2"}, {"--format", "a3", "--scale", "2"}}};
+    // The largest magnification reads the same in both, exponents included.
+    const Case cases[] = {{{}, {}},
+                          {{"/FA3", "/M2"}, {"--format", "a3", "--scale", "2"}},
+                          {{"/M1E1"}, {"--scale", "1e1"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
         Scenario sc;

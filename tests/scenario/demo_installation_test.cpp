@@ -22,7 +22,8 @@ namespace {
 // the end.
 std::vector<DrawingRecord> WalkElements(const std::string& path, DrawingRecord& header) {
     DrawingFile file;
-    OpenDrawingFile(file, path);
+    UnattendedFileQuestions files;
+    OpenDrawingFile(file, path, files);
     std::vector<DrawingRecord> found;
     if (!IoOk()) {
         ADD_FAILURE() << path << ": cannot open (" << IoCode() << ")";

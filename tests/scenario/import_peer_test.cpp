@@ -73,7 +73,7 @@ TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
     Scenario sc;
     const std::string dxf = sc.File("PEER.DXF");
     const PeerRun run = RunPeerScript("tests/dxfin/write_peer_dxf.py", {dxf});
-    if (!run.available) GTEST_SKIP() << run.skipReason;
+    if (!run.available) HP_SKIP_MISSING_PEER(run.skipReason);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<Fact> facts = ParseFacts(run.output);
 
@@ -183,7 +183,7 @@ TEST(ImportPeer, EntitiesOfAnEzdxfFileLandWhereEzdxfSaysTheyAre) {
 TEST(ImportPeer, UmlautsOfAnAnsi1252FileBecomeCodePage437) {
     Scenario sc;
     const PeerRun run = RunPeerScript("tests/dxfin/write_umlaut_dxf.py", {sc.File("UML.DXF")});
-    if (!run.available) GTEST_SKIP() << run.skipReason;
+    if (!run.available) HP_SKIP_MISSING_PEER(run.skipReason);
     ASSERT_EQ(run.status, 0) << run.output;
     std::multiset<std::string> drawingTexts, blockTexts;
     std::string layer;

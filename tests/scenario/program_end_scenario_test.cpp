@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dxfout/export.h"
+#include "dxfout/export_screen.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"

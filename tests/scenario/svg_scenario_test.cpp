@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "support/test_support.h"
 
 namespace hp::test {
 namespace {
@@ -118,9 +119,9 @@ TEST_F(SvgScenarioTest, DemoDrawingsRenderAndHaveTheirInkWhereTheDxfPeerDrawsIt)
         ASSERT_EQ(r.status, 0) << r.err;
 
         ExpectRendered({svg});
-        if (!skip.empty()) GTEST_SKIP() << skip;
+        if (!skip.empty()) HP_SKIP_MISSING_PEER(skip);
         r = Peer("iou " + Quote(svg) + " " + Quote(dxf) + " 1000");
-        if (!skip.empty()) GTEST_SKIP() << skip;
+        if (!skip.empty()) HP_SKIP_MISSING_PEER(skip);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         double iou = -1;
         ASSERT_EQ(std::sscanf(r.out.c_str(), "iou=%lf", &iou), 1) << r.out;
@@ -146,11 +147,11 @@ TEST_F(SvgScenarioTest, LibraryPageShowsEveryMacroAndItsFilterNarrowsTheGridByNa
     const std::vector<std::string> pictures = Pictures(out);
     ASSERT_EQ(pictures.size(), names.size());
     ExpectRendered(pictures);
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) HP_SKIP_MISSING_PEER(skip);
 
     // Lower case finds them too.
     r = Peer("page " + Quote(out + "/index.html") + " tuer");
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) HP_SKIP_MISSING_PEER(skip);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(Lines(r.out, "figures"), std::vector<std::string>{std::to_string(names.size())});
     EXPECT_EQ(Lines(r.out, "images"), std::vector<std::string>{std::to_string(names.size())});

@@ -165,4 +165,9 @@ std::vector<std::string> EntryNames(const std::string& dir) {
     return names;
 }
 
+bool PeersRequired() {
+    const char* env = std::getenv("HP_REQUIRE_PEERS");
+    return env != nullptr && std::string_view(env) == "1";
+}
+
 }  // namespace hp::test

@@ -87,6 +87,10 @@ size_t PeakMemoryBytes();
 // AddressSanitizer, whose shadow memory and quarantine dwarf them).
 bool MemoryFiguresMeaningful();
 
+// HP_REQUIRE_PEERS=1 (as CI sets it): a test whose peer (ezdxf, rsvg-convert, chromium) is
+// missing fails instead of being skipped, so that a missing peer cannot pass unseen.
+bool PeersRequired();
+
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // The number of entries in a directory (without "." and "..").
@@ -95,3 +99,11 @@ size_t EntryCount(const std::string& dir);
 std::vector<std::string> EntryNames(const std::string& dir);
 
 }  // namespace hp::test
+
+// Skips the current test because a peer is missing, or fails it when peers are required.
+#define HP_SKIP_MISSING_PEER(reason)                                               \
+    do {                                                                           \
+        if (::hp::test::PeersRequired())                                           \
+            FAIL() << "a test peer is missing (HP_REQUIRE_PEERS=1): " << (reason); \
+        GTEST_SKIP() << (reason);                                                  \
+    } while (0)

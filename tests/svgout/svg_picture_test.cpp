@@ -207,16 +207,15 @@ TEST(EntityOutputTest, EveryElementKindGivesTheShapesOfItsDxfEntities) {
         SCOPED_TRACE("element type " + std::to_string(r.ElementType()));
         std::string dxf;
         test::StartCapture(dxf);
-        WriteElement(r, context);
+        WriteElement(r, context, test::DxfEntities());
         const std::vector<Shape> expected = ShapesOfDxf(test::FinishCapture(dxf));
 
         test::ResetWriters();
         Recorder recorder;
         std::string none;
-        CaptureDxfOut(none);
-        EntityWriters().output = &recorder;
-        WriteElement(r, context);
-        EntityWriters().output = nullptr;
+        MemoryDxfSink memory(none);
+        OpenDxfOut(memory);
+        WriteElement(r, context, recorder);
         CloseDxfOut();
         EXPECT_EQ(none, "") << "the second output must replace the DXF output";
 

@@ -1,9 +1,11 @@
-#include "platform/code_pages.h"
+#include "dxf/code_pages.h"
 
 #include <iconv.h>
 
 #include <cstring>
 #include <string>
+
+#include "platform/ascii.h"
 
 namespace hp {
 
@@ -16,17 +18,6 @@ constexpr uint8_t Unknown = '?';
 uint8_t Cp437ByteOf(char32_t ch) {
     const int b = UnicodeToCp437(ch);
     return b < 32 || b == 127 ? Unknown : static_cast<uint8_t>(b);
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The number of an "ACnnnn" version, or 0.
@@ -118,10 +109,10 @@ DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCod
     }
     if (dwgCodePage.empty()) return d;
     d.encoding = DxfEncoding::SingleByte;
-    if (EqualIgnoringCase(dwgCodePage, "DOS437")) return d;
-    if (EqualIgnoringCase(dwgCodePage, "ANSI_1252") ||
-        EqualIgnoringCase(dwgCodePage, "ISO8859-1") ||
-        EqualIgnoringCase(dwgCodePage, "ISO-8859-1")) {
+    if (EqualIgnoringAsciiCase(dwgCodePage, "DOS437")) return d;
+    if (EqualIgnoringAsciiCase(dwgCodePage, "ANSI_1252") ||
+        EqualIgnoringAsciiCase(dwgCodePage, "ISO8859-1") ||
+        EqualIgnoringAsciiCase(dwgCodePage, "ISO-8859-1")) {
         for (size_t b = 0x80; b < d.bytes.size(); ++b) {
             const char32_t ch = Windows1252ToUnicode(static_cast<uint8_t>(b));
             d.bytes[b] = ch == 0 ? DxfTextDecoding::NoCharacter : Cp437ByteOf(ch);
@@ -129,9 +120,10 @@ DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCod
         return d;
     }
     std::string iconvName;
-    if (EqualIgnoringCase(dwgCodePage, "DOS850")) {
+    if (EqualIgnoringAsciiCase(dwgCodePage, "DOS850")) {
         iconvName = "IBM850";
-    } else if (dwgCodePage.size() == 9 && EqualIgnoringCase(dwgCodePage.substr(0, 8), "ANSI_125") &&
+    } else if (dwgCodePage.size() == 9 &&
+               EqualIgnoringAsciiCase(dwgCodePage.substr(0, 8), "ANSI_125") &&
                dwgCodePage[8] >= '0' && dwgCodePage[8] <= '8') {
         iconvName = "CP125" + std::string(1, dwgCodePage[8]);
     }
@@ -170,6 +162,90 @@ size_t DecodeDxfChars(char* text, size_t n, const DxfTextDecoding& decoding) {
         }
     }
     return o;
+}
+
+// ---- text values
+
+namespace {
+
+constexpr char DiameterSign = static_cast<char>(237);  // the CAD character set's sign
+constexpr char DegreeSign = static_cast<char>(248);
+constexpr char PlusMinusSign = static_cast<char>(241);
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+DxfTextDecoding EncodingOfHeader(std::string_view acadver, std::string_view codepage) {
+    DxfTextDecoding d = DxfDecodingFor(acadver, codepage);
+    if (d.encoding == DxfEncoding::SingleByte && d.bytes[0x81] == DxfTextDecoding::NoCharacter)
+        d.bytes[0x81] = static_cast<uint8_t>(DiameterSign);
+    return d;
+}
+
+namespace {
+
+void DecodePercentCodes(std::string& text) {
+    while (text.size() >= 5) {
+        const size_t p = text.find("%%");
+        if (p == std::string::npos) break;
+        const char c = p + 2 < text.size() ? text[p + 2] : '\0';
+        if (IsDigit(c)) {
+            const std::string digits = text.substr(p + 2, 3);
+            text.erase(p, 5);
+            bool allDigits = true;
+            int n = 0;
+            for (char d : digits) {
+                if (!IsDigit(d)) allDigits = false;
+                n = n * 10 + (d - '0');
+            }
+            if (allDigits && n >= 32 && n <= 255)
+                text.insert(p, 1, static_cast<char>(static_cast<uint8_t>(n)));
+        } else {
+            text.erase(p, 3);
+            if (c == 'C') text.insert(p, 1, DiameterSign);
+            if (c == 'D') text.insert(p, 1, DegreeSign);
+            if (c == 'P') text.insert(p, 1, PlusMinusSign);
+        }
+    }
+}
+
+void DecodeCaretCodes(std::string& text, bool byte129IsDiameter) {
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c == '^') {
+            if (i + 1 >= n) break;  // a caret at the end is dropped
+            const char next = text[i + 1];
+            ++i;
+            if (next == ' ') {
+                out += '^';
+            } else if (next == 'M' || next == 'J') {
+                out += '\r';
+                const char other = next == 'M' ? 'J' : 'M';
+                if (i + 2 < n && text[i + 1] == '^' && text[i + 2] == other) i += 2;
+            }
+        } else if (c < 32) {
+            // control characters are dropped
+        } else if (c == 129 && byte129IsDiameter) {
+            out += DiameterSign;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (out.size() > MaxValueLength) out.resize(MaxValueLength);
+    text.swap(out);
+}
+
+}  // namespace
+
+void DecodeDxfText(std::string& text, bool byte129IsDiameter) {
+    DecodePercentCodes(text);
+    DecodeCaretCodes(text, byte129IsDiameter);
 }
 
 }  // namespace hp

@@ -1,4 +1,4 @@
-#include "platform/code_pages.h"
+#include "dxf/code_pages.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

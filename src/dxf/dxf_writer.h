@@ -1,8 +1,8 @@
 #pragma once
 // DXF output primitives: every line of an exported DXF file goes through these writers.
-// The file is written through one output buffer; every group is two lines (the group
-// code, then the value), lines end with CR LF. A failing write ends the program
-// with fatal error 101 after discarding the file (the file it replaces stays as it was).
+// The output goes through one buffer to a sink: the file that is exported, or memory; every group
+// is two lines (the group code, then the value), lines end with CR LF. A failing write ends the
+// program with fatal error 101 after discarding the file (the file it replaces stays as it was).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "drawing/level_assignment.h"
-#include "platform/code_pages.h"
+#include "dxf/code_pages.h"
 #include "platform/files.h"
 
 namespace hp {
@@ -24,14 +24,52 @@ inline constexpr char DxfEndOfFileMark = 26;  // Ctrl-Z, written after EOF witho
 // 32768-byte text buffer.
 inline constexpr size_t DxfBlockSize = size_t{1} << 20;
 
+// Where the written bytes go.
+class DxfSink {
+  public:
+    virtual ~DxfSink() = default;
+    // Each an IoCode (0 = success).
+    virtual int Write(const char* data, size_t n) = 0;
+    virtual int Close() = 0;
+    // Throws away what was written; errors are ignored.
+    virtual void Discard() = 0;
+};
+
+// A new file that replaces the file of its name only when it is closed.
+class FileDxfSink final : public DxfSink {
+  public:
+    int Open(std::string_view path) { return file_.Open(path, OpenMode::Replace); }
+    int Write(const char* data, size_t n) override { return file_.Write(data, n); }
+    int Close() override { return file_.Close(); }
+    void Discard() override { file_.Discard(); }
+
+  private:
+    File file_;
+};
+
+// Appends to a string (at each flush and at the close).
+class MemoryDxfSink final : public DxfSink {
+  public:
+    explicit MemoryDxfSink(std::string& bytes) : bytes_(bytes) {}
+    int Write(const char* data, size_t n) override {
+        bytes_.append(data, n);
+        return 0;
+    }
+    int Close() override { return 0; }
+    void Discard() override {}
+
+  private:
+    std::string& bytes_;
+};
+
 struct DxfOutState {
-    File file;
-    std::vector<char> block;         // the 1 MiB buffer, when it is used
-    char* buffer = nullptr;          // block or the text buffer
-    size_t size = 0;                 // bytes of the buffer
-    size_t used = 0;                 // bytes waiting in the buffer
-    bool open = false;               // between OpenDxfOut/CaptureDxfOut and Close/Discard
-    std::string* capture = nullptr;  // tests: output goes here instead of a file
+    FileDxfSink file;         // the sink of OpenDxfOut(path)
+    DxfSink* sink = nullptr;  // where the output goes while it is open
+    std::vector<char> block;  // the 1 MiB buffer, when it is used
+    char* buffer = nullptr;   // block or the text buffer
+    size_t size = 0;          // bytes of the buffer
+    size_t used = 0;          // bytes waiting in the buffer
+    bool open = false;        // between OpenDxfOut and Close/Discard
 };
 DxfOutState& DxfOut();
 // Discards an open output (the old file stays) and releases the buffer.
@@ -41,8 +79,8 @@ void ResetDxfOut();
 // and creates the file as a replacement: the old file is replaced only by CloseDxfOut.
 // Returns the IoCode of the open (0 = success); on failure the buffer is released again.
 int OpenDxfOut(std::string_view path);
-// Tests: the same output into a string (appended to at each flush and at the close).
-void CaptureDxfOut(std::string& sink);
+// The same output into any sink (memory, say), which must outlive the output.
+void OpenDxfOut(DxfSink& sink);
 // Appends one byte without a line end (the closing Ctrl-Z).
 void WriteDxfByte(char c);
 // Writes what is buffered, closes (the file replaces the old one) and releases the

@@ -1,6 +1,7 @@
-#include "libdoc/extents.h"
+#include "drawing/macro_extents.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -199,14 +200,15 @@ void ExtendByElement(ExtentsBox& box, const DrawingRecord& r, int standardTextHe
     }
 }
 
-bool MacroExtents(std::string_view fileName, double& unitLength, ExtentsBox& box) {
+bool MacroExtents(std::string_view pathText, double& unitLength, ExtentsBox& box,
+                  FileQuestions& ask) {
     box = ExtentsBox{};
     unitLength = 0;
-    const std::string path = JoinPath(LibraryDir(), fileName);
+    const std::string path(pathText);
     // Only a plain file is opened: a pipe or device would block or never end.
     if (!FileExistsAt(path)) return false;
     DrawingFile file;
-    OpenDrawingFile(file, path);
+    OpenDrawingFile(file, path, ask);
     if (!IoOk()) return false;
     bool result = false;
     DrawingRecord header;
@@ -224,8 +226,69 @@ bool MacroExtents(std::string_view fileName, double& unitLength, ExtentsBox& box
         // A file with no record after its header has nothing to show.
         result = walked && size >= 2 * RecordSize;
     }
-    CloseDrawingFile(file);
+    CloseDrawingFile(file, ask);
     return result;
+}
+
+namespace {
+
+constexpr std::array<SheetFormat, 3> Formats{{
+    {4, 5, 5, 2970, 1970, 75},
+    {3, 7, 7, 4030, 2720, 52},
+    {2, 9, 9, 5860, 3950, 40},
+}};
+
+// Below this unit length a macro has no defined scale.
+constexpr double UndefinedUnitLength = 1e-9;
+// The share of a cell a macro may fill, and the smallest k before it is inverted (the
+// largest magnification that the cell allows at all).
+constexpr double CellMargin = 1.03;
+constexpr double SmallestShare = 0.0625;
+
+}  // namespace
+
+const SheetFormat& FormatOf(int number) {
+    for (const SheetFormat& f : Formats)
+        if (f.number == number) return f;
+    return Formats[0];
+}
+
+SheetLayout LayoutOf(const SheetFormat& f) {
+    SheetLayout l{};
+    l.cellH = f.height / f.rows;
+    l.cellW = f.width / f.columns;
+    l.textH = f.height / 200 + 16;
+    l.lineH = l.textH * 4 / 3;
+    l.labelX = l.cellW * 7 / 12;
+    l.margin = l.cellW / 25;
+    l.lineGap = l.lineH / 12;
+    l.crossSize = l.cellH / 10;
+    return l;
+}
+
+CellScale ScaleForCell(double unitLength, const ExtentsBox& box, const SheetLayout& l,
+                       double maxMagnification) {
+    CellScale s;
+    s.undefined = unitLength < UndefinedUnitLength;
+    if (s.undefined) unitLength = SheetUnitLength;
+    s.f = unitLength / SheetUnitLength;
+    const double w = (box.xmax - box.xmin) * s.f;
+    const double h = (box.ymax - box.ymin) * s.f;
+    double k = std::max(std::fabs(CellMargin * w / l.cellW),
+                        std::fabs(CellMargin * h / (l.cellH - l.lineH)));
+    if (k < SmallestShare) k = SmallestShare;
+    k = 1 / k;
+    if (k > maxMagnification) k = maxMagnification;
+    const double t = std::log2(k) + 0.01;
+    const double n = t >= 0 ? std::trunc(t) : -std::trunc(-t) - 1;
+    s.k = std::exp2(n);
+    return s;
+}
+
+std::string ScaleLabel(const CellScale& s) {
+    if (s.undefined) return "M : undef.";
+    if (s.k >= 1) return "M " + std::to_string(RoundToInt(s.k)) + ":1";
+    return "M 1:" + std::to_string(RoundToInt(1 / s.k));
 }
 
 }  // namespace hp

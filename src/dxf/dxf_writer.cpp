@@ -1,4 +1,4 @@
-#include "dxfout/dxf_writer.h"
+#include "dxf/dxf_writer.h"
 
 #include <array>
 #include <charconv>
@@ -25,18 +25,13 @@ constexpr std::string_view DefaultStyleFile = "txt";
 
 [[noreturn]] void FailWrite() {
     DiscardDxfOut();
-    FatalError(101);
+    FatalError(FatalCode::DxfWrite);
 }
 
 // Writes the buffered bytes; 0 or the IoCode of the write.
 int FlushBuffer(DxfOutState& out) {
     if (out.used == 0) return 0;
-    int code = 0;
-    if (out.capture != nullptr) {
-        out.capture->append(out.buffer, out.used);
-    } else {
-        code = out.file.Write(out.buffer, out.used);
-    }
+    const int code = out.sink->Write(out.buffer, out.used);
     out.used = 0;
     return code;
 }
@@ -138,22 +133,22 @@ int OpenDxfOut(std::string_view path) {
     if (out.open) DiscardDxfOut();
     TakeBuffer(out);
     out.used = 0;
-    out.capture = nullptr;
-    const int code = out.file.Open(path, OpenMode::Replace);
+    const int code = out.file.Open(path);
     if (code != 0) {
         ReleaseBuffer(out);
         return code;
     }
+    out.sink = &out.file;
     out.open = true;
     return 0;
 }
 
-void CaptureDxfOut(std::string& sink) {
+void OpenDxfOut(DxfSink& sink) {
     DxfOutState& out = DxfOut();
     if (out.open) DiscardDxfOut();
     TakeBuffer(out);
     out.used = 0;
-    out.capture = &sink;
+    out.sink = &sink;
     out.open = true;
 }
 
@@ -165,26 +160,27 @@ int CloseDxfOut() {
     DxfOutState& out = DxfOut();
     if (!out.open) return 0;
     if (FlushBuffer(out) != 0) FailWrite();
-    int code = 0;
-    if (out.capture == nullptr) code = out.file.Close();
+    DxfSink& sink = *out.sink;
+    const int code = sink.Close();
     out.open = false;
-    out.capture = nullptr;
+    out.sink = nullptr;
     ReleaseBuffer(out);
     if (code == IoAlreadyThere) return code;  // the temporary is gone, the other file stays
     if (code != 0) {
-        out.file.Discard();  // a failed close must not leave the temporary behind
-        FatalError(101);
+        sink.Discard();  // a failed close must not leave the temporary behind
+        FatalError(FatalCode::DxfWrite);
     }
     return 0;
 }
 
 void DiscardDxfOut() {
     DxfOutState& out = DxfOut();
-    if (out.open || out.file.IsOpen()) out.file.Discard();
+    if (out.sink != nullptr) out.sink->Discard();
+    out.file.Discard();  // a file that outlived its output (a failed close)
     ReleaseBuffer(out);
     out.used = 0;
     out.open = false;
-    out.capture = nullptr;
+    out.sink = nullptr;
 }
 
 namespace dxf_detail {
@@ -382,7 +378,7 @@ void WriteFontPlaceholder(int font, StyleField which) {
 
 [[noreturn]] void FailTemplate() {
     DiscardDxfOut();
-    FatalError(100);
+    FatalError(FatalCode::PrologRead);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "libdoc/extents.h"
+#include "drawing/macro_extents.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -142,20 +142,18 @@ TEST(ElementExtents, ArcIsSampledMoreFinelyTheLargerItIs) {
 
 class MacroExtentsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetThroughDrawing();
-        LibraryDir() = dir_.Path();
-    }
+    void SetUp() override { ResetThroughDrawing(); }
     void TearDown() override { ClearFaults(); }
 
     bool Measure(const std::string& name, const std::string& bytes) {
         dir_.Write(name, bytes);
-        return MacroExtents(name, unitLength_, box_);
+        return MacroExtents(dir_.File(name), unitLength_, box_, files_);
     }
 
     test::TempDir dir_;
     double unitLength_ = -1;
     ExtentsBox box_;
+    UnattendedFileQuestions files_;
 };
 
 TEST_F(MacroExtentsTest, ReadsTheUnitLengthAndBoxesTheElements) {
@@ -190,21 +188,22 @@ TEST_F(MacroExtentsTest, PrologueOnlyGivesTrueAndTheInitialBox) {
 
 TEST_F(MacroExtentsTest, UnreadableMacrosGiveFalseWithoutEndingTheProgram) {
     const std::string good = MacroFileBytes(0.1, {MacroLine(0, 0, 10, 10)});
-    EXPECT_FALSE(MacroExtents("MISSING.BLD", unitLength_, box_));
+    EXPECT_FALSE(MacroExtents(dir_.File("MISSING.BLD"), unitLength_, box_, files_));
     EXPECT_FALSE(Measure("HEADER.BLD", good.substr(0, RecordSize)));
     EXPECT_FALSE(Measure("SHORT.BLD", good.substr(0, 10)));
     EXPECT_FALSE(Measure("NOTHING.BLD", ""));
     EXPECT_FALSE(Measure("PARTIAL.BLD", good + "xyz"));
     dir_.MakeDir("DIR.BLD");
-    EXPECT_FALSE(MacroExtents("DIR.BLD", unitLength_, box_));
+    EXPECT_FALSE(MacroExtents(dir_.File("DIR.BLD"), unitLength_, box_, files_));
     // A pipe would block the read for ever.
     ASSERT_EQ(::mkfifo(dir_.File("PIPE.BLD").c_str(), 0666), 0);
-    EXPECT_FALSE(MacroExtents("PIPE.BLD", unitLength_, box_));
+    EXPECT_FALSE(MacroExtents(dir_.File("PIPE.BLD"), unitLength_, box_, files_));
 
     dir_.Write("BROKEN.BLD", good);
     InjectFault(FileOp::Read, "BROKEN.BLD", 154, 1);
-    EXPECT_FALSE(MacroExtents("BROKEN.BLD", unitLength_, box_));
-    EXPECT_TRUE(MacroExtents("BROKEN.BLD", unitLength_, box_)) << "the fault was used up";
+    EXPECT_FALSE(MacroExtents(dir_.File("BROKEN.BLD"), unitLength_, box_, files_));
+    EXPECT_TRUE(MacroExtents(dir_.File("BROKEN.BLD"), unitLength_, box_, files_))
+        << "the fault was used up";
 }
 
 }  // namespace

@@ -7,34 +7,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/windows1252.h"
 
 namespace hp {
 
-// ---- Windows-1252
-
-// The Unicode character of each Windows-1252 byte; 0 for the five bytes without one
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D).
-inline constexpr std::array<char32_t, 32> Windows1252High = {
-    U'\u20AC', 0,         U'\u201A', U'\u0192', U'\u201E', U'\u2026', U'\u2020', U'\u2021',
-    U'\u02C6', U'\u2030', U'\u0160', U'\u2039', U'\u0152', 0,         U'\u017D', 0,
-    0,         U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',
-    U'\u02DC', U'\u2122', U'\u0161', U'\u203A', U'\u0153', 0,         U'\u017E', U'\u0178',
-};
-
-constexpr char32_t Windows1252ToUnicode(uint8_t byte) {
-    return byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : char32_t{byte};
-}
-
-// The Windows-1252 byte of a Unicode character, or -1 when Windows-1252 has none.
-constexpr int UnicodeToWindows1252(char32_t ch) {
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<int>(ch);
-    for (size_t i = 0; i < Windows1252High.size(); ++i)
-        if (Windows1252High[i] != 0 && Windows1252High[i] == ch) return static_cast<int>(0x80 + i);
-    return -1;
-}
+// The most characters a DXF value holds: a longer line is cut when it is read.
+inline constexpr size_t MaxValueLength = 255;
 
 // ---- CP437 out
 
@@ -85,11 +67,6 @@ constexpr DxfOutTable MakeCp437ToWindows1252() {
 }
 inline constexpr DxfOutTable Cp437ToWindows1252 = MakeCp437ToWindows1252();
 
-// Whether CP437 byte b goes out as one Windows-1252 byte (no escape).
-constexpr bool InWindows1252(uint8_t b) {
-    return Cp437ToWindows1252[b].length == 1;
-}
-
 // ---- DXF in
 
 // How the texts of a DXF file are decoded to CP437.
@@ -131,5 +108,18 @@ DxfTextDecoding DxfDecodingFor(std::string_view acadVer, std::string_view dwgCod
 // and 127), a byte that the code page leaves out, and each byte of malformed UTF-8
 // become '?'. Does not allocate.
 size_t DecodeDxfChars(char* text, size_t n, const DxfTextDecoding& decoding);
+
+// The decoding that a header's $ACADVER and $DWGCODEPAGE values declare (DxfDecodingFor);
+// in a code page that leaves the byte 0x81 out (Windows-1252 and most of its kin) that
+// byte is the diameter sign of the texts.
+DxfTextDecoding EncodingOfHeader(std::string_view acadver, std::string_view codepage);
+
+// Percent codes, caret codes and control characters of a text value, in place; the
+// result holds at most 255 characters; character 13 marks a line break. Character 129
+// becomes the diameter sign when byte129IsDiameter: in a file read as code page 437.
+// (In a file that declares its code page the byte 0x81, where the code page leaves it
+// out, is converted to the diameter sign when it is read, and a "ü" stays a "ü".) "%%C",
+// "%%D" and "%%P" are the diameter, degree and plus-minus signs.
+void DecodeDxfText(std::string& text, bool byte129IsDiameter = true);
 
 }  // namespace hp

@@ -1,4 +1,4 @@
-#include "dxfout/layer_dialog.h"
+#include "dxfout/layer_dialog_screen.h"
 
 #include <algorithm>
 #include <limits>
