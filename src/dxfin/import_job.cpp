@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dxfin/block_expansion.h"
+#include "dxfin/dwg_input.h"
 #include "dxfin/generation.h"
 #include "dxfin/group_reader.h"
 #include "dxfin/layer_mapping.h"
@@ -181,7 +182,7 @@ void RunDxfImport() {
     if (!ask.AskDxfFileName(name)) {
         ask.ImportCancelled();
     } else if (FileExists(name)) {
-        ImportDxfFile(name);
+        ImportDrawingFile(name, [&ask](std::string_view line) { ask.Progress(line); });
     }
 
     InputExitKeys() = DefaultInputExitKeys();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxfin/dwg_input.h"
 #include "dxfin/generation.h"
 #include "dxfin/group_reader.h"
 #include "dxfin/import_job.h"
@@ -220,7 +221,7 @@ int RunImport(const std::vector<std::string>& argv) {
     const InstallInfoGuard keepInstallInfo;
     SetImportQuestions(&questions);
     try {
-        ImportDxfFile(dxf);
+        ImportDrawingFile(dxf, WarningLine);
     } catch (const ProgramEnd&) {
         SetImportQuestions(nullptr);
         // A write error ends the import as the program's end; its text was the last line.
