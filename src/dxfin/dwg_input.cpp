@@ -82,6 +82,26 @@ std::string ConvertDwg(std::string_view dwgPath, const std::string& dxfHostPath,
     return Unreadable(Cp(r.firstLine));
 }
 
+// The converter's DXF file, whose lines all end with CR LF. A lone LF or a byte 26 there is
+// a byte of a damaged text (LibreDWG copies such texts unchecked): it becomes a blank, so
+// that it neither ends the line, shifting every group after it, nor the file.
+class ConvertedDxfSource final : public ByteSource {
+  public:
+    explicit ConvertedDxfSource(ByteSource& file) : file_(file) {}
+    int Read(char* buffer, size_t n, size_t* got) override {
+        const int code = file_.Read(buffer, n, got);
+        for (size_t i = 0; code == 0 && i < *got; ++i) {
+            if ((buffer[i] == '\n' && !afterCr_) || buffer[i] == 26) buffer[i] = ' ';
+            afterCr_ = buffer[i] == '\r';
+        }
+        return code;
+    }
+
+  private:
+    ByteSource& file_;
+    bool afterCr_ = false;
+};
+
 }  // namespace
 
 bool HasDwgTag(std::string_view firstBytes) {
@@ -127,7 +147,8 @@ void ImportDrawingFile(std::string_view path, const std::function<void(std::stri
     DxfReaderState& r = DxfReader();
     if (r.file.Open(converted.file.hostPath) != 0)
         FatalImportError("Datei-Lesefehler der DXF-Quelldatei");
-    ImportDxf(r.file, path);
+    ConvertedDxfSource source(r.file);
+    ImportDxf(source, path);
 }
 
 }  // namespace hp

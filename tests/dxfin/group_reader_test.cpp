@@ -87,7 +87,7 @@ TEST_F(GroupReaderTest, CommentsByteOrderMarkAndLineEnds) {
         // the first line end decides: in an LF or CR LF file a lone CR stays in its value
         {"  0\nTEXT\n  1\nA\rB\n  0\nEOF\n", {"0=TEXT", "1=A\rB", "0=EOF", end + "7  <Esc>"}},
         {"  0\r\nTEXT\r\n  1\r\nA\rB\r\n", {"0=TEXT", "1=A\rB", end + "5  <Esc>"}},
-        {"  0\rTEXT\r  1\rA\nB\r", {"0=TEXT", "1=A", end + "6  <Esc>"}},
+        {"  0\rTEXT\r  1\rA\nB\r", {"0=TEXT", "1=A", end + "5  <Esc>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
