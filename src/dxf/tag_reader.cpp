@@ -45,6 +45,7 @@ void GroupReader::Start(ByteSource& source, char* buffer, size_t size) {
     pos_ = len_ = 0;
     endOfData_ = false;
     lineEndedByCr_ = false;
+    lineEnds_ = LineEnds::Unknown;
     form_ = Form::Unknown;
 }
 
@@ -120,11 +121,26 @@ int GroupReader::ReadLine(GroupValue& out) {
         const size_t avail = Available();
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', avail));
         size_t span = newline != nullptr ? static_cast<size_t>(newline - start) : avail;
-        // A CR ends the line as well, alone or before its LF.
-        if (const char* cr = static_cast<const char*>(std::memchr(start, '\r', span))) {
-            newline = cr;
-            span = static_cast<size_t>(cr - start);
+        if (lineEnds_ != LineEnds::LfOrCrLf) {
+            const char* cr = static_cast<const char*>(std::memchr(start, '\r', span));
+            if (cr != nullptr && lineEnds_ == LineEnds::Unknown &&
+                std::memchr(start, 26, static_cast<size_t>(cr - start)) == nullptr) {
+                // The file's first line end decides for the whole file: only where it is a
+                // lone CR does a CR end lines, so that a CR inside a value of an LF or CR LF
+                // file stays in its value.
+                append(start, static_cast<size_t>(cr - start));
+                pos_ += static_cast<size_t>(cr - start);
+                if (const int code = Ensure(2); code != 0) return code;
+                lineEnds_ = Available() >= 2 && buffer_[pos_ + 1] == '\n' ? LineEnds::LfOrCrLf
+                                                                          : LineEnds::Cr;
+                continue;
+            }
+            if (cr != nullptr) {
+                newline = cr;
+                span = static_cast<size_t>(cr - start);
+            }
         }
+        if (newline != nullptr && lineEnds_ == LineEnds::Unknown) lineEnds_ = LineEnds::LfOrCrLf;
         const char* eofMark = static_cast<const char*>(std::memchr(start, 26, span));
         if (eofMark != nullptr) {
             // Ctrl-Z: the file ends here, whatever follows.
@@ -139,6 +155,8 @@ int GroupReader::ReadLine(GroupValue& out) {
             lineEndedByCr_ = *newline == '\r';
             ++pos_;
             lineEnded = true;
+            // The CR of a CR LF.
+            if (!lineEndedByCr_ && stored > 0 && out.chars[stored - 1] == '\r') --stored;
         }
     }
     out.length = static_cast<uint8_t>(stored);

@@ -5,13 +5,13 @@
 // job: a caller decides what an error means.
 //
 // The reader stands on a small byte source (a file or memory), so that tests and fuzzing
-// need no files. A text file is read as pairs of lines: lines end with CR LF, LF or a
-// lone CR; a UTF-8 byte order mark at the start is passed over; a byte 26 ends the file;
-// a line longer than 255 characters is cut while it streams by. A binary DXF file (it
-// begins with BinaryDxfSentinel) holds the same groups with typed values; each value is
-// handed on as the text its line would hold in the text form, so that everything above
-// the reader sees the same groups, and its groups count two lines each, as they would
-// there.
+// need no files. A text file is read as pairs of lines: lines end with CR LF or LF, or
+// with a lone CR in a file whose first line ends so (elsewhere a CR stays in its value); a UTF-8
+// byte order mark at the start is passed over; a byte 26 ends the file; a line longer than 255
+// characters is cut while it streams by. A binary DXF file (it begins with BinaryDxfSentinel) holds
+// the same groups with typed values; each value is handed on as the text its line would hold in the
+// text form, so that everything above the reader sees the same groups, and its groups count two
+// lines each, as they would there.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +110,9 @@ class GroupReader {
     size_t size_ = 0, pos_ = 0, len_ = 0;
     bool endOfData_ = false;
     bool lineEndedByCr_ = false;  // an LF right after it belongs to the same line end
+    // Decided by the first line end of the file: a lone CR there makes CR a line end.
+    enum class LineEnds : uint8_t { Unknown, LfOrCrLf, Cr };
+    LineEnds lineEnds_ = LineEnds::Unknown;
     Form form_ = Form::Unknown;
     std::vector<char> own_;
 };

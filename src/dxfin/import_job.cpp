@@ -2,6 +2,7 @@
 
 #include "dxfin/base_unit.h"
 #include "dxfin/block_expansion.h"
+#include "dxfin/dwg_input.h"
 #include "dxfin/generation.h"
 #include "dxfin/group_reader.h"
 #include "dxfin/import_texts.h"
@@ -99,8 +100,9 @@ LineErrorQuestionsScope::~LineErrorQuestionsScope() {
     BoundQuestions() = saved_;
 }
 
-ImportResult RunImport(const ImportRequest& request, ImportQuestions& ask) {
-    const LineErrorQuestionsScope bound(ask);
+namespace {
+
+ImportResult ImportDxf(const ImportRequest& request, ImportQuestions& ask) {
     DxfReaderState& r = DxfReader();
     ByteSource* source = request.source;
     if (source == nullptr) {
@@ -181,6 +183,34 @@ ImportResult RunImport(const ImportRequest& request, ImportQuestions& ask) {
     ReleaseTextBuffer();
     ReleaseBlockLists();
     return result;
+}
+
+// The DWG file converted to a temporary DXF file, which is read in its place under the DWG
+// file's name.
+ImportResult ImportDwg(const ImportRequest& request, ImportQuestions& ask) {
+    ConvertedDwg converted;
+    ask.Progress("DWG-Datei wird umgewandelt");
+    std::string partial;
+    if (const std::string failure = converted.Convert(request.dxfPath, partial); !failure.empty()) {
+        ask.LineError(failure.substr(0, 80) + "  <Esc>");
+        return ImportResult{};
+    }
+    if (!partial.empty()) ask.Warning(partial);
+    DxfReaderState& r = DxfReader();
+    if (r.file.Open(converted.DxfHostPath()) != 0)
+        FatalImportError("Datei-Lesefehler der DXF-Quelldatei");
+    ConvertedDxfSource source(r.file);
+    ImportRequest fromDxf = request;
+    fromDxf.source = &source;
+    return ImportDxf(fromDxf, ask);
+}
+
+}  // namespace
+
+ImportResult RunImport(const ImportRequest& request, ImportQuestions& ask) {
+    const LineErrorQuestionsScope bound(ask);
+    if (request.source == nullptr && IsDwgFile(request.dxfPath)) return ImportDwg(request, ask);
+    return ImportDxf(request, ask);
 }
 
 void ResetDxfImportJob() {

@@ -19,7 +19,9 @@ struct BaseUnitProposal;
 struct LayerMapState;
 
 struct ImportRequest {
-    std::string dxfPath;      // the DXF file, as named; the outputs are derived from it
+    // The DXF file, as named; the outputs are derived from it. A DWG file (known by its
+    // version tag, or named *.DWG) is converted to DXF first.
+    std::string dxfPath;
     std::string drawingPath;  // the drawing file proposed; "" for the DXF file's name
     // Read instead of the file named by dxfPath (which then only names the outputs).
     ByteSource* source = nullptr;
@@ -70,6 +72,8 @@ class ImportQuestions : public FileQuestions {
     // ReportLineError), the end of the import (waits for a key; with the line that names
     // the entities not taken over, cut to the import window, "" when none).
     virtual void Progress(std::string_view line) = 0;
+    // A line that warns but does not stop the import (a DWG file read only in part).
+    virtual void Warning(std::string_view line) { Progress(line); }
     virtual void ShowFreeMemory(int64_t bytes) = 0;
     virtual void BeginLimits() = 0;
     virtual void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) = 0;

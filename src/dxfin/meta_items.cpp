@@ -73,11 +73,10 @@ namespace {
 constexpr uint16_t MaxNestingLevel = 5;
 constexpr int MacroNameCandidates = 10000;
 
+}  // namespace
+
 // ---- temporary files
 
-// Creates the file exclusively in the current directory under the given name and a
-// suffix unique to the process (its pid); an existing file or link of that name is left
-// alone unless it is a file of a process that no longer exists.
 int CreateTemporary(TemporaryFile& t, std::string_view name) {
     // What a killed run left behind of the same kind goes first.
     RemoveStaleTemporaries(".", name);
@@ -100,8 +99,6 @@ int CreateTemporary(TemporaryFile& t, std::string_view name) {
     return 5;
 }
 
-// Closes and removes the file; the close result (removal happens either way, so that a
-// failing close leaves nothing behind).
 int RemoveTemporary(TemporaryFile& t) {
     t.open = false;
     const int code = t.file.Close();
@@ -115,6 +112,8 @@ int RemoveTemporary(TemporaryFile& t) {
     std::vector<uint8_t>().swap(t.buffer);
     return code;
 }
+
+namespace {
 
 void CloseAndRemove(TemporaryFile& t, std::string_view closeError) {
     if (!t.open) return;

@@ -209,6 +209,15 @@ struct TemporaryFile {
     uint64_t window = 0;  // reading: the record the buffer starts with
 };
 
+// Creates the file exclusively in the current directory under the given name and a
+// suffix unique to the process (its pid), registered for removal by a signal; an existing
+// file or link of that name is left alone unless it is a file of a process that no longer
+// exists. Returns an IoCode.
+int CreateTemporary(TemporaryFile& t, std::string_view name);
+// Closes and removes the file; the close result (removal happens either way, so that a
+// failing close leaves nothing behind).
+int RemoveTemporary(TemporaryFile& t);
+
 // The block lists and temporary files of one import. Descriptors and memory nodes live
 // in one region (the two deques), released at once.
 struct MetaItemsState {

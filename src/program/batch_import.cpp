@@ -134,6 +134,8 @@ class CommandLineImportQuestions final : public ProposalAnswers {
         if (!line.empty()) lastLine = std::string(line);
         ProgressLine(line);
     }
+    // On stderr, with or without progress.
+    void Warning(std::string_view line) override { WarningLine(line); }
     void BeginLimits() override { ProgressLine(LimitsTitleText()); }
     void ShowLimits(const RealPoint& min, const RealPoint& max, bool threeD) override {
         ProgressLine(LimitsLine("Xmin", min.x, "Ymin", min.y));

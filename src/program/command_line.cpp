@@ -51,7 +51,9 @@ const Subcommand kSubcommands[] = {
     {"import", batch::RunImport,
      "Aufruf: hilfsprogramme import EINGABE.DXF [ZEICHNUNG] [Optionen]\n"
      "Liest die DXF-Datei als Zeichnung ein (ohne Angabe: EINGABE.BLD daneben); die\n"
-     "Macros kommen in das Verzeichnis EINGABE neben der DXF-Datei.\n"
+     "Macros kommen in das Verzeichnis EINGABE neben der DXF-Datei. Eine DWG-Datei\n"
+     "(R13 bis R2018, an ihrer Kennung erkannt) wird dafür mit LibreDWG in DXF\n"
+     "umgewandelt; das braucht Node.js und das Paket von scripts/install_deps.sh.\n"
      "  --layer NAME=EBENE  den Layer NAME auf die Ebene legen (1-7, 8, A-X; 0 läßt ihn\n"
      "                      weg; mehrfach)\n"
      "  --explode           BLOCKS zu Gruppen zerlegen\n"

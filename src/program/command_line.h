@@ -2,7 +2,7 @@
 // Batch use: the jobs of the main menu from the command line, without the screen.
 //
 //   hilfsprogramme export DRAWING [OUT.DXF]
-//   hilfsprogramme import IN.DXF [DRAWING]
+//   hilfsprogramme import IN.DXF|IN.DWG [DRAWING]
 //   hilfsprogramme archive DRAWING TARGET [LIBRARY-TARGET]
 //   hilfsprogramme catalogue [LIBRARY]
 //   hilfsprogramme info FILE.BLD

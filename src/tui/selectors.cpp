@@ -370,7 +370,9 @@ uint8_t AskFileName(std::string& fileName, int x, int y, int maxLength, std::str
         !FileExists(fileName)) {
         std::string dir = parts.dir;
         std::string chosen;
-        const std::string mask = "*" + std::string(extension);
+        // The list shows the files of the extension typed (PLAN.DWG, *.DWG), else those
+        // of the caller's.
+        const std::string mask = "*" + (parts.ext.empty() ? std::string(extension) : parts.ext);
         if (BrowseFiles(mask, false, dir, chosen, FileHint()) != key::Esc && !chosen.empty())
             fileName = JoinPath(dir, chosen);
         else

@@ -69,7 +69,7 @@ class GroupReaderTest : public ImportTest {
 
 using GroupList = std::vector<std::string>;
 
-TEST_F(GroupReaderTest, CommentsByteOrderMarkAndLoneCrLineEnds) {
+TEST_F(GroupReaderTest, CommentsByteOrderMarkAndLineEnds) {
     struct Case {
         std::string data;
         GroupList groups;
@@ -84,6 +84,10 @@ TEST_F(GroupReaderTest, CommentsByteOrderMarkAndLoneCrLineEnds) {
         {"  0\r\rX\r", {"0=", end + "3  <Esc>"}},
         // a byte order mark later on is part of its line
         {"  0\n\xEF\xBB\xBFX\n", {"0=\xEF\xBB\xBFX", end + "3  <Esc>"}},
+        // the first line end decides: in an LF or CR LF file a lone CR stays in its value
+        {"  0\nTEXT\n  1\nA\rB\n  0\nEOF\n", {"0=TEXT", "1=A\rB", "0=EOF", end + "7  <Esc>"}},
+        {"  0\r\nTEXT\r\n  1\r\nA\rB\r\n", {"0=TEXT", "1=A\rB", end + "5  <Esc>"}},
+        {"  0\rTEXT\r  1\rA\nB\r", {"0=TEXT", "1=A", end + "5  <Esc>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);

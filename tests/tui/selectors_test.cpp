@@ -581,6 +581,7 @@ TEST_F(SelectorsTest, DriveLettersBackslashesAndDots) {
 TEST_F(SelectorsTest, AskFileName) {
     tmp.Write("PLAN.DXF", "");
     tmp.Write("other.DXF", "");
+    tmp.Write("PLAN.DWG", "");
     const std::string root = Real(tmp.Path());
     struct Case {
         const char* name;
@@ -594,6 +595,14 @@ TEST_F(SelectorsTest, AskFileName) {
         {"an existing file", root + "/PLAN.DXF\r", {}, 13, root + "/PLAN.DXF"},
         {"the extension is appended", root + "/PLAN\r", {}, 13, root + "/PLAN.DXF"},
         {"a missing file opens the list", root + "/NONE\r", {right, 13}, 13, root + "/PLAN.DXF"},
+        // another extension typed is kept, and the list shows its files
+        {"an existing file of another extension", root + "/PLAN.DWG\r", {}, 13, root + "/PLAN.DWG"},
+        {"a pattern of another extension", root + "/*.DWG\r", {right, 13}, 13, root + "/PLAN.DWG"},
+        {"a missing file of another extension",
+         root + "/NONE.DWG\r",
+         {right, 13},
+         13,
+         root + "/PLAN.DWG"},
         {"Esc in the field opens the list",
          root + "/PLAN\x1b",
          {right, right, 13},
