@@ -691,6 +691,7 @@ SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                        std::string_view title, double hairline) {
     SvgReport report;
     SvgPicture picture;
+    const DrawingLayerTableScope layers(drawingPath);
     {
         DrawingInto scope(picture);
         DrawingFile drawing;

@@ -156,8 +156,9 @@ struct SvgReport {
 // macros it references directly (from LibraryDir) and writes the picture to outPath,
 // replacing an old file only when the new one is complete. The drawing's unit length
 // converts every coordinate, also those of the macros, as in the DXF export. A macro
-// that cannot be read is left out and named in the report. The installation record is
-// the same afterwards.
+// that cannot be read is left out and named in the report. Layer names and colours come
+// from the drawing's own layer table when it has one. The installation record is the
+// same afterwards.
 SvgReport DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                        std::string_view title, double hairline = DrawingHairline);
 
