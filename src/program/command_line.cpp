@@ -45,15 +45,19 @@ const Subcommand kSubcommands[] = {
     {"export", batch::RunExport,
      "Aufruf: hilfsprogramme export ZEICHNUNG [AUSGABE.DXF] [Optionen]\n"
      "Schreibt die Zeichnung (ZEICHNUNG oder ZEICHNUNG.BLD) als DXF-Datei, ohne Angabe\n"
-     "als ZEICHNUNG.DXF daneben. Die Layer-Belegung ist die aus TRV.INF und LAYERS.DEF.\n"
+     "als ZEICHNUNG.DXF daneben. Die Layer-Belegung ist die der Zeichnung (ZEICHNUNG.LAY,\n"
+     "vom Einlesen), ohne sie die aus TRV.INF und LAYERS.DEF.\n"
      "  --library DIR       die Macros aus DIR statt aus dem Bibliothekspfad\n"
      "  --force             eine vorhandene Ausgabedatei ersetzen\n"},
     {"import", batch::RunImport,
      "Aufruf: hilfsprogramme import EINGABE.DXF [ZEICHNUNG] [Optionen]\n"
      "Liest die DXF-Datei als Zeichnung ein (ohne Angabe: EINGABE.BLD daneben); die\n"
-     "Macros kommen in das Verzeichnis EINGABE neben der DXF-Datei.\n"
+     "Macros kommen in das Verzeichnis EINGABE neben der DXF-Datei, die Layer-Namen und\n"
+     "-Farben der Ebenen in EINGABE.LAY neben die Zeichnung (für das Schreiben als DXF).\n"
      "  --layer NAME=EBENE  den Layer NAME auf die Ebene legen (1-7, 8, A-X; 0 läßt ihn\n"
      "                      weg; mehrfach)\n"
+     "  --distinct-levels   jeder andere Layer auf eine eigene Ebene, solange Ebenen frei\n"
+     "                      sind (ohne: die Ebene seines ersten Buchstabens)\n"
      "  --explode           BLOCKS zu Gruppen zerlegen\n"
      "  --unit U            die Basis-Einheit: die Auflösung der Zeichnung in mm, ein\n"
      "                      Schritt der Koordinaten (ohne Angabe: der Vorschlag)\n"
