@@ -90,13 +90,17 @@ void InitLevelAssignment() {
             table.SetInUse(level, t, false);
         }
     }
-    // A saved table replaces the defaults only when a whole record could be read.
+    (void)ReadLevelAssignmentFile(FindProgramFile(LayersFileName), table);
+}
+
+bool ReadLevelAssignmentFile(std::string_view path, LevelAssignmentTable& table) {
+    // A saved table replaces entries only when a whole record could be read.
     File file;
-    if (file.Open(FindProgramFile(LayersFileName), OpenMode::ReadWrite) != 0) return;
+    if (file.Open(path, OpenMode::ReadWrite) != 0) return false;
     LevelAssignmentTable saved;
     const bool whole = file.ReadExact(saved.bytes.data(), saved.bytes.size()) == 0;
     file.Close();
-    if (!whole) return;
+    if (!whole) return false;
     for (int level = 0; level < 32; ++level) {
         for (int t = 0; t < 3; ++t) {
             if (!IsDxfLayerName(saved.Name(level, t)) || !IsDxfLayerColour(saved.Colour(level, t)))
@@ -106,13 +110,59 @@ void InitLevelAssignment() {
                         table.bytes.begin() + static_cast<std::ptrdiff_t>(at));
         }
     }
+    return true;
 }
 
 int WriteLevelAssignment() {
-    const LevelAssignmentTable& table = Levels();
-    const std::string_view record(reinterpret_cast<const char*>(table.bytes.data()),
-                                  table.bytes.size());
-    return WriteWholeFile(LayersFileName, record);
+    const LevelAssignmentState& state = LevelAssignmentModule();
+    const std::string_view record(reinterpret_cast<const char*>(state.table.bytes.data()),
+                                  state.table.bytes.size());
+    const bool own = !state.drawingTablePath.empty();
+    return WriteWholeFile(own ? std::string_view(state.drawingTablePath) : LayersFileName, record);
+}
+
+std::string DrawingLayerTablePath(std::string_view drawingPath) {
+    const PathParts parts = SplitPath(drawingPath);
+    return parts.dir + parts.name + ".LAY";
+}
+
+DrawingLayerTableScope::DrawingLayerTableScope(std::string_view drawingPath)
+    : saved_(LevelAssignmentModule()) {
+    LevelAssignmentState& state = LevelAssignmentModule();
+    const std::string path = DrawingLayerTablePath(drawingPath);
+    if (!ReadLevelAssignmentFile(path, state.table)) return;
+    state.drawingTablePath = path;
+    active_ = true;
+}
+
+DrawingLayerTableScope::~DrawingLayerTableScope() {
+    if (active_) LevelAssignmentModule() = saved_;
+}
+
+void AddElementUsage(LevelUsage& usage, const DrawingRecord& element) {
+    const int level = element.Level();
+    switch (element.ElementType()) {
+        case ElementType::Arc:
+        case ElementType::Line:
+        case ElementType::Rectangle:
+        case ElementType::DimensionLine:
+        case ElementType::DimensionArc: {
+            const int t = element.LineType();
+            usage.Add(level, t == LineType::Dashed || t == LineType::DashDot ? t : 0);
+            break;
+        }
+        case ElementType::MacroRef:
+            if (!element.DesignationPrefix().empty()) usage.Add(level, LineType::Solid);
+            break;
+        case ElementType::Type10:
+        case ElementType::Type15:
+        case ElementType::Type16:
+            break;
+        default:
+            // Dimensions count too: their lines and text are written on the solid layer.
+            usage.Add(level, LineType::Solid);
+            break;
+    }
 }
 
 void ResetLevelAssignment() {

@@ -9,6 +9,8 @@
 
 namespace hp {
 
+class DrawingRecord;
+
 inline constexpr size_t LevelAssignmentSize = 1824;  // 32 x 3 entries of 19 bytes
 
 struct LevelAssignmentTable {
@@ -40,6 +42,8 @@ struct LevelUsage {
 
 struct LevelAssignmentState {
     LevelAssignmentTable table;
+    // The drawing's own layer table in use, "" while the installation's (LAYERS.DEF) is.
+    std::string drawingTablePath;
 };
 LevelAssignmentState& LevelAssignmentModule();
 inline LevelAssignmentTable& Levels() {
@@ -48,6 +52,12 @@ inline LevelAssignmentTable& Levels() {
 
 // Sets the in-use flag of every entry from the usage sets.
 void MarkLevelsInUse(const LevelUsage& usage);
+
+// Adds what the export counts as the use of an element: its level with the line type of
+// its lines (arcs, lines, rectangles, dimension lines), with solid for the others and
+// for a macro reference with a designation; nothing for the types 10, 15 and 16. The
+// elements inside a referenced macro are the caller's to add.
+void AddElementUsage(LevelUsage& usage, const DrawingRecord& element);
 
 // The layer name an entry has before anything is edited: the level letter, "-S" for
 // dashed and "-P" for dash-dot lines.
@@ -67,8 +77,32 @@ inline bool IsDxfLayerColour(unsigned colour) {
 // the file whose name or colour no DXF layer can hold keeps its default (a damaged file
 // would otherwise give a DXF file that no reader takes).
 void InitLevelAssignment();
-// Writes LAYERS.DEF in the current directory; 0 or the error code of the write.
+// Writes the table in use: LAYERS.DEF in the current directory, or the drawing's own
+// layer table while one is in use; 0 or the error code of the write.
 int WriteLevelAssignment();
+
+// The drawing's own layer table, which the import writes beside the drawing: the
+// LAYERS.DEF record under the drawing's name with ".LAY" (GRUNDRIS.BLD -> GRUNDRIS.LAY).
+std::string DrawingLayerTablePath(std::string_view drawingPath);
+// Reads a table file over table: when a whole record could be read, its entries replace
+// those of table, except an entry whose name or colour no DXF layer can hold. False
+// (table unchanged) when the file is missing or short.
+bool ReadLevelAssignmentFile(std::string_view path, LevelAssignmentTable& table);
+
+// For one export or picture of a drawing: while it lives, the drawing's own layer table
+// (when it exists) is the table in use, read over the installation's, and saving writes
+// it; afterwards the installation's table is back as it was.
+class DrawingLayerTableScope {
+  public:
+    explicit DrawingLayerTableScope(std::string_view drawingPath);
+    ~DrawingLayerTableScope();
+    DrawingLayerTableScope(const DrawingLayerTableScope&) = delete;
+    DrawingLayerTableScope& operator=(const DrawingLayerTableScope&) = delete;
+
+  private:
+    LevelAssignmentState saved_;
+    bool active_ = false;
+};
 
 void ResetLevelAssignment();
 

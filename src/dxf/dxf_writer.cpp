@@ -320,6 +320,11 @@ void WriteHeaderSection() {
     WriteGroup(1, "AC1009");
     WriteGroup(9, "$DWGCODEPAGE");
     WriteGroup(3, "ANSI_1252");
+    // Drawing units are millimetres: without these, today's programs guess the scale.
+    WriteGroup(9, "$INSUNITS");
+    WriteGroupInt(70, 4);
+    WriteGroup(9, "$MEASUREMENT");
+    WriteGroupInt(70, 1);
     EndSection();
 }
 

@@ -261,7 +261,8 @@ void WriteLayer(int level, int lineType);
 
 void BeginSection(std::string_view name);  // 0 SECTION, 2 name
 void EndSection();                         // 0 ENDSEC
-// The HEADER section: the 999 comment, $ACADVER AC1009 and $DWGCODEPAGE ANSI_1252.
+// The HEADER section: the 999 comment, $ACADVER AC1009, $DWGCODEPAGE ANSI_1252, and the
+// unit: $INSUNITS 4 (millimetres) and $MEASUREMENT 1 (metric).
 void WriteHeaderSection();
 void BeginBlocks();
 void BeginEntities();

@@ -71,6 +71,19 @@ std::string ProgramNameOf(const std::string& hostPath) {
     return HostToProgramPath(hostPath, name) ? name : Cp(hostPath);
 }
 
+// The drawing's own layer table beside the drawing written, one of the outputs that take
+// their places together.
+void WriteDrawingLayerTable(ImportQuestions& ask) {
+    const LevelAssignmentTable table = ImportedLevelAssignment(Generation().usage);
+    const std::string name = DrawingLayerTablePath(Generation().drawingPath);
+    if (IsTheDxfFile(name, ask)) return;
+    OutputFile out(ask);
+    CreateOutputFile(out, name);
+    if (!out.ok) EndOnWriteError(out);  // the drawing beside it could be created
+    out.pending.assign(table.bytes.begin(), table.bytes.end());
+    CloseOutputFile(out);
+}
+
 void WriteMacro(const BlockDescriptor& block, ImportQuestions& ask) {
     OutputFile out(ask);
     const RealPoint origin = NormaliseMacroOrigins() ? block.extentsMin : RealPoint{};
@@ -239,6 +252,7 @@ void GenerateDrawing(ImportQuestions& ask) {
             CloseOutputFile(out);
             g.drawingWritten = true;
             g.drawingPath = out.name;
+            WriteDrawingLayerTable(ask);
         } else {
             out.pending.clear();
             out.file.file.Discard();
@@ -277,6 +291,7 @@ bool AskDrawingFileName(OutputFile& out) {
 void StoreRecordUnlessSkipped(OutputFile& out, const DrawingRecord& record) {
     if (record.Level() == IgnoredLevel) return;
     ++Generation().outputRecordCount;
+    AddElementUsage(Generation().usage, record);
     WriteOutputRecord(out, record);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/level_assignment.h"
 #include "dxfin/item_queue.h"
 #include "frame/errors.h"
 #include "platform/files.h"
@@ -42,6 +43,8 @@ struct GenerationState {
     uint16_t outputRecordCount = 0;  // records written to the drawing file
     // The drawing file was written: the conversion gave at least one record for it.
     bool drawingWritten = false;
+    // The levels and line types that the records written use, as the export counts them.
+    LevelUsage usage;
     ItemQueue queue;
     // The drawing and the macros written so far, complete under their temporary names:
     // they take their places together when the import ends well (CommitOutputs).
@@ -64,9 +67,10 @@ bool IsKeptMacro(const BlockDescriptor& b);
 // One macro file per kept block (name without "*", not anonymous, with items, used as a
 // macro), after the library directory is prepared.
 void GenerateLibraryMacros(ImportQuestions& ask);
-// The drawing file from the meta file, under the name the user confirms; the meta file
+// The drawing file from the meta file, under the name the user confirms, and beside it
+// the drawing's own layer table (the level assignment the import used); the meta file
 // is deleted afterwards. A drawing for which the conversion gives no record is not
-// written (an old file of the name stays).
+// written (an old file of the name, and its layer table, stay).
 void GenerateDrawing(ImportQuestions& ask);
 
 // The name the import's outputs are derived from is a plain file name: the DXF file's
@@ -95,7 +99,7 @@ bool AskDrawingFileName(OutputFile& out);
 std::string ProposedDrawingFileName();
 
 // The sink of the conversion: records on the ignored level are dropped, the others
-// counted and written.
+// counted, their levels and line types noted, and written.
 void StoreRecordUnlessSkipped(OutputFile& out, const DrawingRecord& record);
 
 // Opens an existing file (read-write), or creates one that replaces an old file when

@@ -140,6 +140,7 @@ ImportResult ImportDxf(const ImportRequest& request, ImportQuestions& ask) {
     s.explodeSimpleInserts = false;
     s.losses = LossTally();
     g.drawingWritten = false;
+    g.usage = LevelUsage{};
     s.context = ParseContext();
 
     r.reader.Start(*source, buffer, TextBufferSize);

@@ -71,31 +71,8 @@ void ScanMacro(ExportJob& job, const DrawingRecord& ref) {
 }
 
 void AddUsage(ExportJob& job, const DrawingRecord& r) {
-    LevelUsage& usage = DxfExport().usage;
-    const int level = r.Level();
-    switch (r.ElementType()) {
-        case ElementType::Arc:
-        case ElementType::Line:
-        case ElementType::Rectangle:
-        case ElementType::DimensionLine:
-        case ElementType::DimensionArc: {
-            const int t = r.LineType();
-            usage.Add(level, t == LineType::Dashed || t == LineType::DashDot ? t : 0);
-            break;
-        }
-        case ElementType::MacroRef:
-            if (!r.DesignationPrefix().empty()) usage.Add(level, LineType::Solid);
-            ScanMacro(job, r);
-            break;
-        case ElementType::Type10:
-        case ElementType::Type15:
-        case ElementType::Type16:
-            break;
-        default:
-            // Dimensions count too: their lines and text are written on the solid layer.
-            usage.Add(level, LineType::Solid);
-            break;
-    }
+    AddElementUsage(DxfExport().usage, r);
+    if (r.ElementType() == ElementType::MacroRef) ScanMacro(job, r);
 }
 
 bool UsageAction(ExportJob& job, const DrawingRecord& r) {
@@ -340,6 +317,7 @@ ExportResult RunExport(const ExportRequest& request, ExportQuestions& questions)
         InstallInfo savedInfo = TheInstallInfo();
         ~Scope() { TheInstallInfo() = savedInfo; }
     } scope;
+    const DrawingLayerTableScope layers(request.DrawingPath());
     ExportJob job{request, questions, ExportResult{}};
     Export(job);
     return job.result;

@@ -1,5 +1,6 @@
 // hilfsprogramme import IN.DXF [DRAWING]: the import of main menu entry 3, its questions
 // answered from the command line.
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -70,16 +71,18 @@ class CommandLineImportQuestions final : public ProposalAnswers {
     bool AskExplodeBlocks() override { return args_.Has("--explode"); }
     bool MapLayers(LayerMapState& layers) override {
         layersMapped_ = true;
+        std::array<bool, MaxLayers> chosen{};
         for (const LayerChoice& choice : layers_) {
             bool found = false;
             for (int n = 1; n <= layers.count; ++n) {
                 LayerEntry& e = layers.Entry(n);
                 if (e.name != choice.name) continue;
                 e.level = choice.level;
-                found = true;
+                chosen[static_cast<size_t>(n - 1)] = found = true;
             }
             if (!found) return Refuse("Layer " + choice.name + " nicht in der LAYER-Tabelle");
         }
+        if (args_.Has("--distinct-levels")) ProposeDistinctLevels(layers, chosen);
         return true;
     }
     // A unit out of range is refused before writing, after the targets' checks.
@@ -181,9 +184,13 @@ std::string WithExtension(std::string path) {
 }  // namespace
 
 int RunImport(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
-    const Arguments args = ParseArguments(
-        argv, {{"--layer", true}, {"--explode", false}, {"--unit", true}, {"--normalise", false}},
-        1, 2);
+    const Arguments args = ParseArguments(argv,
+                                          {{"--layer", true},
+                                           {"--distinct-levels", false},
+                                           {"--explode", false},
+                                           {"--unit", true},
+                                           {"--normalise", false}},
+                                          1, 2);
     const std::string dxf = ProgramPathOf(args.positional[0]);
     const std::string drawing =
         args.positional.size() > 1 ? WithExtension(ProgramPathOf(args.positional[1])) : "";

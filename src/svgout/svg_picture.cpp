@@ -681,6 +681,7 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                        double hairline) {
     SvgResult report;
     SvgPicture picture;
+    const DrawingLayerTableScope layers(drawingPath);
     {
         // The installation record's header copy, over which the drawing's header is read,
         // is put back at the end.

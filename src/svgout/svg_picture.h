@@ -158,8 +158,9 @@ struct SvgResult {
 // macros it references directly (from libraryDir) and writes the picture to outPath,
 // replacing an old file only when the new one is complete. The drawing's unit length
 // converts every coordinate, also those of the macros, as in the DXF export. A macro
-// that cannot be read is left out and named in the result. The installation record is
-// the same afterwards.
+// that cannot be read is left out and named in the result. Layer names and colours come
+// from the drawing's own layer table when it has one. The installation record is the
+// same afterwards.
 SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                        std::string_view title, std::string_view libraryDir, FileQuestions& ask,
                        double hairline = DrawingHairline);

@@ -142,5 +142,42 @@ TEST_F(LevelAssignmentLoadTest, EntriesNoLayerCanHoldKeepTheirDefaults) {
     EXPECT_EQ(Levels().Name(31, 2), "X-P");
 }
 
+// A drawing's own layer table is the table in use for its export: read over the
+// installation's (an entry no layer can hold keeps that one), saved to itself and not to
+// LAYERS.DEF, and the installation's table is back afterwards. Without one, nothing
+// changes.
+TEST_F(LevelAssignmentLoadTest, DrawingsOwnTableIsUsedAndSavedWhileItsScopeLives) {
+    LevelAssignmentTable own = Defaults();
+    own.SetName(1, 0, "WAND");
+    own.SetColour(1, 0, 1);
+    own.SetName(2, 0, "A<B");
+    dir.Write("HAUS.LAY",
+              std::string(reinterpret_cast<const char*>(own.bytes.data()), LevelAssignmentSize));
+    Load();
+    const LevelAssignmentTable installation = Levels();
+    {
+        const DrawingLayerTableScope scope(dir.File("HAUS.BLD"));
+        EXPECT_EQ(Levels().Name(1, 0), "WAND");
+        EXPECT_EQ(Levels().Colour(1, 0), 1);
+        EXPECT_EQ(Levels().Name(2, 0), "2");
+        Levels().SetName(1, 0, "MAUER");
+        ASSERT_EQ(WriteLevelAssignment(), 0);
+    }
+    EXPECT_EQ(Levels().bytes, installation.bytes);
+    EXPECT_FALSE(test::Exists(dir.File("LAYERS.DEF")));
+    {
+        const DrawingLayerTableScope scope(dir.File("HAUS.BLD"));
+        EXPECT_EQ(Levels().Name(1, 0), "MAUER");
+    }
+    {
+        const DrawingLayerTableScope scope(dir.File("PLATTE.BLD"));
+        EXPECT_EQ(Levels().bytes, installation.bytes);
+        Levels().SetName(1, 0, "ROT");
+        ASSERT_EQ(WriteLevelAssignment(), 0);
+    }
+    EXPECT_EQ(Levels().Name(1, 0), "ROT");  // the installation's table, edited as always
+    EXPECT_TRUE(test::Exists(dir.File("LAYERS.DEF")));
+}
+
 }  // namespace
 }  // namespace hp

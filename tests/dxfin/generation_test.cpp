@@ -87,7 +87,8 @@ class GenerationTest : public ::testing::Test {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(dir.File("x"))) {
             const std::string name = e.path().filename().string();
-            if (name != "HAUS.DXF" && name != "HAUS.BLD" && name != "HAUS") out.push_back(name);
+            if (name != "HAUS.DXF" && name != "HAUS.BLD" && name != "HAUS.LAY" && name != "HAUS")
+                out.push_back(name);
         }
         return out;
     }

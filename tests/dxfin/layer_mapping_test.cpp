@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
 #include <string>
 
 #include "drawing/level_assignment.h"
@@ -107,6 +109,76 @@ TEST_F(LayerMappingTest, LookupGivesTheFirstEntryOfTheName) {
     FindLayer("", level, lineType);
     EXPECT_EQ(level, 0);
     EXPECT_EQ(lineType, 0);
+}
+
+// With distinct levels, layers that share a first letter get levels of their own: the
+// letter's level while it is free, then the free levels in list order; chosen layers,
+// the first layer and names of the level assignment keep theirs and take them first.
+TEST_F(LayerMappingTest, DistinctLevelsGiveEveryOtherLayerAFreeLevel) {
+    Levels().SetName(5, 1, "MAUER");
+    ReadTables("0\nTABLE\n2\nLAYER\n" + Layer("0") + Layer("TUEREN") + Layer("TEXT") +
+               Layer("TREPPE") + Layer("MAUER") + Layer("T2") + Layer("ZAUN") + Layer("ZIEGEL") +
+               "0\nENDTAB\n");
+    LayerMapState& map = LayerMap();
+    map.Entry(6).level = 2;  // T2 chosen for level 2
+    std::array<bool, MaxLayers> chosen{};
+    chosen[5] = true;
+    ProposeDistinctLevels(map, chosen);
+    const int expected[] = {
+        1,   // 0: the first layer
+        27,  // TUEREN: its letter T
+        3,   // TEXT: T taken; 1 (the first layer) and 2 (T2) too
+        4,   // TREPPE
+        5,   // MAUER: named in the level assignment
+        2,   // T2: chosen
+        0,   // ZAUN: its letter's level is 0 ("8")
+        6,   // ZIEGEL: the next free one
+    };
+    for (int n = 1; n <= map.count; ++n) EXPECT_EQ(map.Entry(n).level, expected[n - 1]) << n;
+}
+
+TEST_F(LayerMappingTest, DistinctLevelsRunOutAndTheRestKeepTheirProposal) {
+    std::string layers = Layer("0");
+    for (int i = 1; i <= 34; ++i) layers += Layer("T" + std::to_string(i));
+    ReadTables("0\nTABLE\n2\nLAYER\n" + layers + "0\nENDTAB\n");
+    ProposeDistinctLevels(LayerMap(), {});
+    std::set<int> levels;
+    for (int n = 1; n <= 32; ++n) levels.insert(LayerMap().Entry(n).level);
+    EXPECT_EQ(levels.size(), 32u);
+    EXPECT_EQ(LayerMap().Entry(33).level, 27);  // none free: by its letter
+    EXPECT_EQ(LayerMap().Entry(35).level, 27);
+}
+
+// The drawing's own layer table: the levels that received elements named and coloured
+// after the layer met there (one of the line type first), the others as in LAYERS.DEF.
+TEST_F(LayerMappingTest, ImportedTableNamesTheFilledLevelsAfterTheirLayers) {
+    ReadTables("0\nTABLE\n2\nLAYER\n" + Layer("0") + "0\nLAYER\n2\nWAND\n62\n-1\n" +
+               "0\nLAYER\n2\nWINDE\n62\n3\n6\nDASHED\n" + "0\nLAYER\n2\nWUNSCH\n62\n4\n" +
+               "0\nLAYER\n2\nA<B\n62\n256\n" + "0\nLAYER\n2\nA>B\n62\n5\n" + "0\nENDTAB\n");
+    LayerMapState& map = LayerMap();
+    map.Entry(5).level = 3;
+    map.Entry(6).level = 4;
+    uint8_t level = 0, lineType = 0;
+    for (const char* name : {"WINDE", "WAND", "A<B", "A>B"}) FindLayer(name, level, lineType);
+    LevelUsage usage;
+    usage.Add(30, 0);  // WAND's solid lines and WINDE's texts
+    usage.Add(30, 1);  // WINDE's dashed lines
+    usage.Add(3, 0);
+    usage.Add(4, 0);
+    usage.Add(6, 0);  // elements of a layer outside the table
+    const LevelAssignmentTable before = Levels();
+    const LevelAssignmentTable t = ImportedLevelAssignment(usage);
+    EXPECT_EQ(t.Name(30, 0), "WAND");
+    EXPECT_EQ(t.Colour(30, 0), 1);  // a layer turned off keeps its colour
+    EXPECT_EQ(t.Name(30, 1), "WINDE");
+    EXPECT_EQ(t.Colour(30, 1), 3);
+    EXPECT_EQ(t.Name(3, 0), "A_B");
+    EXPECT_EQ(t.Colour(3, 0), before.Colour(3, 0));  // 256 is no layer colour
+    EXPECT_EQ(t.Name(4, 0), "A_B_2");                // and two layers stay two
+    EXPECT_EQ(t.Name(6, 0), before.Name(6, 0));
+    EXPECT_EQ(t.Name(30, 2), before.Name(30, 2));
+    EXPECT_TRUE(t.InUse(30, 1));
+    EXPECT_FALSE(t.InUse(30, 2));
 }
 
 TEST(LevelFieldLetter, IgnoredLevelIsZero) {

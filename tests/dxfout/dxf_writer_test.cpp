@@ -223,12 +223,13 @@ TEST(DxfPrimitivesTest, SectionsAndLayers) {
     WriteFileEnd();
     test::FinishCapture(out);
     EXPECT_EQ(DxfLines(out),
-              (Lines{"  0", "SECTION",   "  2", "HEADER", "999", "TARVO-CAD 4.x DXF Output",
-                     "  9", "$ACADVER",  "  1", "AC1009", "  9", "$DWGCODEPAGE",
-                     "  3", "ANSI_1252", "  0", "ENDSEC", "  0", "SECTION",
-                     "  2", "BLOCKS",    "  8", "0",      "  8", "WALLS-S",
-                     "  8", "WALLS",     "  8", "ZERO",   "  0", "ENDSEC",
-                     "  0", "EOF"}));
+              (Lines{"  0", "SECTION",      "  2", "HEADER",    "999", "TARVO-CAD 4.x DXF Output",
+                     "  9", "$ACADVER",     "  1", "AC1009",    "  9", "$DWGCODEPAGE",
+                     "  3", "ANSI_1252",    "  9", "$INSUNITS", " 70", "     4",
+                     "  9", "$MEASUREMENT", " 70", "     1",    "  0", "ENDSEC",
+                     "  0", "SECTION",      "  2", "BLOCKS",    "  8", "0",
+                     "  8", "WALLS-S",      "  8", "WALLS",     "  8", "ZERO",
+                     "  0", "ENDSEC",       "  0", "EOF"}));
 }
 
 // Layer names go out in Windows-1252 like every name; a character that it lacks (no

@@ -268,7 +268,8 @@ TEST(BatchOutputs, ImportsWhoseNamesShareEightCharactersNeverMixTheirMacros) {
         const std::set<std::string> macros = Names(sc.File(dir + "/GRUNDRIS"));
         EXPECT_EQ(macros, sa == 0 ? egMacros : ogMacros);
         EXPECT_TRUE(Exists(sc.File(dir + "/GRUNDRIS.BLD")));
-        EXPECT_EQ(Names(sc.File(dir)).size(), 4u) << "the two DXF files, one drawing, one folder";
+        EXPECT_EQ(Names(sc.File(dir)).size(), 5u)
+            << "the two DXF files, one drawing with its layer table, one folder";
     }
 }
 

@@ -108,10 +108,12 @@ TEST(ImportWindow, AWholeImportShowsItsStepsAndKeepsMacrosInTheLibraryDirectory)
         << limits->Text();
     EXPECT_NE(limits->Text().find("Xmax:  60.000 Ymax:   25.000"), std::string::npos);
     EXPECT_NE(ShotShowing(r, "Konversion beendet - Drücke irgendeine Taste"), nullptr);
-    // The macro lies in the import's library directory under a plain name.
+    // The macro lies in the import's library directory under a plain name; the drawing
+    // has its layer table beside it.
     const std::vector<std::string> files = FilesBelow(sc.File("IMP"));
-    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.size(), 4u);
     EXPECT_TRUE(Exists(sc.File("IMP/T.BLD")));
+    EXPECT_TRUE(Exists(sc.File("IMP/T.LAY")));
     EXPECT_TRUE(Exists(sc.File("IMP/T/_._.._X.BLD")));
     EXPECT_FALSE(Exists(sc.File("X.BLD")));
     EXPECT_FALSE(HasTemporaries(sc.InstallDir()));
