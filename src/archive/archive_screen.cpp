@@ -5,13 +5,14 @@
 #include <string>
 
 #include "archive/archive_texts.h"
-#include "frame/config.h"
 #include "drawing/drawing_file.h"
+#include "frame/config.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "tui/help_pages.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/menu.h"
@@ -57,6 +58,7 @@ void SpaceLine(int row, uint64_t need, uint64_t free, const char* place) {
 uint8_t ArchiveTargets(int row, ArchiveTargetPaths& targets, bool withLibrary) {
     WriteAt(1, row, "Archivierung der Zeichnung auf Laufwerk/Pfad :");
     const int fieldCount = withLibrary ? 2 : 1;
+    HelpPage() = help_page::Archive;
     WriteAt(1, row + 1, "Zeichnung  -> " + targets.drawing);
     if (withLibrary) WriteAt(1, row + 2, "Bibliothek -> " + targets.library);
     const KeySet chars = TargetChars();
@@ -191,6 +193,7 @@ void ArchiveScreen::FileStarted(const std::string& source, const std::string& ta
 }
 
 OverwriteAnswer ArchiveScreen::AskOverwrite(const std::string&) {
+    HelpPage() = help_page::ArchiveOverwrite;
     const uint8_t k = MessageBox(ArchiveOverwriteQuestion, "Warnung:", KeySet{'A', 'J', 'K', 'N'});
     return OverwriteAnswerOf(static_cast<char>(k)).value_or(OverwriteAnswer::No);
 }

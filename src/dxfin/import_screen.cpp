@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "tui/help_pages.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/list_paging.h"
@@ -46,6 +47,7 @@ Screen& Out() {
 }
 
 bool AskDxfFileName(std::string& name) {
+    HelpPage() = help_page::ImportFile;
     const uint8_t key = AskFileName(name, 1, 2, 40, Cp("Name der DXF-Datei :"), ".DXF");
     Out().WriteLn();
     return key != key::Esc;
@@ -206,6 +208,7 @@ bool ScreenImportQuestions::AskExplodeBlocks() {
     const int row = Out().WhereY();
     Out().GotoXY(1, row);
     Out().Write("BLOCKS zu Gruppen zerlegen :");
+    HelpPage() = help_page::ExplodeBlocks;
     std::string answer = "N";
     EditLine(answer, 1, 30, row, InputExitKeys(), KeySet{'J', 'N', 'j', 'n'});
     Out().GotoXY(1, row + 1);
@@ -269,6 +272,7 @@ double ScreenImportQuestions::AskBaseUnit(const BaseUnitProposal& proposal) {
     std::snprintf(factorText, sizeof factorText, "%9.5f", proposal.factor);
     s.Write(std::string("Basis-Einheit ( *") + factorText + ")        :");
     s.ClearToEol();
+    HelpPage() = help_page::BaseUnit;
     double unit = proposal.unit;
     EditReal(unit, UnitFieldWidth, UnitFieldColumn, row, proposal.low, proposal.high);
     s.GotoXY(1, row + 1);
@@ -280,6 +284,7 @@ bool ScreenImportQuestions::AskNormaliseMacroOrigins() {
     const int row = s.WhereY();
     s.GotoXY(1, row);
     s.Write(Cp("Aufhängepunkte der Macros normieren: "));
+    HelpPage() = help_page::MacroOrigins;
     std::string answer = "N";
     EditLine(answer, 1, AnswerColumn, row, InputExitKeys(), KeySet{'J', 'N', 'j', 'n'});
     s.GotoXY(1, row + 1);
@@ -294,6 +299,7 @@ bool ScreenImportQuestions::MapLayers(LayerMapState& layers) {
 }
 
 void LayerMappingDialog(LayerMapState& layers) {
+    HelpPage() = help_page::ImportLayers;
     const int count = layers.count;
     const ColourScheme& c = Colours();
     TextWindow& win = ListWindow();
@@ -344,6 +350,7 @@ bool ScreenImportQuestions::AskDrawingFileName(std::string& name) {
     s.ClearToEol();
     s.WriteLn("Erzeugung der Zeichnungs-Datei");
     s.Write("Dateiname: ");
+    HelpPage() = help_page::ImportDrawingName;
     const uint8_t k =
         EditLine(name, NameFieldLength, NameFieldColumn, row + 1,
                  KeySet{key::Enter, key::PgDn, key::PgUp, key::Esc}, FileNameChars() | PathChars());

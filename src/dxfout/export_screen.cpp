@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "tui/help_pages.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/menu.h"
@@ -57,6 +58,7 @@ class ScreenExportQuestions final : public ExportQuestions {
             out.Write("Dateiname :");
         }
         const KeySet exitKeys{key::Enter, key::PgDn, key::PgUp, key::Esc};
+        HelpPage() = help_page::ExportName;
         const uint8_t last = EditLine(name, NameFieldLength, NameFieldColumn, nameRow_, exitKeys,
                                       FileNameChars() | PathChars());
         name = UpperCaseText(name);

@@ -7,6 +7,7 @@
 #include "drawing/records.h"  // LevelLetter, LevelAtPosition
 #include "frame/config.h"
 #include "platform/cp437.h"
+#include "tui/help_pages.h"
 #include "tui/keys.h"
 #include "tui/line_input.h"
 #include "tui/list_paging.h"
@@ -161,6 +162,7 @@ bool EditRow(const TextWindow& listWin, const ListRow& row) {
 }  // namespace
 
 void LevelAssignmentDialog(const LevelUsage& usage) {
+    HelpPage() = help_page::ExportLayers;
     MarkLevelsInUse(usage);
     LevelList list{ListWindow(), {}};
     for (int position = 1; position <= 32; ++position) {

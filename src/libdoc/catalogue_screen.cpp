@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "tui/help_pages.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
 
@@ -80,6 +81,7 @@ int ScreenCatalogueQuestions::SheetRow() {
 }
 
 Go ScreenCatalogueQuestions::ChooseFormat(int& format) {
+    HelpPage() = help_page::Catalogue;
     const int choice = SelectMenuItem(formatMenu_);
     if (choice >= 1 && choice <= 3) {
         format = MenuOrder()[static_cast<size_t>(choice - 1)];

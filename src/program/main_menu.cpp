@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
+#include "tui/help_pages.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/selectors.h"
@@ -46,12 +47,12 @@ void RunSelectPath() {
 
 // A job adds itself here: its menu entry names its entry point and its start-up.
 constexpr MainMenuTable kEntries{{
-    {" Archivierung von Zeichnungen", 85, ArchiveDrawing, nullptr},
-    {" Bibliotheksdokumentation", 86, LibraryCatalogue, InitLibraryDocumentation},
-    {" Einlesen  von DXF-Dateien", 89, RunDxfImport, InitDxfImport},
-    {" Schreiben von DXF-Dateien", 87, ExportDxf, InitDxfExport},
-    {" Name der Zeichnung", 3, RunSelectDrawing, nullptr},
-    {" Pfad für Bibliothek", 3, RunSelectPath, nullptr},
+    {" Archivierung von Zeichnungen", help_page::Archive, ArchiveDrawing, nullptr},
+    {" Bibliotheksdokumentation", help_page::Catalogue, LibraryCatalogue, InitLibraryDocumentation},
+    {" Einlesen  von DXF-Dateien", help_page::ImportFile, RunDxfImport, InitDxfImport},
+    {" Schreiben von DXF-Dateien", help_page::ExportName, ExportDxf, InitDxfExport},
+    {" Name der Zeichnung", help_page::Selection, RunSelectDrawing, nullptr},
+    {" Pfad für Bibliothek", help_page::Selection, RunSelectPath, nullptr},
 }};
 
 // The drawing specification shown in the menu: JoinPath(drawingPath, drawingName), cut to

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tui/help_pages.h"
 #include "tui/window.h"
 
 namespace hp {
@@ -23,7 +24,7 @@ using MainMenuTable = std::array<MainMenuEntry, MainMenuEntryCount>;
 const MainMenuTable& MainMenuEntries();
 
 // HelpPage while the menu waits (and after Esc).
-inline constexpr uint16_t MainMenuHelpPage = 84;
+inline constexpr uint16_t MainMenuHelpPage = help_page::MainMenu;
 
 struct MainMenuState {
     TextWindow window;           // MainMenuWindow

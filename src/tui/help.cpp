@@ -14,12 +14,24 @@ namespace {
 
 constexpr int kWindowX = 6, kWindowY = 6, kWindowWidth = 68, kWindowHeight = 16;
 constexpr int kDoubleFrame = 2;
+constexpr int kTypedPageX = 57;
+constexpr int kMaxTypedPage = 9999;
 
-void DrawHelpPage(bool pageOk) {
+// The page number being typed in the viewer, shown on the bottom frame line after the
+// key hints; -1 while none is typed.
+void DrawTypedPage(int typed) {
+    HelpState& h = Help();
+    if (typed < 0) return;
+    PutWindowText(h.window, kTypedPageX, 16, h.statusAttr,
+                  " Seite " + std::to_string(typed) + "_ ");
+}
+
+void DrawHelpPage(bool pageOk, int typed) {
     HelpState& h = Help();
     TextWindow& win = h.window;
     DrawWindowFrame(win, h.frameAttr, kDoubleFrame);
     PutWindowText(win, 10, 16, h.statusAttr, Cp(" <PgUp>,<PgDn> - ALT-R:Register - <ESC>:Ende "));
+    DrawTypedPage(typed);
     if (!pageOk) {
         PutWindowText(win, 16, 1, h.statusAttr, Cp(" Fehler in Hilfe-Datei "));
         return;
@@ -33,10 +45,24 @@ void DrawHelpPage(bool pageOk) {
     }
 }
 
-// The page after a key of the viewer; keys without a meaning keep the page.
-int PageAfterKey(int page, uint8_t k, int extended) {
+// The page after a key of the viewer; keys without a meaning keep the page. Digits build
+// a page number in `typed`; Enter goes to it, or without one follows the page's first
+// reference "Seite N".
+int PageAfterKey(int page, uint8_t k, int extended, int& typed) {
+    const int digits = typed;
+    typed = -1;
     if (extended == key::AltR) return 0;
     if (extended >= key::ExtendedBase) return page;
+    if (k >= '0' && k <= '9') {
+        const int next = std::max(digits, 0) * 10 + (k - '0');
+        typed = next <= kMaxTypedPage ? next : digits;
+        return page;
+    }
+    if (k == key::Enter) {
+        if (digits >= 0) return digits;
+        const int named = ReferencedHelpPage();
+        return named >= 0 ? named : page;
+    }
     if (k == key::PgDn) return page + 1;
     if (k == key::PgUp) return page - 1;
     const uint8_t upper = AsciiUpper(k);
@@ -57,6 +83,22 @@ bool HelpAvailable() {
 
 bool HelpActive() {
     return KeyInput().helpOpen;
+}
+
+int ReferencedHelpPage() {
+    static constexpr std::string_view kWord = "Seite ";
+    for (int k = 1; k <= HelpTextLines; ++k) {
+        const std::string line = HelpPageLine(k);
+        for (size_t at = line.find(kWord); at != std::string::npos; at = line.find(kWord, at + 1)) {
+            size_t digit = at + kWord.size();
+            int number = -1;
+            while (digit < line.size() && line[digit] >= '0' && line[digit] <= '9' &&
+                   number < kMaxTypedPage)
+                number = std::max(number, 0) * 10 + (line[digit++] - '0');
+            if (number >= 0) return number;
+        }
+    }
+    return -1;
 }
 
 std::string HelpPageLine(int k) {
@@ -110,8 +152,9 @@ void ShowHelp() {
         SetCursorShape(HiddenCursorShape);
         bool first = true;
         uint8_t k = 0;
+        int typed = -1;
         do {
-            DrawHelpPage(pageOk);
+            DrawHelpPage(pageOk, typed);
             if (first) {
                 if (ShowWindow(h.window) != WindowDone) break;
             } else {
@@ -121,7 +164,7 @@ void ShowHelp() {
             const int extended = GetKey(k);
             const int old = HelpPage();
             const int page =
-                std::clamp(PageAfterKey(old, k, extended), 0, static_cast<int>(h.lastPage));
+                std::clamp(PageAfterKey(old, k, extended, typed), 0, static_cast<int>(h.lastPage));
             if (page != old) {
                 HelpPage() = static_cast<uint16_t>(page);
                 pageOk = ReadHelpPage();

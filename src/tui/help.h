@@ -38,6 +38,9 @@ void ShowHelp();
 bool HelpAvailable();
 bool HelpActive();  // true while the viewer runs
 
+// The page named by the first reference "Seite N" in the text of the page buffer, or -1.
+int ReferencedHelpPage();
+
 // The title (0) or text line k (1..14) of the page buffer, cut to its 64 characters.
 std::string HelpPageLine(int k);
 

@@ -3,9 +3,13 @@
 // register lands on a page about a topic with that letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "help_file.h"
 #include "platform/cp437.h"
@@ -69,6 +73,52 @@ TEST(HelpScenario, EachDialogOpensItsPageAndGoesOnWaiting) {
     }
 }
 
+// The titles of the help windows in the order they opened.
+std::vector<std::string> HelpTitlesShown(const RunResult& r) {
+    std::vector<std::string> titles;
+    for (const ScreenShot& shot : r.shots) {
+        const std::string title = HelpTitle(shot);
+        if (!title.empty() && (titles.empty() || titles.back() != title)) titles.push_back(title);
+    }
+    return titles;
+}
+
+// Alt-H at every question of the import opens that question's page, not the page last
+// read, and each question goes on with its own answer afterwards.
+TEST(HelpScenario, EachImportQuestionOpensItsOwnPage) {
+    Scenario sc;
+    VirtualConsole& vc = sc.Console();
+    const auto help = [&vc] {
+        vc.Extended(scan::AltH);
+        vc.Key(kEsc);
+    };
+    Entry(vc, 3);
+    help();  // the DXF file name
+    vc.Text("DXF/GRUNDRIS.DXF");
+    vc.Key(kEnter);
+    help();  // the layer mapping
+    vc.Key(kEsc);
+    help();  // BLOCKS zu Gruppen zerlegen
+    vc.Key(kEnter);
+    help();  // the base unit
+    vc.Key(kEnter);
+    help();  // the macros' origins
+    vc.Key(kEnter);
+    help();  // the drawing's file name
+    vc.Key(kEnter);
+    vc.Key(' ');
+    vc.Key(kEsc);
+    const RunResult r = sc.Run();
+    EXPECT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(sc.File("DXF/GRUNDRIS.BLD")));
+    const std::vector<std::string> expected{
+        "Einlesen von DXF-Dateien",           "Einlesen: Layer-Zuordnung",
+        "Macros oder Einzelelemente: BLOCKS", "Grundeinheit",
+        "Einlesen: Aufhängepunkte normieren", "Neue Zeichnung beim Einlesen"};
+    EXPECT_EQ(HelpTitlesShown(r), expected);
+}
+
 TEST(HelpScenario, WithoutTheHelpFileNoHintAndNothingOpens) {
     Scenario sc;
     std::filesystem::remove(sc.File("TARVO.HLP"));
@@ -112,6 +162,38 @@ TEST(HelpFile, LetterPagesAndDialogPagesAreThere) {
         EXPECT_FALSE(PageTitle(file, page).empty()) << page;
 }
 
+// No page is filler: every page has a title and text, a page after a letter's first page
+// (up to the dialog pages behind the main menu's) is about a topic of that letter, and
+// every "Seite N" that the viewer follows names a page of the file.
+TEST(HelpFile, EveryPageHasItsOwnTextAndItsReferencesLead) {
+    Scenario sc;
+    const std::string file = ReadFile(sc.File("TARVO.HLP"));
+    const size_t pages = file.size() / HelpPageSize;
+    ASSERT_EQ(pages, 100u);
+    const auto line = [&file](size_t page, size_t k) {
+        const size_t at = page * HelpPageSize + k * HelpLineSize;
+        return file.substr(at + 1, std::min<size_t>(static_cast<uint8_t>(file[at]), HelpTextMax));
+    };
+    for (size_t page = 0; page < pages; ++page) {
+        EXPECT_FALSE(line(page, 0).empty()) << page;
+        EXPECT_FALSE(line(page, 1).empty()) << page;
+        const auto letter = std::upper_bound(RegisterPages.begin(), RegisterPages.end(), page);
+        const bool dialogPage = page > 84 && page < 92;
+        if (page > 0 && !dialogPage)
+            EXPECT_EQ(line(page, 0)[0], 'A' + (letter - RegisterPages.begin()) - 1)
+                << page << " " << line(page, 0);
+        for (size_t k = 1; k <= HelpTextLines; ++k) {
+            const std::string text = line(page, k);
+            for (size_t at = text.find("Seite "); at != std::string::npos;
+                 at = text.find("Seite ", at + 1)) {
+                const int named = std::atoi(text.c_str() + at + 6);
+                if (std::isdigit(static_cast<unsigned char>(text[at + 6])))
+                    EXPECT_LT(static_cast<size_t>(named), pages) << page << ": " << text;
+            }
+        }
+    }
+}
+
 TEST(HelpFile, CompilerRefusesWhatDoesNotFit) {
     const std::string line64(64, 'x');
     std::string fifteen = "@ 0 Register\n";
@@ -127,17 +209,17 @@ TEST(HelpFile, CompilerRefusesWhatDoesNotFit) {
         {"no page 0 first", "@ 1 Anfang\n"},
         {"a character outside code page 437", "@ 0 Register\n€\n"},
         {"text before the first page", "Text\n@ 0 Register\n"},
+        {"a page left out", "@ 0 Register\nText\n@ 2 Zwei\nText\n"},
     };
     for (const Case& c : refused)
         EXPECT_THROW(demo::CompileHelpSource(c.source), std::runtime_error) << c.name;
 
-    // Umlauts fit as one CP437 byte each; a gap between pages points onward.
+    // Umlauts fit as one CP437 byte each.
     const std::string file =
-        demo::CompileHelpSource("@ 0 Register\n" + std::string(60, 'u') + "äöüß\n@ 3 Größe\n");
-    ASSERT_EQ(file.size(), 4 * HelpPageSize);
+        demo::CompileHelpSource("@ 0 Register\n" + std::string(60, 'u') + "äöüß\n@ 1 Größe\n");
+    ASSERT_EQ(file.size(), 2 * HelpPageSize);
     EXPECT_EQ(static_cast<uint8_t>(file[HelpLineSize]), 64);
-    EXPECT_EQ(PageTitle(file, 1), "Register");
-    EXPECT_EQ(PageTitle(file, 3), Cp("Größe"));
+    EXPECT_EQ(PageTitle(file, 1), Cp("Größe"));
 }
 
 }  // namespace

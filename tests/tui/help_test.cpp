@@ -100,7 +100,17 @@ TEST_F(HelpTest, PagingKeys) {
         {"Alt-R is the register", 50, {{true, scan::AltR}}, 0},
         {"w jumps to page 84", 0, {{false, 'w'}}, 84},
         {"Z jumps to page 99", 0, {{false, 'Z'}}, 99},
-        {"other keys keep the page", 7, {{false, '1'}, {false, 13}}, 7},
+        {"other keys keep the page", 7, {{false, '!'}, {false, 9}}, 7},
+        {"a typed number and Enter open that page",
+         7,
+         {{false, '4'}, {false, '2'}, {false, 13}},
+         42},
+        {"a typed number beyond the last page opens the last",
+         7,
+         {{false, '1'}, {false, '2'}, {false, '3'}, {false, 13}},
+         99},
+        {"another key drops the typed number", 7, {{false, '4'}, {false, '!'}, {false, 13}}, 7},
+        {"digits alone do not move", 7, {{false, '4'}, {false, '2'}}, 7},
         {"beyond the last page opens the register", 120, {}, 0},
     };
     for (const Case& c : cases) {
@@ -118,6 +128,59 @@ TEST_F(HelpTest, PagingKeys) {
             Shows(vc->Shots().at(vc->Shots().size() - 2), "Seite " + std::to_string(c.page)))
             << c.name;
     }
+}
+
+// Enter without a typed number follows the first reference "Seite N" of the page's text.
+TEST_F(HelpTest, EnterFollowsThePagesReference) {
+    std::string file = HelpFile(100);
+    const auto putLine = [&file](int page, int k, const std::string& text) {
+        const size_t at = static_cast<size_t>(page) * HelpPageSize + k * HelpLineSize;
+        file[at] = static_cast<char>(text.size());
+        file.replace(at + 1, text.size(), text);
+    };
+    putLine(13, 2, "Eine Seite ohne Zahl, dann");  // "Seite" without a number is passed over
+    putLine(13, 3, "Ausführlich: Seite 89, auch Seite 3.");
+    putLine(89, 1, "Grundeinheit: Seite 17");
+    Install(file);
+    struct Case {
+        const char* name;
+        uint16_t start;
+        int enters;
+        uint16_t page;
+    } cases[] = {
+        {"the first reference of the page", 13, 1, 89},
+        {"and on from there", 13, 2, 17},
+        {"a page without a reference stays", 5, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Install(file);
+        HelpPage() = c.start;
+        vc->Extended(scan::AltH);
+        for (int i = 0; i < c.enters; ++i) vc->Key(13);
+        vc->Key(27);
+        vc->Key('x');
+        uint8_t k = 0;
+        GetKey(k);
+        EXPECT_EQ(k, 'x') << c.name;
+        EXPECT_EQ(HelpPage(), c.page) << c.name;
+    }
+}
+
+TEST_F(HelpTest, TypedNumberShowsOnTheBottomFrame) {
+    Install(HelpFile(100));
+    HelpPage() = 0;
+    vc->Extended(scan::AltH);
+    vc->Key('4');
+    vc->Key('2');
+    vc->Key(27);
+    vc->Key('x');
+    uint8_t k = 0;
+    GetKey(k);
+    const ScreenShot& typed = vc->Shots().at(3);  // after "42", waiting for the next key
+    EXPECT_NE(typed.RowText(21).find(" Seite 42_ "), std::string::npos);
+    EXPECT_NE(typed.RowText(21).find(" <PgUp>,<PgDn> - ALT-R:Register - <ESC>:Ende "),
+              std::string::npos);
 }
 
 TEST_F(HelpTest, NextCallFromTheSameDialogOpensTheLastPageViewed) {

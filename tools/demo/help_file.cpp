@@ -64,6 +64,10 @@ std::vector<SourcePage> ParseSource(std::string_view source) {
             if (ec != std::errc{} || page.number < 0) Refuse(lineNumber, "no page number");
             if (!pages.empty() && page.number <= pages.back().number)
                 Refuse(lineNumber, "page numbers must ascend");
+            // Every page has text of its own: a left-out page would be an empty one.
+            if (!pages.empty() && page.number != pages.back().number + 1)
+                Refuse(lineNumber,
+                       "page " + std::to_string(pages.back().number + 1) + " is missing");
             if (pages.empty() && page.number != 0) Refuse(lineNumber, "page 0 must come first");
             rest.remove_prefix(static_cast<size_t>(next - rest.data()));
             while (rest.starts_with(" ")) rest.remove_prefix(1);
@@ -101,15 +105,8 @@ const Step helpStep("help file", 40, InstallHelpFile);
 std::string CompileHelpSource(std::string_view source) {
     const std::vector<SourcePage> pages = ParseSource(source);
     if (pages.empty()) throw std::runtime_error("help source has no page");
-    const std::vector<std::string> onward{
-        "", Cp("Weiter mit <PgDn>, zurück mit <PgUp>, Register: ALT-R.")};
     std::string file;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            for (int gap = pages[i - 1].number + 1; gap < pages[i].number; ++gap)
-                file += PageBytes(pages[i - 1].title, onward);
-        file += PageBytes(pages[i].title, pages[i].lines);
-    }
+    for (const SourcePage& page : pages) file += PageBytes(page.title, page.lines);
     return file;
 }
 

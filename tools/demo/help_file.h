@@ -8,9 +8,8 @@ namespace hp::demo {
 
 // Source format: a line "@ N Title" starts page N (ascending, from 0); the lines after it
 // are the page's text, at most 14, each at most 64 characters in CP437. Lines beginning
-// with "#" are comments. A page that the source leaves out between two others gets the
-// previous page's title and a line that points onward. Throws std::runtime_error naming
-// the source line when something does not fit.
+// with "#" are comments. No page may be left out. Throws std::runtime_error naming the
+// source line when something does not fit.
 std::string CompileHelpSource(std::string_view source);
 
 }  // namespace hp::demo
