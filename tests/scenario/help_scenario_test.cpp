@@ -179,16 +179,18 @@ TEST(HelpFile, EveryPageHasItsOwnTextAndItsReferencesLead) {
         EXPECT_FALSE(line(page, 1).empty()) << page;
         const auto letter = std::upper_bound(RegisterPages.begin(), RegisterPages.end(), page);
         const bool dialogPage = page > 84 && page < 92;
-        if (page > 0 && !dialogPage)
+        if (page > 0 && !dialogPage) {
             EXPECT_EQ(line(page, 0)[0], 'A' + (letter - RegisterPages.begin()) - 1)
                 << page << " " << line(page, 0);
+        }
         for (size_t k = 1; k <= HelpTextLines; ++k) {
             const std::string text = line(page, k);
             for (size_t at = text.find("Seite "); at != std::string::npos;
                  at = text.find("Seite ", at + 1)) {
                 const int named = std::atoi(text.c_str() + at + 6);
-                if (std::isdigit(static_cast<unsigned char>(text[at + 6])))
+                if (std::isdigit(static_cast<unsigned char>(text[at + 6]))) {
                     EXPECT_LT(static_cast<size_t>(named), pages) << page << ": " << text;
+                }
             }
         }
     }
