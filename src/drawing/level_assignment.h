@@ -9,7 +9,7 @@
 
 namespace hp {
 
-class DrawingRecord;
+struct DrawingRecord;
 
 inline constexpr size_t LevelAssignmentSize = 1824;  // 32 x 3 entries of 19 bytes
 
