@@ -63,9 +63,10 @@ class LayerRoundTrip : public ::testing::Test {
         const CliResult in = RunCli(sc.InstallDir(), import);
         EXPECT_EQ(in.status, 0) << in.err;
         EXPECT_TRUE(Exists(sc.File("DXF/LAYERS.LAY")));
-        // --library until the macros beside the drawing are found
-        const CliResult out = RunCli(sc.InstallDir(), {"export", "--force", "--library",
-                                                       "DXF/LAYERS", "DXF/LAYERS.BLD", "OUT.DXF"});
+        // The macros are found beside the drawing, where the import wrote them, without
+        // changing the library path.
+        const CliResult out =
+            RunCli(sc.InstallDir(), {"export", "--force", "DXF/LAYERS.BLD", "OUT.DXF"});
         EXPECT_EQ(out.status, 0) << out.err;
         return ReadExport(sc.File("OUT.DXF"));
     }
@@ -93,6 +94,18 @@ TEST_F(LayerRoundTrip, LayerNamesColoursAndTheBlockComeBackAndTheUnitIsMillimetr
     // Without distinct levels TEXT shares the level of TUEREN, and its name.
     EXPECT_EQ(f.entities.count("TEXT TUEREN"), 1u);
     EXPECT_FALSE(f.layerColours.count("TEXT"));
+}
+
+TEST_F(LayerRoundTrip, ThePictureOfTheImportedDrawingDrawsTheBlock) {
+    RoundTrip({});
+    const CliResult r = RunCli(sc.InstallDir(), {"svg", "DXF/LAYERS.BLD", "OUT.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("nicht gefunden"), std::string::npos) << r.err;
+    const std::string svg = ReadFile(sc.File("OUT.svg"));
+    const size_t symbol = svg.find("<symbol id=");
+    ASSERT_NE(symbol, std::string::npos) << "the block SCHRANK is drawn";
+    const std::string block = svg.substr(symbol, svg.find("</symbol>", symbol) - symbol);
+    EXPECT_NE(block.find("<path"), std::string::npos) << block;
 }
 
 TEST_F(LayerRoundTrip, DistinctLevelsKeepTuerenAndTextApart) {
