@@ -1,6 +1,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "drawing/drawing_file.h"
@@ -53,13 +54,26 @@ uint64_t FreeBytes(std::string_view path) {
     return free;
 }
 
-// The units that the macro files take among files (missing ones and names that are no
-// plain file names take none), in bytes.
-uint64_t MacroBytes(const FileSizes& files, uint32_t unit) {
+// The folder each macro is copied from: where FindMacroFolder finds it, else the library
+// (where its copy then finds it missing).
+std::string MacroSource(const MacroFolders& folders, const std::string& name) {
+    std::string dir = FindMacroFolder(folders, name);
+    return dir.empty() ? folders.library : dir;
+}
+
+MacroFolders ArchiveMacroFolders(const ArchiveRequest& request) {
+    return MacroFoldersOf(request.libraryDir,
+                          JoinPath(request.drawingDir, request.drawingName + ".BLD"));
+}
+
+// The units that the macro files take (missing ones and names that are no plain file
+// names take none), in bytes; each is looked for among the files of the folder it is in.
+uint64_t MacroBytes(const std::function<const FileSizes&(const std::string&)>& filesOf,
+                    uint32_t unit) {
     uint64_t units = 0;
     for (const std::string& name : Archive().usedMacroNames) {
         uint64_t size = 0;
-        if (IsPlainMacroName(name) && files.Find(MacroFileName(name), size))
+        if (IsPlainMacroName(name) && filesOf(name).Find(MacroFileName(name), size))
             units += Units(size, unit);
     }
     return units * unit;
@@ -198,8 +212,16 @@ TargetSpace CheckTargetSpace(const ArchiveRequest& request, const ArchiveTargetP
     sp.free = FreeBytes(targets.drawing);
 
     unit = ClusterSize(targets.library);
-    sp.libraryNeed = MacroBytes(FileSizes(request.libraryDir), unit);
-    const uint64_t libraryExisting = MacroBytes(FileSizes(targets.library), unit);
+    const MacroFolders folders = ArchiveMacroFolders(request);
+    const FileSizes inLibrary(folders.library), besideDrawing(folders.besideDrawing);
+    sp.libraryNeed = MacroBytes(
+        [&](const std::string& name) -> const FileSizes& {
+            return MacroSource(folders, name) == folders.library ? inLibrary : besideDrawing;
+        },
+        unit);
+    const FileSizes onTarget(targets.library);
+    const uint64_t libraryExisting =
+        MacroBytes([&](const std::string&) -> const FileSizes& { return onTarget; }, unit);
 
     sp.sameDrive = SameDrive(targets.drawing, targets.library);
     if (sp.sameDrive) {
@@ -277,7 +299,7 @@ void CopyArchiveFiles(const ArchiveRequest& request, const ArchiveTargetPaths& t
     // name upper-cased on the target. The targets are listed once, so that each new name is
     // not looked for in a directory that grows with every copy.
     const std::string drawingDir = NormalisePath(request.drawingDir);
-    const std::string libraryDir = NormalisePath(request.libraryDir);
+    const MacroFolders folders = ArchiveMacroFolders(request);
     const std::string drawingTarget = NormalisePath(targets.drawing);
     const std::string libraryTarget = NormalisePath(targets.library);
     const KnownDirectory drawingIndex(drawingTarget);
@@ -295,9 +317,11 @@ void CopyArchiveFiles(const ArchiveRequest& request, const ArchiveTargetPaths& t
     };
     for (const std::string& name : s.archiveFiles)
         copyInto(drawingDir, drawingTarget, drawingIndex, name, true);
+    // A macro that is not in the library comes from the folder beside the drawing; both
+    // kinds go to the library target, where the copy of the drawing finds them.
     for (const std::string& name : s.usedMacroNames)
-        copyInto(libraryDir, libraryTarget, libraryIndex, MacroFileName(name),
-                 IsPlainMacroName(name));
+        copyInto(NormalisePath(MacroSource(folders, name)), libraryTarget, libraryIndex,
+                 MacroFileName(name), IsPlainMacroName(name));
     ui.Finished(result.copied);
     s.copyBuffer.clear();
     s.copyBuffer.shrink_to_fit();

@@ -6,6 +6,7 @@
 
 #include "drawing/macro_names.h"
 #include "frame/config.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace hp {
@@ -105,11 +106,48 @@ std::string MacroFileName(std::string_view macroName) {
     return std::string(macroName) + ".BLD";
 }
 
-bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName,
+MacroFolders MacroFoldersOf(std::string_view libraryDir, std::string_view drawingPath) {
+    const PathParts parts = SplitPath(drawingPath);
+    return {std::string(libraryDir), parts.dir + parts.name};
+}
+
+std::string FindMacroFolder(const MacroFolders& folders, std::string_view macroName) {
+    if (!IsPlainMacroName(macroName)) return {};
+    for (const std::string* dir : {&folders.library, &folders.besideDrawing})
+        if (!dir->empty() && FileExistsAt(JoinPath(*dir, MacroFileName(macroName)))) return *dir;
+    return {};
+}
+
+bool OpenDrawingMacro(DrawingFile& macro, const MacroFolders& folders, std::string_view macroName,
                       FileQuestions& ask) {
     if (!IsPlainMacroName(macroName)) return false;
-    OpenFileForReading(macro, JoinPath(libraryDir, MacroFileName(macroName)), ask);
+    OpenFileForReading(macro, JoinPath(folders.library, MacroFileName(macroName)), ask);
+    // Only a macro missing from the library is looked for beside the drawing: one that is
+    // there but cannot be opened is not replaced by another of its name.
+    if (IoOk() || folders.besideDrawing.empty() ||
+        ClassifyOpenFailure(IoCode()) != OpenFailure::Missing)
+        return IoOk();
+    OpenFileForReading(macro, JoinPath(folders.besideDrawing, MacroFileName(macroName)), ask);
     return IoOk();
+}
+
+std::string MacroNotFoundText(std::string_view macroName, const MacroFolders& searched) {
+    return MacroNotFoundText(macroName, searched, std::string::npos);
+}
+
+std::string MacroNotFoundText(std::string_view macroName, const MacroFolders& searched,
+                              size_t width) {
+    std::string text = "Datei " + std::string(macroName) + " nicht gefunden";
+    if (!IsPlainMacroName(macroName)) return text.substr(0, width);  // nothing was searched
+    std::string folders = " (in " + searched.library;
+    if (!searched.besideDrawing.empty()) folders += " und " + searched.besideDrawing;
+    folders += ")";
+    if (width != std::string::npos && text.size() + folders.size() > width) {
+        constexpr std::string_view cut = "...)";
+        if (text.size() + cut.size() + 5 > width) return text.substr(0, width);
+        folders = folders.substr(0, width - text.size() - cut.size()) + std::string(cut);
+    }
+    return text + folders;
 }
 
 }  // namespace hp

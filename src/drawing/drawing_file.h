@@ -50,10 +50,33 @@ bool FinishNewDrawingFile(DrawingFile& file, FileQuestions& ask);
 
 // The file of a macro in its library: the name and ".BLD".
 std::string MacroFileName(std::string_view macroName);
-// Opens the file of a referenced macro in libraryDir for reading, with the guarded open's
-// retry question; false when the name is no plain file name (IsPlainMacroName) or the file
-// cannot be opened.
-bool OpenLibraryMacro(DrawingFile& macro, std::string_view libraryDir, std::string_view macroName,
+
+// Where the macros that a drawing references are looked for, in this order: the library,
+// then the folder beside the drawing that is named like it, where the import writes the
+// macros of the DXF file it read (DXF/GRUNDRIS.BLD: DXF/GRUNDRIS).
+struct MacroFolders {
+    std::string library;
+    std::string besideDrawing;
+};
+// The folders of the drawing or macro file at drawingPath (extension included).
+MacroFolders MacroFoldersOf(std::string_view libraryDir, std::string_view drawingPath);
+
+// The folder of `folders` that holds the file of the macro (names resolved ignoring case),
+// empty when neither does or the name is no plain file name (IsPlainMacroName).
+std::string FindMacroFolder(const MacroFolders& folders, std::string_view macroName);
+
+// Opens the file of a referenced macro for reading, with the guarded open's retry
+// question: from the library, and when it is missing there from the folder beside the
+// drawing. False when the name is no plain file name or the file cannot be opened.
+bool OpenDrawingMacro(DrawingFile& macro, const MacroFolders& folders, std::string_view macroName,
                       FileQuestions& ask);
+
+// The message for a macro that is in neither folder: "Datei FENSTER nicht gefunden", and
+// for a plain name the folders searched, " (in /x/MAKROS und /x/DXF/GRUNDRIS)".
+std::string MacroNotFoundText(std::string_view macroName, const MacroFolders& searched);
+// The same cut to at most width characters: the folders are shortened first, so that the
+// start of the message stays whole.
+std::string MacroNotFoundText(std::string_view macroName, const MacroFolders& searched,
+                              size_t width);
 
 }  // namespace hp

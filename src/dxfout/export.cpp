@@ -26,17 +26,21 @@ struct ExportJob {
     const ExportRequest& request;
     ExportQuestions& ask;
     ExportResult result;
+    MacroFolders macroFolders = MacroFoldersOf(request.libraryDir, request.DrawingPath());
 };
 
 void MissingMacro(ExportJob& job, const std::string& name) {
-    job.ask.MacroMissing(name);
-    if (job.result.missingMacro.empty()) job.result.missingMacro = name;
+    job.ask.MacroMissing(name, job.macroFolders);
+    if (job.result.missingMacro.empty()) {
+        job.result.missingMacro = name;
+        job.result.macroFolders = job.macroFolders;
+    }
     DxfExport().exportAborted = true;
 }
 
 // Opens the macro file of a reference; false (after the message) when it cannot be.
 bool OpenMacro(ExportJob& job, DrawingFile& macro, const std::string& name) {
-    if (OpenLibraryMacro(macro, job.request.libraryDir, name, job.ask)) return true;
+    if (OpenDrawingMacro(macro, job.macroFolders, name, job.ask)) return true;
     MissingMacro(job, name);
     return false;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "drawing/drawing_file.h"
 #include "drawing/level_assignment.h"
 #include "dxf/dxf_entity_output.h"
 #include "dxf/element_writer.h"
@@ -53,7 +54,7 @@ enum class ExportStop {
 struct ExportRequest {
     std::string drawingDir;   // the drawing: drawingName + ".BLD" in drawingDir
     std::string drawingName;  // without path and extension
-    std::string libraryDir;   // where the macros are
+    std::string libraryDir;   // where the macros are, else beside the drawing (MacroFolders)
     // The DXF file, as it stands; empty: the proposal (the drawing's path with ".DXF") is
     // asked about (AskTargetName).
     std::string target;
@@ -67,8 +68,9 @@ struct ExportRequest {
 struct ExportResult {
     ExportOutcome outcome = ExportOutcome::Cancelled;
     ExportStop stop = ExportStop::None;
-    std::string target;        // the DXF file as named, once a name was taken
-    std::string missingMacro;  // the first macro that could not be opened
+    std::string target;         // the DXF file as named, once a name was taken
+    std::string missingMacro;   // the first macro that could not be opened
+    MacroFolders macroFolders;  // where the macros were looked for
 };
 
 // The questions of an export and its progress, called only while RunExport runs: the
@@ -105,10 +107,10 @@ class ExportQuestions : public FileQuestions {
     // The layer names and colours of the levels in use (the in-use flags of Levels() are
     // set). Edits of Levels() go into the file.
     virtual void EditLayers(const LevelUsage& usage) = 0;
-    // A macro file cannot be opened (the name as the reference holds it): the macro and
-    // element passes are skipped (their steps are still reported) and the file is thrown
-    // away.
-    virtual void MacroMissing(const std::string& macroName) = 0;
+    // A macro file cannot be opened (the name as the reference holds it) from the folders
+    // searched: the macro and element passes are skipped (their steps are still reported)
+    // and the file is thrown away.
+    virtual void MacroMissing(const std::string& macroName, const MacroFolders& searched) = 0;
     virtual void Progress(ExportStep step) = 0;
     virtual void ProgressDot() = 0;
     // The passes are over; aborted: the file was thrown away.
@@ -153,7 +155,7 @@ class ExportProposals : public ExportQuestions {
     void TargetNotCreated(const std::string&) override {}
     void TargetAppeared(const std::string&) override {}
     void EditLayers(const LevelUsage&) override {}
-    void MacroMissing(const std::string&) override {}
+    void MacroMissing(const std::string&, const MacroFolders&) override {}
     void Progress(ExportStep) override {}
     void ProgressDot() override {}
     void Finished(bool) override {}

@@ -89,8 +89,11 @@ class ScreenExportQuestions final : public ExportQuestions {
 
     void EditLayers(const LevelUsage& usage) override { LevelAssignmentDialog(usage); }
 
-    void MacroMissing(const std::string& macroName) override {
-        MessageBox(MacroMissingText(macroName) + " <Esc>",
+    void MacroMissing(const std::string& macroName, const MacroFolders& searched) override {
+        // The box holds one line of MessageBoxWidth characters.
+        constexpr std::string_view close = " <Esc>";
+        MessageBox(MacroNotFoundText(macroName, searched, MessageBoxWidth - close.size()) +
+                       std::string(close),
                    "Fehler:", KeySet{key::Enter, key::Esc, ' '});
     }
 

@@ -12,9 +12,6 @@ inline std::string NameRefusedText() {
     return Cp("Unzulässiger Dateiname");
 }
 inline constexpr const char* NotCreatedText = "Datei kann nicht erzeugt werden";
-inline std::string MacroMissingText(const std::string& macroName) {
-    return "Datei " + macroName + " nicht gefunden";
-}
 inline constexpr const char* ReadErrorText = "Datei-Lesefehler";
 inline constexpr const char* ConvertedText = "Konversion beendet";
 

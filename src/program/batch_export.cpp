@@ -46,7 +46,7 @@ class CommandLineExportQuestions final : public ExportProposals {
         case ExportStop::CannotCreate:
             Fail(std::string(NotCreatedText) + ": " + RealName(result.target));
         case ExportStop::MacroMissing:
-            Fail(MacroMissingText(result.missingMacro));
+            Fail(MacroNotFoundText(result.missingMacro, result.macroFolders));
         case ExportStop::ReadError:
             Fail(ReadErrorText);
         case ExportStop::None:

@@ -1,6 +1,6 @@
-// hilfsprogramme svg DRAWING [OUT.svg]: the picture of a drawing or macro file with its
-// macros. hilfsprogramme svg --library [DIR] OUTDIR: a picture of every macro of the
-// library and index.html, the page that shows them.
+// hilfsprogramme svg DRAWING [OUT.svg] [--library DIR]: the picture of a drawing or macro
+// file with its macros. hilfsprogramme svg --library-page [DIR] OUTDIR: a picture of every
+// macro of the library and index.html, the page that shows them.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -49,18 +49,20 @@ int RunDrawingPicture(const Arguments& args, UnattendedFileQuestions& files) {
     const std::string target = args.positional.size() > 1
                                    ? ProgramPathOf(args.positional[1])
                                    : JoinPath(drawing.dir, PictureFileName(drawing.name));
+    std::string library;
+    if (args.Has("--library")) library = ProgramPathOf(args.Value("--library"));
     StartInstallation(args);
     SvgRequest request;
     request.drawingPath = JoinPath(drawing.dir, drawing.name + ".BLD");
     request.outputPath = target;
-    request.libraryDir = LibraryDir();
+    request.libraryDir = library.empty() ? LibraryDir() : library;
     request.title = drawing.name;
     request.replaceExisting = args.Has("--force");
 
     BatchSvgQuestions questions(drawing.name, files);
     const SvgResult result = RunSvg(request, questions);
     for (const std::string& macro : result.missingMacros)
-        Warn("Datei " + macro + " nicht gefunden, ohne sie gezeichnet");
+        Warn(MacroNotFoundText(macro, result.macroFolders) + ", ohne sie gezeichnet");
     switch (result.outcome) {
         case SvgOutcome::Written:
             return BatchOk;
@@ -96,7 +98,8 @@ int RunLibraryPage(const Arguments& args, UnattendedFileQuestions& files) {
     CatalogueQuestions silent;  // the listing tells nothing
     const LibraryPageRequest request{library, ReadLibraryNames(library, silent), LibDoc().layout,
                                      LibDoc().maxMagnification};
-    const LibraryPageReport report = WriteLibraryPage(request, outDir, files, [] { ProgressDot(); });
+    const LibraryPageReport report =
+        WriteLibraryPage(request, outDir, files, [] { ProgressDot(); });
     if (report.ioCode != 0) Fail("Datei kann nicht erzeugt werden: " + report.file);
     for (const LibraryEntry& e : report.entries) {
         if (!e.problem.empty()) Warn(e.name + ": " + e.problem + ", Platzhalter gezeichnet");
@@ -107,8 +110,14 @@ int RunLibraryPage(const Arguments& args, UnattendedFileQuestions& files) {
 }  // namespace
 
 int RunSvg(const std::vector<std::string>& argv, UnattendedFileQuestions& files) {
-    const Arguments args = ParseArguments(argv, {{"--library", false}}, 1, 2);
-    return args.Has("--library") ? RunLibraryPage(args, files) : RunDrawingPicture(args, files);
+    const Arguments args =
+        ParseArguments(argv, {{"--library", true}, {"--library-page", false}}, 1, 2);
+    if (args.Has("--library-page")) {
+        if (args.Has("--library"))
+            UsageError(Cp("--library und --library-page schließen sich aus"));
+        return RunLibraryPage(args, files);
+    }
+    return RunDrawingPicture(args, files);
 }
 
 }  // namespace hp::batch

@@ -46,7 +46,8 @@ const Subcommand kSubcommands[] = {
      "Aufruf: hilfsprogramme export ZEICHNUNG [AUSGABE.DXF] [Optionen]\n"
      "Schreibt die Zeichnung (ZEICHNUNG oder ZEICHNUNG.BLD) als DXF-Datei, ohne Angabe\n"
      "als ZEICHNUNG.DXF daneben. Die Layer-Belegung ist die der Zeichnung (ZEICHNUNG.LAY,\n"
-     "vom Einlesen), ohne sie die aus TRV.INF und LAYERS.DEF.\n"
+     "vom Einlesen), ohne sie die aus TRV.INF und LAYERS.DEF. Die Macros kommen aus dem\n"
+     "Bibliothekspfad, sonst aus dem Verzeichnis ZEICHNUNG daneben (vom Einlesen).\n"
      "  --library DIR       die Macros aus DIR statt aus dem Bibliothekspfad\n"
      "  --force             eine vorhandene Ausgabedatei ersetzen\n"},
     {"import", batch::RunImport,
@@ -68,7 +69,8 @@ const Subcommand kSubcommands[] = {
     {"archive", batch::RunArchive,
      "Aufruf: hilfsprogramme archive ZEICHNUNG ZIEL [MACRO-ZIEL] [Optionen]\n"
      "Kopiert alle Dateien der Zeichnung nach ZIEL und ihre Macros nach MACRO-ZIEL\n"
-     "(ohne Angabe: das Unterverzeichnis ZIEL/ZEICHNUNG).\n"
+     "(ohne Angabe: das Unterverzeichnis ZIEL/ZEICHNUNG). Die Macros kommen aus dem\n"
+     "Bibliothekspfad, sonst aus dem Verzeichnis ZEICHNUNG neben der Zeichnung.\n"
      "  --replace=ask|all|none  vorhandene Zieldateien: fragen (nur am Terminal), alle\n"
      "                      ersetzen, keine ersetzen; ohne Angabe beendet eine\n"
      "                      vorhandene Zieldatei den Auftrag vor dem Kopieren\n"
@@ -89,12 +91,14 @@ const Subcommand kSubcommands[] = {
      "  --help              diese Hilfe\n"},
     {"svg", batch::RunSvg,
      "Aufruf: hilfsprogramme svg ZEICHNUNG [BILD.svg] [Optionen]\n"
-     "        hilfsprogramme svg --library [BIBLIOTHEK] VERZEICHNIS [Optionen]\n"
+     "        hilfsprogramme svg --library-page [BIBLIOTHEK] VERZEICHNIS [Optionen]\n"
      "Zeichnet die Zeichnung oder Macrodatei mit ihren Macros als SVG-Bild in mm, ohne\n"
-     "Angabe als ZEICHNUNG.svg daneben. Mit --library: ein Bild je Macro der Bibliothek\n"
-     "(ohne Angabe der Bibliothekspfad) und index.html, eine Seite mit allen Macros und\n"
-     "einem Suchfeld, in VERZEICHNIS.\n"
-     "  --library           die Seite der Macro-Bibliothek statt einer Zeichnung\n"
+     "Angabe als ZEICHNUNG.svg daneben. Die Macros kommen aus dem Bibliothekspfad, sonst\n"
+     "aus dem Verzeichnis ZEICHNUNG daneben (vom Einlesen). Mit --library-page: ein Bild\n"
+     "je Macro der Bibliothek (ohne Angabe der Bibliothekspfad) und index.html, eine\n"
+     "Seite mit allen Macros und einem Suchfeld, in VERZEICHNIS.\n"
+     "  --library DIR       die Macros aus DIR statt aus dem Bibliothekspfad\n"
+     "  --library-page      die Seite der Macro-Bibliothek statt einer Zeichnung\n"
      "  --force             ein vorhandenes Bild, eine vorhandene index.html ersetzen\n"},
 };
 

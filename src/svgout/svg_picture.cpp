@@ -680,6 +680,7 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
                        std::string_view title, std::string_view libraryDir, FileQuestions& ask,
                        double hairline) {
     SvgResult report;
+    report.macroFolders = MacroFoldersOf(libraryDir, drawingPath);
     SvgPicture picture;
     const DrawingLayerTableScope layers(drawingPath);
     {
@@ -708,7 +709,7 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
         }
         for (const std::string& name : macros) {
             DrawingFile macro;
-            if (!OpenLibraryMacro(macro, libraryDir, name, ask)) {
+            if (!OpenDrawingMacro(macro, report.macroFolders, name, ask)) {
                 report.missingMacros.push_back(name);
                 continue;
             }

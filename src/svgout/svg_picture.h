@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "drawing/drawing_file.h"
 #include "dxf/entity_output.h"
 #include "frame/file_questions.h"
 #include "platform/files.h"
@@ -150,12 +151,14 @@ struct SvgResult {
     SvgOutcome outcome = SvgOutcome::Written;
     int ioCode = 0;
     std::vector<std::string> missingMacros;  // references whose macro file cannot be read
+    MacroFolders macroFolders;               // where the macros were looked for
     int elements = 0;                        // elements of the drawing drawn
     SvgBox extents;                          // of the drawing, in millimetres
 };
 
 // Draws the drawing or macro file at drawingPath (CP437, extension included) with the
-// macros it references directly (from libraryDir) and writes the picture to outPath,
+// macros it references directly (from libraryDir, else from the folder beside the drawing
+// named like it: MacroFolders) and writes the picture to outPath,
 // replacing an old file only when the new one is complete. The drawing's unit length
 // converts every coordinate, also those of the macros, as in the DXF export. A macro
 // that cannot be read is left out and named in the result. Layer names and colours come
@@ -169,7 +172,7 @@ SvgResult DrawingToSvg(std::string_view drawingPath, std::string_view outPath,
 struct SvgRequest {
     std::string drawingPath;  // the drawing or macro file (CP437, extension included)
     std::string outputPath;   // the picture file
-    std::string libraryDir;   // where the drawing's macros are
+    std::string libraryDir;   // where the drawing's macros are, else beside it
     std::string title;        // what names the picture (CP437)
     // An existing picture file is replaced without ConfirmReplace.
     bool replaceExisting = false;

@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace hp {
-namespace {
-
-constexpr size_t kMaxMessage = 76;
-
-}  // namespace
 
 uint8_t MessageAttr() {
     return ColourDisplay() ? 0x4F : 0x0F;
@@ -56,7 +51,7 @@ int SelectMenuItem(TextWindow& win, int* status) {
 }
 
 uint8_t MessageBox(std::string_view text, std::string_view title, const KeySet& keys) {
-    text = text.substr(0, std::min(text.size(), kMaxMessage));
+    text = text.substr(0, std::min(text.size(), MessageBoxWidth));
     int width = static_cast<int>(text.size()) + 4;
     if (width < static_cast<int>(title.size())) width = static_cast<int>(title.size()) + 8;
     width = std::min(width, 80);

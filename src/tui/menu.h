@@ -13,6 +13,8 @@ int InitMenuWindow(TextWindow& win, int x, int y, int width, int height, int cou
                    uint8_t itemAttr, uint8_t barAttr, const std::vector<std::string>& items);
 // The chosen item (1..itemCount) or 0 for Esc; status 255 when the window cannot be shown.
 int SelectMenuItem(TextWindow& win, int* status = nullptr);
+// The most characters of a message box's text; a longer one is cut.
+inline constexpr size_t MessageBoxWidth = 76;
 uint8_t MessageBox(std::string_view text, std::string_view title, const KeySet& keys);
 uint8_t AskKey(std::string_view prompt, const KeySet& keys);
 

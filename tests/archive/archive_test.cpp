@@ -72,6 +72,22 @@ void Put(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
 }
 
+// A drawing file whose elements are references to the macros named.
+void WriteDrawingReferencing(const std::string& path, const std::vector<std::string>& macros) {
+    DrawingFile f;
+    ASSERT_EQ(f.file.Open(path, OpenMode::Create), 0);
+    IoCode() = 0;
+    IoOk() = true;
+    WriteDrawingPrologue(f);
+    for (const std::string& name : macros) {
+        DrawingRecord r;
+        r.SetElementType(ElementType::MacroRef);
+        r.SetMacroName(name);
+        WriteRecord(f, r);
+    }
+    ASSERT_EQ(f.file.Close(), 0);
+}
+
 class ArchiveTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -299,20 +315,7 @@ TEST_F(ArchiveTest, ThePlanShowsWhatIsCopiedAndTheResultWhatWas) {
     const std::string drawing = dir.File("Z/HAUS.BLD");
     dir.MakeDir("Z");
     dir.MakeDir("LIB");
-    {
-        DrawingFile f;
-        ASSERT_EQ(f.file.Open(drawing, OpenMode::Create), 0);
-        IoCode() = 0;
-        IoOk() = true;
-        WriteDrawingPrologue(f);
-        for (const char* name : {"wc", "TUER"}) {
-            DrawingRecord r;
-            r.SetElementType(ElementType::MacroRef);
-            r.SetMacroName(name);
-            WriteRecord(f, r);
-        }
-        ASSERT_EQ(f.file.Close(), 0);
-    }
+    WriteDrawingReferencing(drawing, {"wc", "TUER"});
     dir.Write("Z/HAUS.TXT", "text");
     dir.Write("LIB/TUER.BLD", "tuer");
     dir.Write("LIB/WC.BLD", "wc");
@@ -352,6 +355,41 @@ TEST_F(ArchiveTest, ThePlanShowsWhatIsCopiedAndTheResultWhatWas) {
 
     request.drawingName = "FEHLT";
     EXPECT_EQ(RunArchive(request, go).outcome, ArchiveOutcome::DrawingMissing);
+}
+
+// The macros of an imported drawing are in the folder beside it: those missing from the
+// library are copied from there, counted in the space check, and go to the library target
+// with the others.
+TEST_F(ArchiveTest, MacrosMissingFromTheLibraryComeFromTheFolderBesideTheDrawing) {
+    dir.MakeDir("Z");
+    dir.MakeDir("Z/haus");
+    dir.MakeDir("LIB");
+    WriteDrawingReferencing(dir.File("Z/HAUS.BLD"), {"TUER", "FENSTER"});
+    dir.Write("LIB/TUER.BLD", "tuer");
+    dir.Write("Z/haus/TUER.BLD", "the library's is taken");
+    dir.Write("Z/haus/fenster.bld", "fenster");
+    class Planned final : public ArchiveProposals {
+      public:
+        CopyPlan plan;
+        bool ConfirmCopy(const CopyPlan& p) override {
+            plan = p;
+            return true;
+        }
+    } go;
+    ArchiveRequest request;
+    request.drawingDir = dir.File("Z");
+    request.drawingName = "HAUS";
+    request.libraryDir = dir.File("LIB");
+    request.targets = {NormalisePath(dir.File("T")), NormalisePath(dir.File("T/HAUS"))};
+    const ArchiveResult result = RunArchive(request, go);
+
+    EXPECT_EQ(result.outcome, ArchiveOutcome::Copied);
+    EXPECT_EQ(result.copied, 3);
+    EXPECT_TRUE(result.failedSources.empty());
+    EXPECT_EQ(ReadFile(dir.File("T/HAUS/TUER.BLD")), "tuer");
+    EXPECT_EQ(ReadFile(dir.File("T/HAUS/FENSTER.BLD")), "fenster");
+    ASSERT_TRUE(go.plan.space.sameDrive);
+    EXPECT_EQ(go.plan.space.need, 3u * ClusterSize(dir.File("T"))) << "HAUS.BLD and two macros";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/drawing_file.h"
+#include "drawing/macro_names.h"
 #include "dxf_peer.h"
 #include "dxf_test_util.h"
 #include "platform/console.h"
@@ -351,7 +352,10 @@ TEST_F(ExportTest, AbortedExportLeavesNoNewFile) {
         vc->Key('x');
         RunExport();
         if (!c.macro.empty()) {
-            const std::string message = "Datei " + Cp437ToUtf8(c.macro) + " nicht gefunden <Esc>";
+            // The folders searched are named for a plain name only: no other is looked for.
+            const std::string message =
+                "Datei " + Cp437ToUtf8(c.macro) + " nicht gefunden" +
+                (IsPlainMacroName(c.macro) ? " (in MAKROS und ZEICHNG/HAUS) <Esc>" : " <Esc>");
             bool shown = false;
             for (const ScreenShot& s : vc->Shots()) shown = shown || ShotShows(s, message);
             EXPECT_TRUE(shown) << message;
@@ -653,7 +657,7 @@ class RecordedQuestions final : public ExportQuestions {
                          (Levels().InUse(2, 0) ? "2" : "-"));
         Levels().SetName(2, 0, "EDITED");
     }
-    void MacroMissing(const std::string& macroName) override {
+    void MacroMissing(const std::string& macroName, const MacroFolders&) override {
         events.push_back("macro missing " + macroName);
     }
     void Progress(ExportStep step) override {
@@ -734,6 +738,27 @@ TEST_F(ExportTest, TheWorkAsksAndReportsThroughItsQuestions) {
 
 // The request names the target and the answer to an existing file; the result says how
 // the export ended and why, as the command line reports it.
+TEST_F(ExportTest, AMacroMissingFromTheLibraryIsTakenFromTheFolderBesideTheDrawing) {
+    // M1 is in the library (level 2) and beside the drawing (level 6): the library's is
+    // taken. M2 is only beside it, in a folder and file of lower-case names.
+    WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
+    dir.MakeDir("ZEICHNG/haus");
+    WriteBld("ZEICHNG/haus/M1.BLD", {Line(0, 0, 100, 0, 6)});
+    WriteBld("ZEICHNG/haus/m2.bld", {Line(0, 0, 50, 50, 4), Line(0, 0, 50, 0, 4)});
+    WriteDrawing({Ref("M1", 0, 0), Ref("M2", 5, 5), Line(0, 0, 10, 10, 1)});
+    ExportProposals answers;
+    const ExportResult result = hp::RunExport(HausRequest(), answers);
+    ASSERT_EQ(result.outcome, ExportOutcome::Written);
+
+    const test::PeerReport peer = Peer(Dxf());
+    HP_SKIP_WITHOUT_DXF_PEER(peer);
+    EXPECT_EQ(peer.blocks, (std::vector<std::string>{"M1", "M2"}));
+    EXPECT_EQ(peer.blockEntities.at("M2"), (std::map<std::string, int>{{"LINE", 2}}));
+    EXPECT_TRUE(HasLayer(peer, "2"));
+    EXPECT_TRUE(HasLayer(peer, "4"));
+    EXPECT_FALSE(HasLayer(peer, "6")) << "the copy beside the drawing is not read";
+}
+
 TEST_F(ExportTest, TheRequestSteersTheTargetAndTheResultSaysWhy) {
     WriteMacro("M1", {Line(0, 0, 100, 0, 2)});
     WriteDrawing({Ref("M1", 0, 0), Line(0, 0, 10, 10, 1)});

@@ -132,7 +132,7 @@ TEST_F(SvgScenarioTest, DemoDrawingsRenderAndHaveTheirInkWhereTheDxfPeerDrawsIt)
 
 TEST_F(SvgScenarioTest, LibraryPageShowsEveryMacroAndItsFilterNarrowsTheGridByName) {
     const std::string out = work.File("seite");
-    Ran r = Program("svg --library " + Quote(out));
+    Ran r = Program("svg --library-page " + Quote(out));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
@@ -167,9 +167,9 @@ TEST_F(SvgScenarioTest, LibraryPageShowsEveryMacroAndItsFilterNarrowsTheGridByNa
     EXPECT_EQ(html.find("http"), std::string::npos) << "no external resource";
 
     // An existing page is replaced only with --force.
-    r = Program("svg --library " + Quote(out));
+    r = Program("svg --library-page " + Quote(out));
     EXPECT_EQ(r.status, 2);
-    r = Program("svg --library --force " + Quote(out));
+    r = Program("svg --library-page --force " + Quote(out));
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -180,7 +180,7 @@ TEST_F(SvgScenarioTest, DamagedMacrosGetPlaceholdersWithTheirNamesAndReasons) {
     work.Write("lib/KAPUTT.BLD", good.substr(0, 20));         // no whole header
     work.Write("lib/KURZ.BLD", good.substr(0, 37 * 5 + 30));  // a record cut short
     const std::string out = work.File("seite");
-    const Ran r = Program("svg --library " + Quote(lib) + " " + Quote(out));
+    const Ran r = Program("svg --library-page " + Quote(lib) + " " + Quote(out));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("KAPUTT: Datei-Header nicht lesbar"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("KURZ: Datei besch\xC3\xA4"
@@ -212,8 +212,10 @@ TEST_F(SvgScenarioTest, FailuresEndWithTheirStatusAndLeaveOldPicturesAlone) {
          "Datei schon vorhanden"},
         {"svg " + Quote(scenario.File("ZEICHNG/HAUS")) + " " + Quote(work.File("fehlt/H.svg")), 1,
          "Datei kann nicht erzeugt werden"},
-        {"svg --library " + Quote(work.File("keine")) + " " + Quote(work.File("S")), 1,
+        {"svg --library-page " + Quote(work.File("keine")) + " " + Quote(work.File("S")), 1,
          "Bibliothek nicht gefunden"},
+        {"svg --library-page --library " + Quote(work.File("keine")) + " " + Quote(work.File("S")),
+         2, "--library und --library-page"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
