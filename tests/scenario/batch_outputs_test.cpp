@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "scenario/cli_run.h"
 #include "scenario/harness.h"
 #include "support/test_support.h"
 
@@ -28,8 +29,6 @@ namespace hp::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = HP_BINARY_DIR "/hilfsprogramme";
 
 // The program started in dir with the arguments; stdin from /dev/null, stderr to errFd
 // (or a file read by Wait), stdout discarded.
@@ -42,29 +41,12 @@ Started Start(const std::string& dir, const std::vector<std::string>& args, cons
               const std::string& name, int errFd = -1) {
     Started run;
     run.errPath = capture.File(name + ".err");
-    run.pid = fork();
-    if (run.pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_RDWR);
-        const int err =
-            errFd >= 0 ? errFd : open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        unsetenv("TARVO");
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kProgram.c_str(), argv.data());
-        _exit(127);
-    }
+    run.pid = StartCli(dir, args, "", run.errPath, errFd);
     return run;
 }
 
 int Wait(const Started& run) {
-    int wstatus = 0;
-    waitpid(run.pid, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return WaitCli(run.pid);
 }
 
 struct Result {
