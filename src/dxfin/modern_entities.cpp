@@ -675,12 +675,17 @@ void FinishMtext(ParseContext& c) {
     ClampInt(font, 0, 2);
     const double h = v.g40;
     std::vector<std::string> lines;
-    MtextLines(c.gathered.text, MaxMtextLines, lines);
+    // One line more than the cap tells whether lines are left out.
+    MtextLines(c.gathered.text, MaxMtextLines + 1, lines);
     if (v.has41 && v.g41 > 0) {
         std::vector<std::string> wrapped;
         for (const std::string& paragraph : lines)
-            WrapParagraph(paragraph, font, h, v.g41, MaxMtextLines, wrapped);
+            WrapParagraph(paragraph, font, h, v.g41, MaxMtextLines + 1, wrapped);
         lines = std::move(wrapped);
+    }
+    if (lines.size() > MaxMtextLines) {
+        lines.resize(MaxMtextLines);
+        CountLoss("MTEXT", LossReason::Cut);
     }
     const double spacing = h * 5.0 / 3.0 * (v.g44 > 0 ? v.g44 : 1.0);
     const double rotation =

@@ -568,9 +568,17 @@ TEST_F(ModernDxfTest, CapsAreNamedAndDeepBracesKeepTheirText) {
     for (size_t at = 0; at < nested.size(); at += 250)
         mtext += Groups({{3, nested.substr(at, 250)}});
     mtext += Groups({{1, "\\{x\\}"}});
-    Import(ModernFile("", hatch + mtext));
+    // 600 lines, where an MTEXT keeps 500.
+    std::string paragraphs;
+    for (int k = 0; k < 600; ++k) paragraphs += "a\\P";
+    std::string manyLines = Entity("MTEXT", "AcDbMText", {{10, "0"}, {20, "0"}, {40, "10"}});
+    for (size_t at = 0; at + 250 < paragraphs.size(); at += 250)
+        manyLines += Groups({{3, paragraphs.substr(at, 250)}});
+    manyLines += Groups({{1, paragraphs.substr(paragraphs.size() / 250 * 250)}});
+    Import(ModernFile("", hatch + manyLines + mtext));
     ASSERT_TRUE(q.errors.empty());
-    EXPECT_EQ(Cp437ToUtf8(q.notTakenOver), "nicht übernommen: 1 HATCH (gekürzt)");
+    EXPECT_EQ(Cp437ToUtf8(q.notTakenOver),
+              "nicht übernommen: 1 HATCH (gekürzt), 1 MTEXT (gekürzt)");
     ASSERT_FALSE(q.drawingItems.empty());
     const MetaItem& text = q.drawingItems.back();
     ASSERT_EQ(text.Kind(), MetaItemKind::Text);
