@@ -13,7 +13,10 @@
 #   HP_BENCH_RUNS    counted rounds (default 5)
 #   HP_BENCH_SIZES   entity counts for the memory table (default 10000 100000 1000000 4000000)
 #   HP_BENCH_KEEP    a directory: the drawing and macros of the R12 import and the exported
-#                    DXF file are copied there with their sha256 sums, to compare with cmp
+#                    DXF file are copied there with their sha256 sums
+#   HP_BENCH_COMPARE a directory kept so before: this run's outputs are compared with it
+#                    byte for byte, but for the date record's two stamps (the time of the
+#                    import) in each drawing and macro file
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install_deps.sh test
@@ -164,4 +167,28 @@ if [ -n "${HP_BENCH_KEEP:-}" ]; then
     (cd "$HP_BENCH_KEEP" && find BENCH.BLD BENCH BENCH-OUT.DXF -type f | sort |
         xargs sha256sum >SHA256SUMS)
     echo "outputs kept in $HP_BENCH_KEEP (sums in SHA256SUMS)"
+fi
+
+if [ -n "${HP_BENCH_COMPARE:-}" ]; then
+    /usr/bin/python3 - "$HP_BENCH_COMPARE" "$work/import-1000000" "$exported" <<'EOF'
+import os, sys
+kept, imported, exported = sys.argv[1:]
+stamps = slice(4 * 37 + 15, 4 * 37 + 35)  # the date record's two stamps of ten bytes
+names = [line.split(None, 1)[1].strip() for line in open(os.path.join(kept, "SHA256SUMS"))]
+bad = 0
+for name in names:
+    new = exported if name == "BENCH-OUT.DXF" else os.path.join(imported, name)
+    a, b = bytearray(open(os.path.join(kept, name), "rb").read()), bytearray(open(new, "rb").read())
+    if name.endswith(".BLD"):
+        a[stamps] = b[stamps] = bytes(20)
+    if a != b:
+        bad += 1
+        print(f"differs: {name}")
+extra = {os.path.join("BENCH", f) for f in os.listdir(os.path.join(imported, "BENCH"))} - set(names)
+for name in sorted(extra):
+    bad += 1
+    print(f"new file: {name}")
+print(f"{len(names)} files compared with {kept}: " + ("identical" if bad == 0 else f"{bad} differ"))
+sys.exit(1 if bad else 0)
+EOF
 fi
