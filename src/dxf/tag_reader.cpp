@@ -72,9 +72,20 @@ int GroupReader::Ensure(size_t n) {
         const int code = source_->Read(buffer_ + len_, size_ - len_, &got);
         if (code != 0) return code;
         if (got == 0) endOfData_ = true;
+        const size_t filled = len_;
         len_ += got;
+        if (form_ == Form::Text) CutAtEndOfFileMark(filled);
     }
     return 0;
+}
+
+void GroupReader::CutAtEndOfFileMark(size_t from) {
+    // Ctrl-Z ends a text file, whatever follows: looked for once per fill, not per line.
+    if (from >= len_) return;
+    if (const void* mark = std::memchr(buffer_ + from, 26, len_ - from)) {
+        len_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_);
+        endOfData_ = true;
+    }
 }
 
 int GroupReader::DetectForm() {
@@ -94,51 +105,54 @@ int GroupReader::DetectForm() {
         const auto b1 = static_cast<uint8_t>(start.size() > 23 ? start[23] : 0);
         form_ = b0 == 255 || (b0 == 0 && b1 != 0) ? Form::BinaryShortCodes : Form::BinaryLongCodes;
     }
+    if (form_ == Form::Text) CutAtEndOfFileMark(pos_);
     return 0;
 }
 
-int GroupReader::ReadLine(GroupValue& out) {
-    if (const int code = DetectForm(); code != 0) return code;
-    size_t stored = 0;
-    auto append = [&](const char* from, size_t n) {
-        const size_t take = std::min(n, MaxValueLength - stored);
-        std::memcpy(out.chars.data() + stored, from, take);
-        stored += take;
-    };
+int GroupReader::ReadLine(GroupValue& out, bool dropLeadingBlanks) {
+    if (form_ == Form::Unknown) {
+        if (const int code = DetectForm(); code != 0) return code;
+    }
     if (lineEndedByCr_) {
         lineEndedByCr_ = false;
         if (const int code = Ensure(1); code != 0) return code;
         if (Available() > 0 && buffer_[pos_] == '\n') ++pos_;
     }
-    bool lineEnded = false;
-    while (!lineEnded) {
-        if (Available() == 0) {
+    size_t stored = 0;
+    // The characters of the line still kept: the line is cut at 255 before its leading
+    // blanks go, so that they count.
+    size_t room = MaxValueLength;
+    bool leading = dropLeadingBlanks;
+    for (;;) {
+        if (pos_ == len_) {
             if (const int code = Ensure(1); code != 0) return code;
-            if (Available() == 0) break;
+            if (pos_ == len_) break;
         }
-        const char* start = buffer_ + pos_;
-        const size_t avail = Available();
-        const char* newline = static_cast<const char*>(std::memchr(start, '\n', avail));
-        size_t span = newline != nullptr ? static_cast<size_t>(newline - start) : avail;
+        const char* p = buffer_ + pos_;
+        const char* const end = buffer_ + len_;
+        if (leading) {
+            const char* text = p;
+            while (text != end && *text == ' ') ++text;
+            room -= std::min(room, static_cast<size_t>(text - p));
+            p = text;
+            if (p == end) {
+                pos_ = len_;
+                continue;
+            }
+            leading = false;
+        }
         // A CR ends the line as well, alone or before its LF.
-        if (const char* cr = static_cast<const char*>(std::memchr(start, '\r', span))) {
-            newline = cr;
-            span = static_cast<size_t>(cr - start);
-        }
-        const char* eofMark = static_cast<const char*>(std::memchr(start, 26, span));
-        if (eofMark != nullptr) {
-            // Ctrl-Z: the file ends here, whatever follows.
-            append(start, static_cast<size_t>(eofMark - start));
-            pos_ = len_;
-            endOfData_ = true;
-            break;
-        }
-        append(start, span);
-        pos_ += span;
-        if (newline != nullptr) {
-            lineEndedByCr_ = *newline == '\r';
+        const char* lineEnd = p;
+        while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
+        const size_t take = std::min(static_cast<size_t>(lineEnd - p), room);
+        std::memcpy(out.chars.data() + stored, p, take);
+        stored += take;
+        room -= take;
+        pos_ = static_cast<size_t>(lineEnd - buffer_);
+        if (lineEnd != end) {
+            lineEndedByCr_ = *lineEnd == '\r';
             ++pos_;
-            lineEnded = true;
+            break;
         }
     }
     out.length = static_cast<uint8_t>(stored);
@@ -296,52 +310,86 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A real as the import accepts it: optional minus, digits, optional fraction of digits,
-// optional exponent; nothing else (no "nan", "inf", hexadecimal forms, blanks).
-bool IsRealForm(std::string_view t, bool* negativeExponent) {
-    size_t i = 0;
-    const size_t n = t.size();
-    if (i < n && t[i] == '-') ++i;
-    const size_t intStart = i;
-    while (i < n && IsDigit(t[i])) ++i;
-    if (i == intStart) return false;
-    if (i < n && t[i] == '.') {
-        ++i;
-        const size_t fracStart = i;
-        while (i < n && IsDigit(t[i])) ++i;
-        if (i == fracStart) return false;
-    }
-    *negativeExponent = false;
-    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < n && (t[i] == '+' || t[i] == '-')) *negativeExponent = t[i++] == '-';
-        const size_t expStart = i;
-        while (i < n && IsDigit(t[i])) ++i;
-        if (i == expStart) return false;
-    }
-    return i == n;
-}
+// Powers of ten a double holds exactly.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
+// One pass over the text. Accepted: optional minus, digits, optional fraction of digits,
+// optional exponent; nothing else (no "nan", "inf", hexadecimal forms, blanks). Digits
+// alone within -32768..32767 are an integer, every other accepted form a real.
 ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
     value.integer = 0;
     value.real = 0.0;
-    if (text.empty() || !(text[0] == '-' || IsDigit(text[0]))) return ValueClass::Text;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    int32_t number = 0;
-    const auto [intEnd, intErr] = std::from_chars(first, last, number);
-    if (intErr == std::errc() && intEnd == last && number >= -32768 && number <= 32767) {
-        value.integer = static_cast<int16_t>(number);
-        value.real = number;
-        return ValueClass::Integer;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p == end) return ValueClass::Text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    // The digits as one number while it stays below 10^18; beyond that the general
+    // conversion takes over.
+    constexpr uint64_t MantissaLimit = 1'000'000'000'000'000'000ULL;
+    uint64_t mantissa = 0;
+    bool exact = true;
+    int scale = 0;  // the power of ten the mantissa is multiplied with
+    const char* const intStart = p;
+    for (; p != end && IsDigit(*p); ++p) {
+        if (mantissa < MantissaLimit)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        else
+            exact = false;
+    }
+    if (p == intStart) return ValueClass::Text;
+    if (p == end && exact) {
+        const int64_t number =
+            negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
+        if (number >= -32768 && number <= 32767) {
+            value.integer = static_cast<int16_t>(number);
+            value.real = static_cast<double>(number);
+            return ValueClass::Integer;
+        }
+    }
+    if (p != end && *p == '.') {
+        ++p;
+        const char* const fracStart = p;
+        for (; p != end && IsDigit(*p); ++p) {
+            if (mantissa < MantissaLimit) {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+                --scale;
+            } else {
+                exact = false;
+            }
+        }
+        if (p == fracStart) return ValueClass::Text;
     }
     bool negativeExponent = false;
-    if (!IsRealForm(text, &negativeExponent)) return ValueClass::Text;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+        const char* const expStart = p;
+        int exponent = 0;
+        for (; p != end && IsDigit(*p); ++p) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        }
+        if (p == expStart) return ValueClass::Text;
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (p != end) return ValueClass::Text;
+    // A mantissa a double holds exactly and a power of ten it holds exactly: one
+    // multiplication or division, rounded once, is the nearest double.
+    constexpr uint64_t ExactMantissa = uint64_t{1} << 53;
+    if (exact && mantissa <= ExactMantissa && scale >= -22 && scale <= 22) {
+        double real = static_cast<double>(mantissa);
+        real = scale < 0 ? real / ExactPowersOfTen[-scale] : real * ExactPowersOfTen[scale];
+        value.real = negative ? -real : real;
+        return ValueClass::Real;
+    }
     double real = 0.0;
-    const auto [realEnd, realErr] = std::from_chars(first, last, real, std::chars_format::general);
-    if (realErr == std::errc() && realEnd == last) {
+    const auto [realEnd, realErr] =
+        std::from_chars(text.data(), end, real, std::chars_format::general);
+    if (realErr == std::errc() && realEnd == end) {
         value.real = real;
         return ValueClass::Real;
     }
@@ -357,17 +405,34 @@ ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
 
 namespace {
 
-// A value as its line reads: leading blanks removed, classified, a text converted.
+// A value as its line reads (leading blanks already removed): classified, a text
+// converted.
 ValueClass ClassifyLine(GroupValue& value, const DxfTextDecoding& decoding) {
-    size_t blanks = 0;
-    while (blanks < value.length && value.chars[blanks] == ' ') ++blanks;
-    if (blanks > 0) {
-        std::memmove(value.chars.data(), value.chars.data() + blanks, value.length - blanks);
-        value.length = static_cast<uint8_t>(value.length - blanks);
-    }
     const ValueClass cls = ClassifyValue(value.Text(), value);
     if (cls == ValueClass::Text) ConvertValueText(value, decoding);
     return cls;
+}
+
+// A binary value without its leading blanks, as its text line would be read.
+void DropLeadingBlanks(GroupValue& value) {
+    size_t blanks = 0;
+    while (blanks < value.length && value.chars[blanks] == ' ') ++blanks;
+    if (blanks == 0) return;
+    std::memmove(value.chars.data(), value.chars.data() + blanks, value.length - blanks);
+    value.length = static_cast<uint8_t>(value.length - blanks);
+}
+
+// The code line's usual form, up to four digits: its number, or -1 for any other line
+// (then the general classification decides).
+int SmallCode(const GroupValue& line) {
+    if (line.length == 0 || line.length > 4) return -1;
+    int code = 0;
+    for (size_t i = 0; i < line.length; ++i) {
+        const char c = line.chars[i];
+        if (!IsDigit(c)) return -1;
+        code = code * 10 + (c - '0');
+    }
+    return code;
 }
 
 }  // namespace
@@ -391,7 +456,7 @@ std::string_view TagErrorText(TagError error) {
 TagRead TagReader::ReadValueLine(GroupValue& value, const DxfTextDecoding& decoding) {
     value.integer = 0;
     value.real = 0.0;
-    if (const int io = lines_.ReadLine(value); io != 0) return Failed(io);
+    if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
     ++lineNumber_;
     return {ClassifyLine(value, decoding), TagError::None, 0, lineNumber_};
 }
@@ -414,6 +479,7 @@ TagRead TagReader::ReadBinaryGroup(GroupValue& value, int16_t& code,
     if (real && std::isfinite(value.real))
         return {ValueClass::Real, TagError::None, 0, lineNumber_};
     // A non-finite double is text, as its line would be.
+    DropLeadingBlanks(value);
     return {ClassifyLine(value, decoding), TagError::None, 0, lineNumber_};
 }
 
@@ -422,11 +488,15 @@ TagRead TagReader::ReadGroupOrComment(GroupValue& value, int16_t& code,
     code = -1;
     if (const int io = lines_.DetectForm(); io != 0) return Failed(io);
     if (lines_.Binary()) return ReadBinaryGroup(value, code, decoding);
-    const TagRead codeLine = ReadValueLine(value, decoding);
-    if (codeLine.error != TagError::None) return codeLine;
-    if (codeLine.valueClass != ValueClass::Integer)
-        return {ValueClass::Text, TagError::CodeExpected, 0, lineNumber_};
-    code = value.integer;
+    if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
+    ++lineNumber_;
+    if (const int small = SmallCode(value); small >= 0) {
+        code = static_cast<int16_t>(small);
+    } else {
+        if (ClassifyValue(value.Text(), value) != ValueClass::Integer)
+            return {ValueClass::Text, TagError::CodeExpected, 0, lineNumber_};
+        code = value.integer;
+    }
     return ReadValueLine(value, decoding);
 }
 

@@ -85,8 +85,9 @@ class GroupReader {
     }
 
     // Text form: the next line into out (cut to 255 characters; the rest of a longer line
-    // is dropped). At the end of the data: an empty line. Returns an IoCode.
-    int ReadLine(GroupValue& out);
+    // is dropped), without its leading blanks when dropLeadingBlanks is set (they count
+    // towards the 255). At the end of the data: an empty line. Returns an IoCode.
+    int ReadLine(GroupValue& out, bool dropLeadingBlanks = false);
 
     // Binary form: the next group code (*present false when the data ended before it;
     // a code beyond 32767 is given as -1). Returns an IoCode.
@@ -101,6 +102,8 @@ class GroupReader {
     enum class Form : uint8_t { Unknown, Text, BinaryShortCodes, BinaryLongCodes };
     // At least n bytes (n < 256) from pos_ in the buffer, unless the data ends first.
     int Ensure(size_t n);
+    // Text form: the data ends at a Ctrl-Z at or after from.
+    void CutAtEndOfFileMark(size_t from);
     size_t Available() const { return len_ - pos_; }
     // Binary form: n bytes (at most 8) little-endian; false when the data ends first.
     int ReadBinaryNumber(size_t n, uint64_t& bits, bool& complete);

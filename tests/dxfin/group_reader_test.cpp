@@ -313,16 +313,26 @@ TEST_F(GroupReaderTest, ACodeLineThatIsNoIntegerStopsWithItsLineNumber) {
 
 TEST_F(GroupReaderTest, LongLinesAreCutAndCtrlZEndsTheFile) {
     const std::string longValue(300, 'A');
-    Read("  1\n" + longValue + "\r\n  1\nB\x1A  1\nC\n");
-    GroupValue v;
-    int16_t code = 0;
-    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
-    EXPECT_EQ(v.Text(), std::string(255, 'A'));
-    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
-    EXPECT_EQ(v.Text(), "B");
-    // After the Ctrl-Z only empty lines come.
-    ReadGroup(v, code);
-    EXPECT_EQ(q.errors.at(0), "Group-Code erwartet in Zeile 5  <Esc>");
+    const std::string data = "  1\n" + longValue + "\r\n  1\n" + std::string(10, ' ') + longValue +
+                             "\n  1\nB\x1A  1\nC\n";
+    // Whole, and byte by byte through the refills.
+    for (const bool trickled : {false, true}) {
+        SCOPED_TRACE(trickled);
+        q.errors.clear();
+        trickled ? Trickled(data) : Read(data);
+        GroupValue v;
+        int16_t code = 0;
+        EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+        EXPECT_EQ(v.Text(), std::string(255, 'A'));
+        // The line is cut before its leading blanks go: they count.
+        EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+        EXPECT_EQ(v.Text(), std::string(245, 'A'));
+        EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+        EXPECT_EQ(v.Text(), "B");
+        // After the Ctrl-Z only empty lines come.
+        ReadGroup(v, code);
+        EXPECT_EQ(q.errors.at(0), "Group-Code erwartet in Zeile 7  <Esc>");
+    }
 }
 
 TEST_F(GroupReaderTest, LinesSpanningBufferRefillsAreWhole) {
