@@ -128,13 +128,12 @@ int GroupReader::ReadLine(GroupValue& out, bool dropLeadingBlanks) {
             if (const int code = Ensure(1); code != 0) return code;
             if (pos_ == len_) break;
         }
-        const char* p = buffer_ + pos_;
+        const char* const begin = buffer_ + pos_;
         const char* const end = buffer_ + len_;
+        const char* p = begin;
         if (leading) {
-            const char* text = p;
-            while (text != end && *text == ' ') ++text;
-            room -= std::min(room, static_cast<size_t>(text - p));
-            p = text;
+            while (p != end && *p == ' ') ++p;
+            room -= std::min(room, static_cast<size_t>(p - begin));
             if (p == end) {
                 pos_ = len_;
                 continue;
@@ -145,16 +144,26 @@ int GroupReader::ReadLine(GroupValue& out, bool dropLeadingBlanks) {
         const char* lineEnd = p;
         while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
         const size_t take = std::min(static_cast<size_t>(lineEnd - p), room);
+        if (stored == 0 && lineEnd != end) {
+            // The line lies whole in the buffer: handed out where it is.
+            out.text = buffer_ + (p - buffer_);
+            out.length = static_cast<uint8_t>(take);
+            lineEndedByCr_ = *lineEnd == '\r';
+            pos_ = static_cast<size_t>(lineEnd - buffer_) + 1;
+            return 0;
+        }
         std::memcpy(out.chars.data() + stored, p, take);
         stored += take;
         room -= take;
-        pos_ = static_cast<size_t>(lineEnd - buffer_);
+        const size_t next = static_cast<size_t>(lineEnd - buffer_);
         if (lineEnd != end) {
             lineEndedByCr_ = *lineEnd == '\r';
-            ++pos_;
+            pos_ = next + 1;
             break;
         }
+        pos_ = next;
     }
+    out.OwnChars();
     out.length = static_cast<uint8_t>(stored);
     return 0;
 }
@@ -182,7 +191,7 @@ BinaryType BinaryTypeOfCode(int code) {
 
 void SetValueText(GroupValue& out, std::string_view text) {
     const size_t n = std::min(text.size(), MaxValueLength);
-    std::memcpy(out.chars.data(), text.data(), n);
+    std::memcpy(out.OwnChars(), text.data(), n);
     out.length = static_cast<uint8_t>(n);
 }
 
@@ -200,6 +209,7 @@ int GroupReader::ReadBinaryNumber(size_t n, uint64_t& bits, bool& complete) {
 }
 
 int GroupReader::ReadBinaryString(GroupValue& out) {
+    out.OwnChars();
     size_t stored = 0;
     for (;;) {
         if (Available() == 0) {
@@ -246,6 +256,7 @@ int GroupReader::ReadBinaryCode(int16_t& code, bool& present) {
 
 int GroupReader::ReadBinaryValue(int16_t code, GroupValue& out, bool& real) {
     real = false;
+    out.OwnChars();
     out.length = 0;
     const BinaryType type = BinaryTypeOfCode(code);
     if (type == BinaryType::String) return ReadBinaryString(out);
@@ -328,23 +339,19 @@ ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
     if (p == end) return ValueClass::Text;
     const bool negative = *p == '-';
     if (negative) ++p;
-    // The digits as one number while it stays below 10^18; beyond that the general
-    // conversion takes over.
-    constexpr uint64_t MantissaLimit = 1'000'000'000'000'000'000ULL;
+    // The digits as one number: exact while there are at most 19 of them (else the
+    // general conversion takes over).
     uint64_t mantissa = 0;
-    bool exact = true;
     int scale = 0;  // the power of ten the mantissa is multiplied with
     const char* const intStart = p;
-    for (; p != end && IsDigit(*p); ++p) {
-        if (mantissa < MantissaLimit)
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        else
-            exact = false;
-    }
+    while (p != end && *p == '0') ++p;  // leading zeros add no digits
+    const char* const significant = p;
+    for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
     if (p == intStart) return ValueClass::Text;
-    if (p == end && exact) {
-        const int64_t number =
-            negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
+    size_t digits = static_cast<size_t>(p - significant);
+    if (p == end && digits <= 5) {
+        const int32_t number =
+            negative ? -static_cast<int32_t>(mantissa) : static_cast<int32_t>(mantissa);
         if (number >= -32768 && number <= 32767) {
             value.integer = static_cast<int16_t>(number);
             value.real = static_cast<double>(number);
@@ -354,15 +361,11 @@ ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
     if (p != end && *p == '.') {
         ++p;
         const char* const fracStart = p;
-        for (; p != end && IsDigit(*p); ++p) {
-            if (mantissa < MantissaLimit) {
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-                --scale;
-            } else {
-                exact = false;
-            }
-        }
+        for (; p != end && IsDigit(*p); ++p)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
         if (p == fracStart) return ValueClass::Text;
+        scale = -static_cast<int>(p - fracStart);
+        digits += static_cast<size_t>(p - fracStart);
     }
     bool negativeExponent = false;
     if (p != end && (*p == 'e' || *p == 'E')) {
@@ -380,7 +383,7 @@ ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
     // A mantissa a double holds exactly and a power of ten it holds exactly: one
     // multiplication or division, rounded once, is the nearest double.
     constexpr uint64_t ExactMantissa = uint64_t{1} << 53;
-    if (exact && mantissa <= ExactMantissa && scale >= -22 && scale <= 22) {
+    if (digits <= 19 && mantissa <= ExactMantissa && scale >= -22 && scale <= 22) {
         double real = static_cast<double>(mantissa);
         real = scale < 0 ? real / ExactPowersOfTen[-scale] : real * ExactPowersOfTen[scale];
         value.real = negative ? -real : real;
@@ -416,9 +419,8 @@ ValueClass ClassifyLine(GroupValue& value, const DxfTextDecoding& decoding) {
 // A binary value without its leading blanks, as its text line would be read.
 void DropLeadingBlanks(GroupValue& value) {
     size_t blanks = 0;
-    while (blanks < value.length && value.chars[blanks] == ' ') ++blanks;
-    if (blanks == 0) return;
-    std::memmove(value.chars.data(), value.chars.data() + blanks, value.length - blanks);
+    while (blanks < value.length && value.text[blanks] == ' ') ++blanks;
+    value.text += blanks;
     value.length = static_cast<uint8_t>(value.length - blanks);
 }
 
@@ -428,7 +430,7 @@ int SmallCode(const GroupValue& line) {
     if (line.length == 0 || line.length > 4) return -1;
     int code = 0;
     for (size_t i = 0; i < line.length; ++i) {
-        const char c = line.chars[i];
+        const char c = line.text[i];
         if (!IsDigit(c)) return -1;
         code = code * 10 + (c - '0');
     }
@@ -438,7 +440,7 @@ int SmallCode(const GroupValue& line) {
 }  // namespace
 
 void ConvertValueText(GroupValue& value, const DxfTextDecoding& decoding) {
-    value.length = static_cast<uint8_t>(DecodeDxfChars(value.chars.data(), value.length, decoding));
+    value.length = static_cast<uint8_t>(DecodeDxfChars(value.text, value.length, decoding));
 }
 
 std::string_view TagErrorText(TagError error) {

@@ -56,13 +56,31 @@ enum class ValueClass : uint8_t { Text = 0, Integer = 1, Real = 2 };
 
 // The result of one read: all three fields filled at once. For Integer the real holds
 // the same number; for Text and Real the integer is 0; for Text the real is 0.0.
+// The characters are a view into the reader's buffer where the line lies whole in it
+// (valid until the next read), else in chars.
 struct GroupValue {
+    GroupValue() = default;
+    GroupValue(const GroupValue& other) { *this = other; }
+    GroupValue& operator=(const GroupValue& other) {
+        chars = other.chars;
+        text = other.text == other.chars.data() ? chars.data() : other.text;
+        length = other.length;
+        integer = other.integer;
+        real = other.real;
+        return *this;
+    }
     std::array<char, MaxValueLength> chars{};
+    char* text = chars.data();
     uint8_t length = 0;
     int16_t integer = 0;
     double real = 0.0;
     // The value line without its leading blanks (cut to 255).
-    std::string_view Text() const { return {chars.data(), length}; }
+    std::string_view Text() const { return {text, length}; }
+    // The characters are written into chars.
+    char* OwnChars() {
+        text = chars.data();
+        return text;
+    }
 };
 
 // Lines of the DXF file through a buffer (the 32768-byte text buffer of the import, or
