@@ -1,6 +1,7 @@
 #include "dxf/tag_reader.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -109,7 +110,48 @@ int GroupReader::DetectForm() {
     return 0;
 }
 
+namespace {
+
+// The first LF or CR from p on (a CR ends a line as well, alone or before its LF), or end:
+// eight bytes at a time while eight are there.
+[[gnu::always_inline]] inline const char* FindLineEnd(const char* p, const char* end) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        const uint64_t lf = word ^ (Ones * '\n'), cr = word ^ (Ones * '\r');
+        // The high bit of each byte that is 0 in lf or cr; the lowest is exact.
+        const uint64_t found = (((lf - Ones) & ~lf) | ((cr - Ones) & ~cr)) & Highs;
+        if (found != 0) return p + std::countr_zero(found) / 8;
+    }
+    while (p != end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+}  // namespace
+
 int GroupReader::ReadLine(GroupValue& out, bool dropLeadingBlanks) {
+    // The usual line: known form, whole in the buffer. Everything else the general way.
+    if (form_ != Form::Text) return ReadLineAnyway(out, dropLeadingBlanks);
+    const char* const end = buffer_ + len_;
+    const char* const begin =
+        buffer_ + pos_ + (lineEndedByCr_ && pos_ < len_ && buffer_[pos_] == '\n');
+    const char* p = begin;
+    if (dropLeadingBlanks) {
+        while (p != end && *p == ' ') ++p;
+    }
+    const char* const lineEnd = FindLineEnd(p, end);
+    if (lineEnd == end) return ReadLineAnyway(out, dropLeadingBlanks);
+    const size_t blanks = static_cast<size_t>(p - begin);
+    const size_t room = MaxValueLength - std::min(blanks, MaxValueLength);
+    out.text = buffer_ + (p - buffer_);
+    out.length = static_cast<uint8_t>(std::min(static_cast<size_t>(lineEnd - p), room));
+    lineEndedByCr_ = *lineEnd == '\r';
+    pos_ = static_cast<size_t>(lineEnd - buffer_) + 1;
+    return 0;
+}
+
+int GroupReader::ReadLineAnyway(GroupValue& out, bool dropLeadingBlanks) {
     if (form_ == Form::Unknown) {
         if (const int code = DetectForm(); code != 0) return code;
     }
@@ -140,9 +182,7 @@ int GroupReader::ReadLine(GroupValue& out, bool dropLeadingBlanks) {
             }
             leading = false;
         }
-        // A CR ends the line as well, alone or before its LF.
-        const char* lineEnd = p;
-        while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
+        const char* const lineEnd = FindLineEnd(p, end);
         const size_t take = std::min(static_cast<size_t>(lineEnd - p), room);
         if (stored == 0 && lineEnd != end) {
             // The line lies whole in the buffer: handed out where it is.
@@ -485,31 +525,37 @@ TagRead TagReader::ReadBinaryGroup(GroupValue& value, int16_t& code,
     return {ClassifyLine(value, decoding), TagError::None, 0, lineNumber_};
 }
 
-TagRead TagReader::ReadGroupOrComment(GroupValue& value, int16_t& code,
-                                      const DxfTextDecoding& decoding) {
-    code = -1;
-    if (const int io = lines_.DetectForm(); io != 0) return Failed(io);
-    if (lines_.Binary()) return ReadBinaryGroup(value, code, decoding);
-    if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
-    ++lineNumber_;
-    if (const int small = SmallCode(value); small >= 0) {
-        code = static_cast<int16_t>(small);
-    } else {
-        if (ClassifyValue(value.Text(), value) != ValueClass::Integer)
-            return {ValueClass::Text, TagError::CodeExpected, 0, lineNumber_};
-        code = value.integer;
-    }
-    return ReadValueLine(value, decoding);
-}
-
 TagRead TagReader::ReadGroup(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding) {
     constexpr int16_t CommentCode = 999;
-    TagRead read;
-    do {
-        read = ReadGroupOrComment(value, code, decoding);
-        if (read.error != TagError::None) return read;
-    } while (code == CommentCode);
-    return read;
+    code = -1;
+    if (const int io = lines_.DetectForm(); io != 0) return Failed(io);
+    if (lines_.Binary()) {
+        TagRead read;
+        do {
+            read = ReadBinaryGroup(value, code, decoding);
+            if (read.error != TagError::None) return read;
+        } while (code == CommentCode);
+        return read;
+    }
+    for (;;) {
+        code = -1;
+        if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
+        ++lineNumber_;
+        if (const int small = SmallCode(value); small >= 0) {
+            code = static_cast<int16_t>(small);
+        } else {
+            if (ClassifyValue(value.Text(), value) != ValueClass::Integer)
+                return {ValueClass::Text, TagError::CodeExpected, 0, lineNumber_};
+            code = value.integer;
+        }
+        value.integer = 0;
+        value.real = 0.0;
+        if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
+        ++lineNumber_;
+        // A comment's value is passed over unread.
+        if (code != CommentCode)
+            return {ClassifyLine(value, decoding), TagError::None, 0, lineNumber_};
+    }
 }
 
 }  // namespace hp

@@ -120,6 +120,9 @@ class GroupReader {
     enum class Form : uint8_t { Unknown, Text, BinaryShortCodes, BinaryLongCodes };
     // At least n bytes (n < 256) from pos_ in the buffer, unless the data ends first.
     int Ensure(size_t n);
+    // ReadLine for every case: the form still to be found, a line ending by a CR at the
+    // end of the buffer, or a line that crosses it.
+    int ReadLineAnyway(GroupValue& out, bool dropLeadingBlanks);
     // Text form: the data ends at a Ctrl-Z at or after from.
     void CutAtEndOfFileMark(size_t from);
     size_t Available() const { return len_ - pos_; }
@@ -181,7 +184,6 @@ class TagReader {
     TagRead ReadGroup(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding);
 
   private:
-    TagRead ReadGroupOrComment(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding);
     TagRead ReadBinaryGroup(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding);
     TagRead Failed(int ioCode) const {
         return {ValueClass::Text, TagError::ReadFailed, ioCode, lineNumber_};
