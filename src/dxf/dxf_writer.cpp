@@ -137,9 +137,14 @@ void ReleaseBuffer(DxfOutState& out) {
 
 }  // namespace
 
+namespace {
+// At namespace scope: asked for at every group, a static in the function would be
+// guarded at each call.
+DxfOutState outState;
+}  // namespace
+
 DxfOutState& DxfOut() {
-    static DxfOutState state;
-    return state;
+    return outState;
 }
 
 void ResetDxfOut() {
