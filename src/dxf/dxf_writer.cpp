@@ -56,13 +56,32 @@ inline char* PutPadded(char* p, int value, int width) {
     return p + len;
 }
 
+// The decimal digits of n; those of drawing sizes (below 10000) by pairs.
+inline char* PutWhole(char* p, uint64_t n) {
+    if (n >= 10000u) return std::to_chars(p, p + 24, n).ptr;
+    const auto v = static_cast<uint32_t>(n);
+    if (v < 100u) {
+        if (v < 10u) {
+            *p = static_cast<char>('0' + v);
+            return p + 1;
+        }
+        return PutTwoDigits(p, v);
+    }
+    const uint32_t high = v / 100u;
+    if (high < 10u)
+        *p++ = static_cast<char>('0' + high);
+    else
+        p = PutTwoDigits(p, high);
+    return PutTwoDigits(p, v % 100u);
+}
+
 // n / 10^7 written as integer part, ".", 7 decimals with trailing zeros trimmed to one
 // decimal; "-" in front when negative and n is not 0.
 inline char* PutScaled(char* p, uint64_t n, bool negative) {
     const uint64_t whole = n / 10000000u;
     const auto frac = static_cast<uint32_t>(n % 10000000u);
     if (negative && n != 0) *p++ = '-';
-    p = std::to_chars(p, p + 24, whole).ptr;
+    p = PutWhole(p, whole);
     *p++ = '.';
     if (frac == 0) {
         *p = '0';
@@ -118,9 +137,14 @@ void ReleaseBuffer(DxfOutState& out) {
 
 }  // namespace
 
+namespace {
+// At namespace scope: asked for at every group, a static in the function would be
+// guarded at each call.
+DxfOutState outState;
+}  // namespace
+
 DxfOutState& DxfOut() {
-    static DxfOutState state;
-    return state;
+    return outState;
 }
 
 void ResetDxfOut() {
@@ -247,10 +271,10 @@ size_t FormatDxfReal(double value, char* out) {
     // to 7 decimals is the exact one unless the value lies next to a half.
     if (a < 109951.0) {
         const double scaled = a * 1e7;
-        const double whole = std::floor(scaled);
-        const double frac = scaled - whole;
+        // Below 2^40 the conversion truncates exactly: the floor, without a call.
+        auto n = static_cast<uint64_t>(scaled);
+        const double frac = scaled - static_cast<double>(n);
         if (std::fabs(frac - 0.5) > 1e-3) {
-            auto n = static_cast<uint64_t>(whole);
             if (frac > 0.5) ++n;
             return static_cast<size_t>(PutScaled(p, n, negative) - out);
         }

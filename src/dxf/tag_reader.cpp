@@ -1,6 +1,7 @@
 #include "dxf/tag_reader.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -55,6 +56,7 @@ void GroupReader::Stop() {
     size_ = pos_ = len_ = 0;
     endOfData_ = true;
     lineEndedByCr_ = false;
+    lineEnds_ = LineEnds::Unknown;
     form_ = Form::Unknown;
     std::vector<char>().swap(own_);
 }
@@ -73,9 +75,20 @@ int GroupReader::Ensure(size_t n) {
         const int code = source_->Read(buffer_ + len_, size_ - len_, &got);
         if (code != 0) return code;
         if (got == 0) endOfData_ = true;
+        const size_t filled = len_;
         len_ += got;
+        if (form_ == Form::Text) CutAtEndOfFileMark(filled);
     }
     return 0;
+}
+
+void GroupReader::CutAtEndOfFileMark(size_t from) {
+    // Ctrl-Z ends a text file, whatever follows: looked for once per fill, not per line.
+    if (from >= len_) return;
+    if (const void* mark = std::memchr(buffer_ + from, 26, len_ - from)) {
+        len_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_);
+        endOfData_ = true;
+    }
 }
 
 int GroupReader::DetectForm() {
@@ -95,70 +108,140 @@ int GroupReader::DetectForm() {
         const auto b1 = static_cast<uint8_t>(start.size() > 23 ? start[23] : 0);
         form_ = b0 == 255 || (b0 == 0 && b1 != 0) ? Form::BinaryShortCodes : Form::BinaryLongCodes;
     }
+    if (form_ == Form::Text) {
+        CutAtEndOfFileMark(pos_);
+        if (const int code = Ensure(std::min<size_t>(size_, 4096)); code != 0) return code;
+        DecideLineEnds();
+    }
     return 0;
 }
 
-int GroupReader::ReadLine(GroupValue& out) {
-    if (const int code = DetectForm(); code != 0) return code;
-    size_t stored = 0;
-    auto append = [&](const char* from, size_t n) {
-        const size_t take = std::min(n, MaxValueLength - stored);
-        std::memcpy(out.chars.data() + stored, from, take);
-        stored += take;
-    };
+void GroupReader::DecideLineEnds() {
+    // The file's first line end decides for the whole file: only where it is a lone CR do
+    // CRs end lines, so that a CR inside a value of an LF or CR LF file stays in it.
+    const char* const begin = buffer_ + pos_;
+    const size_t n = Available();
+    const void* lf = std::memchr(begin, '\n', n);
+    const size_t upTo =
+        lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : n;
+    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', upTo));
+    if (cr == nullptr) {
+        lineEnds_ = lf != nullptr ? LineEnds::LfOrCrLf : LineEnds::Cr;
+    } else {
+        const bool crLf = cr + 1 < begin + n && cr[1] == '\n';
+        lineEnds_ = crLf ? LineEnds::LfOrCrLf : LineEnds::Cr;
+    }
+}
+
+namespace {
+
+// The first LF or CR from p on (a CR ends a line as well, alone or before its LF), or end:
+// eight bytes at a time while eight are there.
+[[gnu::always_inline]] inline const char* FindLineEnd(const char* p, const char* end) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        const uint64_t lf = word ^ (Ones * '\n'), cr = word ^ (Ones * '\r');
+        // The high bit of each byte that is 0 in lf or cr; the lowest is exact.
+        const uint64_t found = (((lf - Ones) & ~lf) | ((cr - Ones) & ~cr)) & Highs;
+        if (found != 0) return p + std::countr_zero(found) / 8;
+    }
+    while (p != end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+// The first LF from p on, or end (the files whose lines end in LF or CR LF).
+[[gnu::always_inline]] inline const char* FindLf(const char* p, const char* end) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    return lf != nullptr ? static_cast<const char*>(lf) : end;
+}
+
+}  // namespace
+
+const char* GroupReader::LineEnd(const char* p, const char* end) const {
+    return lineEnds_ == LineEnds::LfOrCrLf ? FindLf(p, end) : FindLineEnd(p, end);
+}
+
+int GroupReader::ReadLine(GroupValue& out, bool dropLeadingBlanks) {
+    // The usual line: known form, whole in the buffer. Everything else the general way.
+    if (form_ != Form::Text) return ReadLineAnyway(out, dropLeadingBlanks);
+    const char* const end = buffer_ + len_;
+    const char* const begin =
+        buffer_ + pos_ + (lineEndedByCr_ && pos_ < len_ && buffer_[pos_] == '\n');
+    const char* p = begin;
+    if (dropLeadingBlanks) {
+        while (p != end && *p == ' ') ++p;
+    }
+    const char* const lineEnd = LineEnd(p, end);
+    if (lineEnd == end) return ReadLineAnyway(out, dropLeadingBlanks);
+    const size_t blanks = static_cast<size_t>(p - begin);
+    const size_t room = MaxValueLength - std::min(blanks, MaxValueLength);
+    out.text = buffer_ + (p - buffer_);
+    out.length = static_cast<uint8_t>(std::min(ValueLength(p, lineEnd), room));
+    lineEndedByCr_ = *lineEnd == '\r';
+    pos_ = static_cast<size_t>(lineEnd - buffer_) + 1;
+    return 0;
+}
+
+int GroupReader::ReadLineAnyway(GroupValue& out, bool dropLeadingBlanks) {
+    if (form_ == Form::Unknown) {
+        if (const int code = DetectForm(); code != 0) return code;
+    }
     if (lineEndedByCr_) {
         lineEndedByCr_ = false;
         if (const int code = Ensure(1); code != 0) return code;
         if (Available() > 0 && buffer_[pos_] == '\n') ++pos_;
     }
-    bool lineEnded = false;
-    while (!lineEnded) {
-        if (Available() == 0) {
+    size_t stored = 0;
+    // The characters of the line still kept: the line is cut at 255 before its leading
+    // blanks go, so that they count.
+    size_t room = MaxValueLength;
+    bool leading = dropLeadingBlanks;
+    for (;;) {
+        if (pos_ == len_) {
             if (const int code = Ensure(1); code != 0) return code;
-            if (Available() == 0) break;
+            if (pos_ == len_) break;
         }
-        const char* start = buffer_ + pos_;
-        const size_t avail = Available();
-        const char* newline = static_cast<const char*>(std::memchr(start, '\n', avail));
-        size_t span = newline != nullptr ? static_cast<size_t>(newline - start) : avail;
-        if (lineEnds_ != LineEnds::LfOrCrLf) {
-            const char* cr = static_cast<const char*>(std::memchr(start, '\r', span));
-            if (cr != nullptr && lineEnds_ == LineEnds::Unknown &&
-                std::memchr(start, 26, static_cast<size_t>(cr - start)) == nullptr) {
-                // The file's first line end decides for the whole file: only where it is a
-                // lone CR does a CR end lines, so that a CR inside a value of an LF or CR LF
-                // file stays in its value.
-                append(start, static_cast<size_t>(cr - start));
-                pos_ += static_cast<size_t>(cr - start);
-                if (const int code = Ensure(2); code != 0) return code;
-                lineEnds_ = Available() >= 2 && buffer_[pos_ + 1] == '\n' ? LineEnds::LfOrCrLf
-                                                                          : LineEnds::Cr;
+        const char* const begin = buffer_ + pos_;
+        const char* const end = buffer_ + len_;
+        const char* p = begin;
+        if (leading) {
+            while (p != end && *p == ' ') ++p;
+            room -= std::min(room, static_cast<size_t>(p - begin));
+            if (p == end) {
+                pos_ = len_;
                 continue;
             }
-            if (cr != nullptr) {
-                newline = cr;
-                span = static_cast<size_t>(cr - start);
-            }
+            leading = false;
         }
-        if (newline != nullptr && lineEnds_ == LineEnds::Unknown) lineEnds_ = LineEnds::LfOrCrLf;
-        const char* eofMark = static_cast<const char*>(std::memchr(start, 26, span));
-        if (eofMark != nullptr) {
-            // Ctrl-Z: the file ends here, whatever follows.
-            append(start, static_cast<size_t>(eofMark - start));
-            pos_ = len_;
-            endOfData_ = true;
+        const char* const lineEnd = LineEnd(p, end);
+        const size_t take =
+            std::min(lineEnd != end ? ValueLength(p, lineEnd) : static_cast<size_t>(end - p), room);
+        if (stored == 0 && lineEnd != end) {
+            // The line lies whole in the buffer: handed out where it is.
+            out.text = buffer_ + (p - buffer_);
+            out.length = static_cast<uint8_t>(take);
+            lineEndedByCr_ = *lineEnd == '\r';
+            pos_ = static_cast<size_t>(lineEnd - buffer_) + 1;
+            return 0;
+        }
+        std::memcpy(out.chars.data() + stored, p, take);
+        stored += take;
+        room -= take;
+        const size_t next = static_cast<size_t>(lineEnd - buffer_);
+        if (lineEnd != end) {
+            lineEndedByCr_ = *lineEnd == '\r';
+            pos_ = next + 1;
             break;
         }
-        append(start, span);
-        pos_ += span;
-        if (newline != nullptr) {
-            lineEndedByCr_ = *newline == '\r';
-            ++pos_;
-            lineEnded = true;
-            // The CR of a CR LF.
-            if (!lineEndedByCr_ && stored > 0 && out.chars[stored - 1] == '\r') --stored;
-        }
+        pos_ = next;
     }
+    // The CR of a CR LF that came at the end of a buffer fill.
+    if (lineEnds_ == LineEnds::LfOrCrLf && stored > 0 && out.chars[stored - 1] == '\r' &&
+        stored < MaxValueLength)
+        --stored;
+    out.OwnChars();
     out.length = static_cast<uint8_t>(stored);
     return 0;
 }
@@ -186,7 +269,7 @@ BinaryType BinaryTypeOfCode(int code) {
 
 void SetValueText(GroupValue& out, std::string_view text) {
     const size_t n = std::min(text.size(), MaxValueLength);
-    std::memcpy(out.chars.data(), text.data(), n);
+    std::memcpy(out.OwnChars(), text.data(), n);
     out.length = static_cast<uint8_t>(n);
 }
 
@@ -204,6 +287,7 @@ int GroupReader::ReadBinaryNumber(size_t n, uint64_t& bits, bool& complete) {
 }
 
 int GroupReader::ReadBinaryString(GroupValue& out) {
+    out.OwnChars();
     size_t stored = 0;
     for (;;) {
         if (Available() == 0) {
@@ -250,6 +334,7 @@ int GroupReader::ReadBinaryCode(int16_t& code, bool& present) {
 
 int GroupReader::ReadBinaryValue(int16_t code, GroupValue& out, bool& real) {
     real = false;
+    out.OwnChars();
     out.length = 0;
     const BinaryType type = BinaryTypeOfCode(code);
     if (type == BinaryType::String) return ReadBinaryString(out);
@@ -314,52 +399,78 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A real as the import accepts it: optional minus, digits, optional fraction of digits,
-// optional exponent; nothing else (no "nan", "inf", hexadecimal forms, blanks).
-bool IsRealForm(std::string_view t, bool* negativeExponent) {
-    size_t i = 0;
-    const size_t n = t.size();
-    if (i < n && t[i] == '-') ++i;
-    const size_t intStart = i;
-    while (i < n && IsDigit(t[i])) ++i;
-    if (i == intStart) return false;
-    if (i < n && t[i] == '.') {
-        ++i;
-        const size_t fracStart = i;
-        while (i < n && IsDigit(t[i])) ++i;
-        if (i == fracStart) return false;
-    }
-    *negativeExponent = false;
-    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < n && (t[i] == '+' || t[i] == '-')) *negativeExponent = t[i++] == '-';
-        const size_t expStart = i;
-        while (i < n && IsDigit(t[i])) ++i;
-        if (i == expStart) return false;
-    }
-    return i == n;
-}
+// Powers of ten a double holds exactly.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
+// One pass over the text. Accepted: optional minus, digits, optional fraction of digits,
+// optional exponent; nothing else (no "nan", "inf", hexadecimal forms, blanks). Digits
+// alone within -32768..32767 are an integer, every other accepted form a real.
 ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
     value.integer = 0;
     value.real = 0.0;
-    if (text.empty() || !(text[0] == '-' || IsDigit(text[0]))) return ValueClass::Text;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    int32_t number = 0;
-    const auto [intEnd, intErr] = std::from_chars(first, last, number);
-    if (intErr == std::errc() && intEnd == last && number >= -32768 && number <= 32767) {
-        value.integer = static_cast<int16_t>(number);
-        value.real = number;
-        return ValueClass::Integer;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p == end) return ValueClass::Text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    // The digits as one number: exact while there are at most 19 of them (else the
+    // general conversion takes over).
+    uint64_t mantissa = 0;
+    int scale = 0;  // the power of ten the mantissa is multiplied with
+    const char* const intStart = p;
+    while (p != end && *p == '0') ++p;  // leading zeros add no digits
+    const char* const significant = p;
+    for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    if (p == intStart) return ValueClass::Text;
+    size_t digits = static_cast<size_t>(p - significant);
+    if (p == end && digits <= 5) {
+        const int32_t number =
+            negative ? -static_cast<int32_t>(mantissa) : static_cast<int32_t>(mantissa);
+        if (number >= -32768 && number <= 32767) {
+            value.integer = static_cast<int16_t>(number);
+            value.real = static_cast<double>(number);
+            return ValueClass::Integer;
+        }
+    }
+    if (p != end && *p == '.') {
+        ++p;
+        const char* const fracStart = p;
+        for (; p != end && IsDigit(*p); ++p)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        if (p == fracStart) return ValueClass::Text;
+        scale = -static_cast<int>(p - fracStart);
+        digits += static_cast<size_t>(p - fracStart);
     }
     bool negativeExponent = false;
-    if (!IsRealForm(text, &negativeExponent)) return ValueClass::Text;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+        const char* const expStart = p;
+        int exponent = 0;
+        for (; p != end && IsDigit(*p); ++p) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        }
+        if (p == expStart) return ValueClass::Text;
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (p != end) return ValueClass::Text;
+    // A mantissa a double holds exactly and a power of ten it holds exactly: one
+    // multiplication or division, rounded once, is the nearest double.
+    constexpr uint64_t ExactMantissa = uint64_t{1} << 53;
+    if (digits <= 19 && mantissa <= ExactMantissa && scale >= -22 && scale <= 22) {
+        double real = static_cast<double>(mantissa);
+        real = scale < 0 ? real / ExactPowersOfTen[-scale] : real * ExactPowersOfTen[scale];
+        value.real = negative ? -real : real;
+        return ValueClass::Real;
+    }
     double real = 0.0;
-    const auto [realEnd, realErr] = std::from_chars(first, last, real, std::chars_format::general);
-    if (realErr == std::errc() && realEnd == last) {
+    const auto [realEnd, realErr] =
+        std::from_chars(text.data(), end, real, std::chars_format::general);
+    if (realErr == std::errc() && realEnd == end) {
         value.real = real;
         return ValueClass::Real;
     }
@@ -375,23 +486,39 @@ ValueClass ClassifyValue(std::string_view text, GroupValue& value) {
 
 namespace {
 
-// A value as its line reads: leading blanks removed, classified, a text converted.
+// A value as its line reads (leading blanks already removed): classified, a text
+// converted.
 ValueClass ClassifyLine(GroupValue& value, const DxfTextDecoding& decoding) {
-    size_t blanks = 0;
-    while (blanks < value.length && value.chars[blanks] == ' ') ++blanks;
-    if (blanks > 0) {
-        std::memmove(value.chars.data(), value.chars.data() + blanks, value.length - blanks);
-        value.length = static_cast<uint8_t>(value.length - blanks);
-    }
     const ValueClass cls = ClassifyValue(value.Text(), value);
     if (cls == ValueClass::Text) ConvertValueText(value, decoding);
     return cls;
 }
 
+// A binary value without its leading blanks, as its text line would be read.
+void DropLeadingBlanks(GroupValue& value) {
+    size_t blanks = 0;
+    while (blanks < value.length && value.text[blanks] == ' ') ++blanks;
+    value.text += blanks;
+    value.length = static_cast<uint8_t>(value.length - blanks);
+}
+
+// The code line's usual form, up to four digits: its number, or -1 for any other line
+// (then the general classification decides).
+int SmallCode(const GroupValue& line) {
+    if (line.length == 0 || line.length > 4) return -1;
+    int code = 0;
+    for (size_t i = 0; i < line.length; ++i) {
+        const char c = line.text[i];
+        if (!IsDigit(c)) return -1;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
 }  // namespace
 
 void ConvertValueText(GroupValue& value, const DxfTextDecoding& decoding) {
-    value.length = static_cast<uint8_t>(DecodeDxfChars(value.chars.data(), value.length, decoding));
+    value.length = static_cast<uint8_t>(DecodeDxfChars(value.text, value.length, decoding));
 }
 
 std::string_view TagErrorText(TagError error) {
@@ -409,7 +536,7 @@ std::string_view TagErrorText(TagError error) {
 TagRead TagReader::ReadValueLine(GroupValue& value, const DxfTextDecoding& decoding) {
     value.integer = 0;
     value.real = 0.0;
-    if (const int io = lines_.ReadLine(value); io != 0) return Failed(io);
+    if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
     ++lineNumber_;
     return {ClassifyLine(value, decoding), TagError::None, 0, lineNumber_};
 }
@@ -432,30 +559,41 @@ TagRead TagReader::ReadBinaryGroup(GroupValue& value, int16_t& code,
     if (real && std::isfinite(value.real))
         return {ValueClass::Real, TagError::None, 0, lineNumber_};
     // A non-finite double is text, as its line would be.
+    DropLeadingBlanks(value);
     return {ClassifyLine(value, decoding), TagError::None, 0, lineNumber_};
-}
-
-TagRead TagReader::ReadGroupOrComment(GroupValue& value, int16_t& code,
-                                      const DxfTextDecoding& decoding) {
-    code = -1;
-    if (const int io = lines_.DetectForm(); io != 0) return Failed(io);
-    if (lines_.Binary()) return ReadBinaryGroup(value, code, decoding);
-    const TagRead codeLine = ReadValueLine(value, decoding);
-    if (codeLine.error != TagError::None) return codeLine;
-    if (codeLine.valueClass != ValueClass::Integer)
-        return {ValueClass::Text, TagError::CodeExpected, 0, lineNumber_};
-    code = value.integer;
-    return ReadValueLine(value, decoding);
 }
 
 TagRead TagReader::ReadGroup(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding) {
     constexpr int16_t CommentCode = 999;
-    TagRead read;
-    do {
-        read = ReadGroupOrComment(value, code, decoding);
-        if (read.error != TagError::None) return read;
-    } while (code == CommentCode);
-    return read;
+    code = -1;
+    if (const int io = lines_.DetectForm(); io != 0) return Failed(io);
+    if (lines_.Binary()) {
+        TagRead read;
+        do {
+            read = ReadBinaryGroup(value, code, decoding);
+            if (read.error != TagError::None) return read;
+        } while (code == CommentCode);
+        return read;
+    }
+    for (;;) {
+        code = -1;
+        if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
+        ++lineNumber_;
+        if (const int small = SmallCode(value); small >= 0) {
+            code = static_cast<int16_t>(small);
+        } else {
+            if (ClassifyValue(value.Text(), value) != ValueClass::Integer)
+                return {ValueClass::Text, TagError::CodeExpected, 0, lineNumber_};
+            code = value.integer;
+        }
+        value.integer = 0;
+        value.real = 0.0;
+        if (const int io = lines_.ReadLine(value, true); io != 0) return Failed(io);
+        ++lineNumber_;
+        // A comment's value is passed over unread.
+        if (code != CommentCode)
+            return {ClassifyLine(value, decoding), TagError::None, 0, lineNumber_};
+    }
 }
 
 }  // namespace hp

@@ -56,13 +56,31 @@ enum class ValueClass : uint8_t { Text = 0, Integer = 1, Real = 2 };
 
 // The result of one read: all three fields filled at once. For Integer the real holds
 // the same number; for Text and Real the integer is 0; for Text the real is 0.0.
+// The characters are a view into the reader's buffer where the line lies whole in it
+// (valid until the next read), else in chars.
 struct GroupValue {
+    GroupValue() = default;
+    GroupValue(const GroupValue& other) { *this = other; }
+    GroupValue& operator=(const GroupValue& other) {
+        chars = other.chars;
+        text = other.text == other.chars.data() ? chars.data() : other.text;
+        length = other.length;
+        integer = other.integer;
+        real = other.real;
+        return *this;
+    }
     std::array<char, MaxValueLength> chars{};
+    char* text = chars.data();
     uint8_t length = 0;
     int16_t integer = 0;
     double real = 0.0;
     // The value line without its leading blanks (cut to 255).
-    std::string_view Text() const { return {chars.data(), length}; }
+    std::string_view Text() const { return {text, length}; }
+    // The characters are written into chars.
+    char* OwnChars() {
+        text = chars.data();
+        return text;
+    }
 };
 
 // Lines of the DXF file through a buffer (the 32768-byte text buffer of the import, or
@@ -85,8 +103,9 @@ class GroupReader {
     }
 
     // Text form: the next line into out (cut to 255 characters; the rest of a longer line
-    // is dropped). At the end of the data: an empty line. Returns an IoCode.
-    int ReadLine(GroupValue& out);
+    // is dropped), without its leading blanks when dropLeadingBlanks is set (they count
+    // towards the 255). At the end of the data: an empty line. Returns an IoCode.
+    int ReadLine(GroupValue& out, bool dropLeadingBlanks = false);
 
     // Binary form: the next group code (*present false when the data ended before it;
     // a code beyond 32767 is given as -1). Returns an IoCode.
@@ -101,6 +120,11 @@ class GroupReader {
     enum class Form : uint8_t { Unknown, Text, BinaryShortCodes, BinaryLongCodes };
     // At least n bytes (n < 256) from pos_ in the buffer, unless the data ends first.
     int Ensure(size_t n);
+    // ReadLine for every case: the form still to be found, a line ending by a CR at the
+    // end of the buffer, or a line that crosses it.
+    int ReadLineAnyway(GroupValue& out, bool dropLeadingBlanks);
+    // Text form: the data ends at a Ctrl-Z at or after from.
+    void CutAtEndOfFileMark(size_t from);
     size_t Available() const { return len_ - pos_; }
     // Binary form: n bytes (at most 8) little-endian; false when the data ends first.
     int ReadBinaryNumber(size_t n, uint64_t& bits, bool& complete);
@@ -109,9 +133,17 @@ class GroupReader {
     char* buffer_ = nullptr;
     size_t size_ = 0, pos_ = 0, len_ = 0;
     bool endOfData_ = false;
-    bool lineEndedByCr_ = false;  // an LF right after it belongs to the same line end
     // Decided by the first line end of the file: a lone CR there makes CR a line end.
     enum class LineEnds : uint8_t { Unknown, LfOrCrLf, Cr };
+    void DecideLineEnds();
+    // The end of the line from p on, by the file's line ends; end when it is not in the buffer.
+    const char* LineEnd(const char* p, const char* end) const;
+    // The length of the value from p to its line end, without the CR of a CR LF.
+    size_t ValueLength(const char* p, const char* lineEnd) const {
+        const size_t n = static_cast<size_t>(lineEnd - p);
+        return lineEnds_ == LineEnds::LfOrCrLf && n > 0 && lineEnd[-1] == '\r' ? n - 1 : n;
+    }
+    bool lineEndedByCr_ = false;  // an LF right after it belongs to the same line end
     LineEnds lineEnds_ = LineEnds::Unknown;
     Form form_ = Form::Unknown;
     std::vector<char> own_;
@@ -163,7 +195,6 @@ class TagReader {
     TagRead ReadGroup(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding);
 
   private:
-    TagRead ReadGroupOrComment(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding);
     TagRead ReadBinaryGroup(GroupValue& value, int16_t& code, const DxfTextDecoding& decoding);
     TagRead Failed(int ioCode) const {
         return {ValueClass::Text, TagError::ReadFailed, ioCode, lineNumber_};

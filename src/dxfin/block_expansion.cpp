@@ -403,12 +403,15 @@ void ItemExtents(const MetaItem& e, Extents& box) {
     }
 }
 
+void WriteDrawingItem(const MetaItem& item) {
+    ItemExtents(item, BlockExpansion().drawingItems);
+    WriteMetaItem(item);
+}
+
 bool ComputeDrawingExtents() {
     ReopenMetaFile();
     if (MetaFileAtEnd()) return false;
-    Extents box;
-    MetaItem item;
-    while (ReadMetaItem(item)) ItemExtents(item, box);
+    const Extents& box = BlockExpansion().drawingItems;
     RealPoint& min = DrawingMin();
     RealPoint& max = DrawingMax();
     min = box.min;

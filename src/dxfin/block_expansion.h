@@ -28,6 +28,7 @@ struct Extents {
 
 struct BlockExpansionState {
     RealPoint drawingMin, drawingMax;
+    Extents drawingItems;     // of the items written to the meta file so far
     uint64_t copiesMade = 0;  // by the references of this import (see TooManyCopies)
 };
 BlockExpansionState& BlockExpansion();
@@ -57,7 +58,10 @@ void TransformItem(MetaItem& item, const BlockTransform& t);
 void ExpandNestedReferences();
 void ComputeBlockExtents();
 void ItemExtents(const MetaItem& item, Extents& box);
-// False when the meta file holds no items.
+// An item of the drawing into the meta file, its extents gathered on the way, so that
+// the file need not be read for them.
+void WriteDrawingItem(const MetaItem& item);
+// The drawing's extents from the items written; false when the meta file holds none.
 bool ComputeDrawingExtents();
 
 }  // namespace hp

@@ -551,7 +551,7 @@ void StoreEntityItem(const MetaItem& dxfItem) {
     const MetaItem item = InMillimetres(dxfItem);
     const MetaItemKind kind = item.Kind();
     if (kind != MetaItemKind::Insert && kind != MetaItemKind::Dimension) {
-        WriteMetaItem(item);
+        WriteDrawingItem(item);
         return;
     }
     const std::string name = item.BlockName();
@@ -567,11 +567,11 @@ void StoreEntityItem(const MetaItem& dxfItem) {
     if (!insert || unequalScales || (block->flags & 1) != 0 ||
         name.find('*') != std::string::npos || (DxfImport().explodeSimpleInserts && singleCopy)) {
         MetaItem reference = item;
-        ExpandBlockReference(reference, WriteMetaItem);
+        ExpandBlockReference(reference, WriteDrawingItem);
         return;
     }
     if (TooManyCopies(item, 1)) return;
-    WriteMetaItem(item);
+    WriteDrawingItem(item);
     block->usedAsMacro = 1;
 }
 

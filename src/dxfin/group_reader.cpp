@@ -7,9 +7,14 @@ namespace hp {
 
 // ---- state
 
+namespace {
+// At namespace scope: the reader is asked for at every group, a static in the function
+// would be guarded at each call.
+DxfReaderState readerState;
+}  // namespace
+
 DxfReaderState& DxfReader() {
-    static DxfReaderState state;
-    return state;
+    return readerState;
 }
 
 void ResetDxfReader() {

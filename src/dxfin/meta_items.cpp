@@ -133,7 +133,14 @@ size_t RegionBytes() {
 }  // namespace
 
 int64_t ImportFreeMemory() {
-    return FreeMemory() - static_cast<int64_t>(RegionBytes());
+    // Reading the figure costs a file read: once per import is enough, as the region's
+    // own growth is counted here.
+    MetaItemsState& s = MetaItems();
+    if (s.freeMemory < 0 || s.freeMemoryBudgetChanges != MemoryBudgetChanges()) {
+        s.freeMemory = FreeMemory();
+        s.freeMemoryBudgetChanges = MemoryBudgetChanges();
+    }
+    return s.freeMemory - static_cast<int64_t>(RegionBytes());
 }
 
 void ResetMetaItems() {
@@ -156,6 +163,7 @@ void ResetBlockLists() {
     s.memoryNodes.clear();
     s.currentBlock = nullptr;
     s.blockFileCreated = false;
+    s.freeMemory = -1;
 }
 
 void ReleaseBlockLists() {

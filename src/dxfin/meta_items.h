@@ -241,13 +241,17 @@ struct MetaItemsState {
     uint16_t serialCounter = 0;
     uint16_t dimensionCounter = 0;
     bool countingPhase = false;
+    // The platform's free memory, read once per import (ResetBlockLists) and again when
+    // a budget is set; -1: not read yet.
+    int64_t freeMemory = -1;
+    uint64_t freeMemoryBudgetChanges = 0;
 };
 MetaItemsState& MetaItems();
 // Tests and the module reset: releases the lists and removes both temporary files.
 void ResetMetaItems();
 
-// Free memory as the block lists see it: the platform's figure less what the import's
-// region holds.
+// Free memory as the block lists see it: the platform's figure (read once per import)
+// less what the import's region holds.
 int64_t ImportFreeMemory();
 
 void ResetBlockLists();

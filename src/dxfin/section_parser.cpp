@@ -444,6 +444,7 @@ void ReadEntitiesSection(ImportQuestions& ask) {
     MetaItems().dimensionCounter = 0;
     c.blockBase = {0, 0};
     CreateMetaFile();
+    BlockExpansion().drawingItems = Extents();
     c.state = 0;
     c.emitter = EmitParsedEntity;
     c.itemSink = StoreEntityItem;

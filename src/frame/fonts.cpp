@@ -81,9 +81,14 @@ FontState::FontState() {
     FillSineTable(sineTable);
 }
 
+namespace {
+// At namespace scope: the export asks for it at every text and arc, a static in the
+// function would be guarded at each call.
+FontState fontState;
+}  // namespace
+
 FontState& Fonts() {
-    static FontState state;
-    return state;
+    return fontState;
 }
 
 void ResetFonts() {

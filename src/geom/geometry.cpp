@@ -6,19 +6,21 @@
 namespace hp {
 namespace {
 
-using Ext = long double;
+// The precision of the computations: double throughout gives the same drawings and DXF
+// files as long double did, at a fraction of the cost of the x87 sine and remainder.
+using Ext = double;
 
-constexpr Ext PiExt = 3.141592653589793238462643383279502884L;
+constexpr Ext PiExt = 3.141592653589793238462643383279502884;
 
 Ext DegToRadExt(Ext d) {
-    return PiExt * d / 180.0L;
+    return PiExt * d / 180.0;
 }
 
 // Sine and cosine of an angle in degrees. The angle is reduced exactly to 0..360 first,
 // and the four quarter turns give exact values (cos 90 is 0, not a rounding residue).
 void SinCosDegExt(Ext d, Ext& s, Ext& c) {
-    Ext r = std::fmod(d, 360.0L);
-    if (r < 0) r += 360.0L;
+    Ext r = std::fmod(d, 360.0);
+    if (r < 0) r += 360.0;
     if (r == 0) {
         s = 0, c = 1;
     } else if (r == 90) {
@@ -35,9 +37,9 @@ void SinCosDegExt(Ext d, Ext& s, Ext& c) {
 }
 
 void SetConstants(GeometryState& g) {
-    g.piHalf = static_cast<double>(PiExt / 2.0L);
-    g.twoPi = static_cast<double>(PiExt * 2.0L);
-    g.ln10 = static_cast<double>(std::log(10.0L));
+    g.piHalf = static_cast<double>(PiExt / 2.0);
+    g.twoPi = static_cast<double>(PiExt * 2.0);
+    g.ln10 = static_cast<double>(std::log(10.0));
 }
 
 // Halves to the even neighbour; |x| < 2^15 here, so every step is exact.
@@ -89,7 +91,7 @@ double DegToRad(double degrees) {
 }
 
 double RadToDeg(double radians) {
-    return static_cast<double>(180.0L * radians / PiExt);
+    return static_cast<double>(180.0 * radians / PiExt);
 }
 
 double VectorAngle(double dx, double dy) {
@@ -143,7 +145,8 @@ void RotateVector(double& x, double& y, double r) {
 }
 
 double Hypot(double a, double b) {
-    const Ext la = a, lb = b;
+    // long double: the squares of values beyond 1e154 would overflow a double.
+    const long double la = a, lb = b;
     return static_cast<double>(std::sqrt(la * la + lb * lb));
 }
 

@@ -2,7 +2,8 @@
 // Geometry and number helpers: point arithmetic on real points, angles in degrees and
 // radians, the one current rotation, distances, and rounding of reals to the 16-bit
 // coordinates of the drawing format. Pure arithmetic: this module knows no record.
-// Computations run in extended precision (long double); results are rounded to double.
+// Computations run in double; distances in extended precision (long double), so that
+// no square overflows.
 #include <cstdint>
 
 namespace hp {

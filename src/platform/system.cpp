@@ -12,6 +12,10 @@ int64_t& Budget() {
     static int64_t budget = -1;
     return budget;
 }
+uint64_t& BudgetChanges() {
+    static uint64_t changes = 0;
+    return changes;
+}
 }  // namespace
 
 DateTime CurrentDateTime() {
@@ -42,6 +46,11 @@ int64_t FreeMemory() {
 
 void SetMemoryBudget(int64_t bytes) {
     Budget() = bytes;
+    ++BudgetChanges();
+}
+
+uint64_t MemoryBudgetChanges() {
+    return BudgetChanges();
 }
 
 void DelayMs(int milliseconds) {

@@ -13,6 +13,9 @@ DateTime CurrentDateTime();
 int64_t FreeMemory();
 // Tests: a smaller budget (< 0: none).
 void SetMemoryBudget(int64_t bytes);
+// Counts the budgets set, so that a caller holding a figure of FreeMemory knows when to
+// read it again.
+uint64_t MemoryBudgetChanges();
 
 // Delay and tone through the console backend (the screen is presented first).
 void DelayMs(int milliseconds);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hp {
 namespace {
@@ -72,4 +78,61 @@ TEST(TagReaderTest, ReadErrorOfTheSourceIsHandedOn) {
 }
 
 }  // namespace
+// Every real the reader converts is the nearest double of its text, as the general
+// conversion gives it, to the last bit (the sign of zero too): texts of many forms around
+// the limits of the quick conversion, and random ones.
+TEST(TagReaderTest, RealsAreTheNearestDouble) {
+    std::vector<std::string> texts = {"0.0",
+                                      "-0.0",
+                                      "0.1",
+                                      "-0.000001",
+                                      "9007199254740992",
+                                      "9007199254740993",  // 2^53 and one more
+                                      "1e22",
+                                      "1e23",
+                                      "1.5e-22",
+                                      "1.5e-23",
+                                      "123456789012345678",
+                                      "1234567890123456789",
+                                      "0.30000000000000004",
+                                      "2.2250738585072014e-308",
+                                      "4.9e-324",
+                                      "1.7976931348623157e308",
+                                      "00000000000000000000012.5",
+                                      "32768",
+                                      "-32769",
+                                      "99999.99999999999999999"};
+    std::mt19937_64 random(29);
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = random();
+        double d = 0.0;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d)) continue;
+        // Drawing sizes: values of a few digits before and after the point.
+        const double drawing =
+            static_cast<double>(static_cast<int64_t>(bits % 2000000001) - 1000000000) /
+            std::pow(10.0, static_cast<double>(bits % 10));
+        std::snprintf(buffer, sizeof buffer, "%.*g", static_cast<int>(i % 17 + 1), d);
+        texts.emplace_back(buffer);
+        std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(i % 12), drawing);
+        texts.emplace_back(buffer);
+        std::snprintf(buffer, sizeof buffer, "%.*E", static_cast<int>(i % 16), drawing);
+        texts.emplace_back(buffer);
+    }
+    size_t checked = 0;
+    for (const std::string& text : texts) {
+        GroupValue value;
+        const ValueClass cls = ClassifyValue(text, value);
+        double expected = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        if (error != std::errc() || cls != ValueClass::Real) continue;  // forms seen elsewhere
+        ASSERT_EQ(end, text.data() + text.size()) << text;
+        ASSERT_EQ(std::memcmp(&value.real, &expected, sizeof expected), 0)
+            << text << ": " << value.real << " for " << expected;
+        ++checked;
+    }
+    EXPECT_GT(checked, texts.size() / 2);  // the table is mostly reals
+}
+
 }  // namespace hp

@@ -232,7 +232,10 @@ TEST(ValueClassification, FollowsTheReaderRules) {
         {"-12", ValueClass::Integer, -12, -12.0},
         {"-32768", ValueClass::Integer, -32768, -32768.0},
         {"32767", ValueClass::Integer, 32767, 32767.0},
+        {"000010", ValueClass::Integer, 10, 10.0},
+        {"-0000000000000000000032768", ValueClass::Integer, -32768, -32768.0},
         {"40000", ValueClass::Real, 0, 40000.0},
+        {"0000000000000000000040000", ValueClass::Real, 0, 40000.0},
         {"70000", ValueClass::Real, 0, 70000.0},
         {"1.5", ValueClass::Real, 0, 1.5},
         {"1E3", ValueClass::Real, 0, 1000.0},
@@ -317,16 +320,26 @@ TEST_F(GroupReaderTest, ACodeLineThatIsNoIntegerStopsWithItsLineNumber) {
 
 TEST_F(GroupReaderTest, LongLinesAreCutAndCtrlZEndsTheFile) {
     const std::string longValue(300, 'A');
-    Read("  1\n" + longValue + "\r\n  1\nB\x1A  1\nC\n");
-    GroupValue v;
-    int16_t code = 0;
-    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
-    EXPECT_EQ(v.Text(), std::string(255, 'A'));
-    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
-    EXPECT_EQ(v.Text(), "B");
-    // After the Ctrl-Z only empty lines come.
-    ReadGroup(v, code);
-    EXPECT_EQ(q.errors.at(0), "Group-Code erwartet in Zeile 5  <Esc>");
+    const std::string data = "  1\n" + longValue + "\r\n  1\n" + std::string(10, ' ') + longValue +
+                             "\n  1\nB\x1A  1\nC\n";
+    // Whole, and byte by byte through the refills.
+    for (const bool trickled : {false, true}) {
+        SCOPED_TRACE(trickled);
+        q.errors.clear();
+        trickled ? Trickled(data) : Read(data);
+        GroupValue v;
+        int16_t code = 0;
+        EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+        EXPECT_EQ(v.Text(), std::string(255, 'A'));
+        // The line is cut before its leading blanks go: they count.
+        EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+        EXPECT_EQ(v.Text(), std::string(245, 'A'));
+        EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+        EXPECT_EQ(v.Text(), "B");
+        // After the Ctrl-Z only empty lines come.
+        ReadGroup(v, code);
+        EXPECT_EQ(q.errors.at(0), "Group-Code erwartet in Zeile 7  <Esc>");
+    }
 }
 
 TEST_F(GroupReaderTest, LinesSpanningBufferRefillsAreWhole) {

@@ -149,6 +149,15 @@ TEST(DxfRealTest, AgreesWithExactRoundingEverywhere) {
         }
     }
     EXPECT_EQ(DxfRealText(1.0 / 256), ReferenceReal(1.0 / 256));  // an exact half
+    // The integer parts at each change of their number of digits, and the fractions that
+    // round up into them.
+    for (const double whole : {0.0, 9.0, 10.0, 99.0, 100.0, 999.0, 1000.0, 9999.0, 10000.0,
+                               109950.0, 109951.0, 1e9, 1e15}) {
+        for (const double frac : {0.0, 0.5, 0.25, 1e-7, 4.9e-8, 0.9999999, 0.99999996}) {
+            for (const double v : {whole + frac, -(whole + frac)})
+                ASSERT_EQ(DxfRealText(v), ReferenceReal(v)) << v;
+        }
+    }
 }
 
 TEST(DxfPrimitivesTest, GroupCodesIntegersTextsAndLineEnds) {
