@@ -96,6 +96,9 @@ BaseUnitProposal ProposeBaseUnit(double dx, double dy) {
     p.inch = SignificantLength(m) > SignificantLength(m / 2.54);
     double unit = std::pow(10.0, std::trunc(std::log10(low)) - 1);
     unit *= p.inch ? 0.254 : 0.1;
+    // An extent so small that its start value underflows to 0 could never be doubled up to
+    // it: as no extent.
+    if (!(unit > 0)) return p;
     for (int k = 0; 2 * low > unit; ++k) unit *= (k % 2 == 1) ? 2.5 : 2.0;
 
     double factor = 1.0;

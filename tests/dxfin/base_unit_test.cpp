@@ -53,7 +53,9 @@ TEST(ProposeBaseUnit, SeriesFactorAndRange) {
 
 TEST(ProposeBaseUnit, ExtentThatIsNoNumberGetsTheUnitOfNoExtent) {
     const double inf = std::numeric_limits<double>::infinity();
-    for (double d : {-2e30, inf, std::nan("")}) {
+    // The smallest doubles too: their start value underflows to 0 (the proposal never ended).
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    for (double d : {-2e30, inf, std::nan(""), tiny, 1e4 * tiny}) {
         const BaseUnitProposal p = ProposeBaseUnit(d, d);
         EXPECT_EQ(p.unit, 1);
         EXPECT_EQ(p.factor, 1);
