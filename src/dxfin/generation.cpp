@@ -176,6 +176,13 @@ void CommitOutputs(ImportQuestions& ask) {
         if (g.libraryDirCreated) (void)::rmdir(ResolvePath(g.importLibraryDir).c_str());
         return;
     }
+    // Their data on the disk before any takes its name, so that a crash never leaves a
+    // torn file under a final name.
+    {
+        OutputFile failed(ask);
+        failed.lastResult = SyncPendingFiles(g.finished);
+        EndOnWriteError(failed);
+    }
     // New files first: each may still be refused, and then those put in place go again.
     std::vector<File*> placed;
     for (File& f : g.finished) {
@@ -204,6 +211,7 @@ void CommitOutputs(ImportQuestions& ask) {
         failed.lastResult = f.Commit();
         EndOnWriteError(failed);
     }
+    SyncFoldersOf(g.finished);
     DiscardOutputs();
 }
 
@@ -318,7 +326,8 @@ void CloseOutputFile(OutputFile& out) {
     if (!out.open) return;
     Flush(out);
     out.open = false;
-    out.lastResult = out.file.file.Finish();
+    // Synced with the import's other outputs, once, when they take their places.
+    out.lastResult = out.file.file.Finish(File::Sync::Later);
     EndOnWriteError(out);
     // It takes its place with the others when the import ends well.
     if (out.file.file.Pending()) Generation().finished.push_back(std::move(out.file.file));

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/files_internal.h"
@@ -260,7 +262,7 @@ int File::Close() {
     return rc != 0 ? rc : Commit();
 }
 
-int File::Finish() {
+int File::Finish(Sync sync) {
     if (fd_ < 0) return IoNotOpen;
     if (const int fault = InjectedFault(FileOp::Close, hostPath_)) {
         Release();  // a Replace file leaves the old file as it was
@@ -269,8 +271,8 @@ int File::Finish() {
     int rc = 0;
     // The new contents reach the disk before they take the file's name, so that a crash
     // right after the rename cannot leave a torn or empty file under that name.
-    if (mode_ == OpenMode::Replace && !tempPath_.empty() && ::fsync(fd_) != 0 && errno != EINVAL &&
-        errno != EROFS && errno != EINTR)
+    if (sync == Sync::Now && mode_ == OpenMode::Replace && !tempPath_.empty() &&
+        ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != EINTR)
         rc = IoCodeFromErrno(errno, hostPath_);
     if (::close(fd_) != 0 && errno != EINTR && rc == 0) rc = IoCodeFromErrno(errno, hostPath_);
     fd_ = -1;
@@ -319,6 +321,51 @@ void File::Discard() {
     const bool created = fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
     Release();
     if (created) ::unlink(hostPath_.c_str());
+}
+
+namespace {
+
+bool SyncRefusedHarmlessly(int error) {
+    return error == EINVAL || error == EROFS || error == EINTR;
+}
+
+}  // namespace
+
+int SyncPendingFiles(const std::vector<File>& files) {
+    // One sync of each file system that holds a temporary: the data of all of them reach
+    // the disk in one call, before any takes its name.
+    std::vector<dev_t> synced;
+    for (const File& f : files) {
+        if (!f.Pending()) continue;
+        struct stat st;
+        if (::stat(f.TemporaryPath().c_str(), &st) != 0) return IoCodeFromErrno(errno);
+        if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+        const int fd = ::open(f.TemporaryPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return IoCodeFromErrno(errno, f.TemporaryPath());
+        const int rc = ::syncfs(fd);
+        const int error = errno;
+        ::close(fd);
+        if (rc != 0 && !SyncRefusedHarmlessly(error)) return IoCodeFromErrno(error);
+        synced.push_back(st.st_dev);
+    }
+    return 0;
+}
+
+void SyncFoldersOf(const std::vector<File>& files) {
+    // The renames themselves reach the disk: each folder that received a file once.
+    std::vector<std::string> folders;
+    for (const File& f : files) {
+        const std::string& target = f.TargetPath();
+        const size_t slash = target.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+        if (folder.empty()) folder = "/";
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(folder);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        (void)::fsync(fd);
+        ::close(fd);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

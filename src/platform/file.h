@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/io_codes.h"
 
@@ -50,7 +51,10 @@ class File {
     // A Replace file in two steps, for outputs that must appear together: Finish puts the
     // contents on the disk and closes the file, still under its temporary name; Commit
     // then puts it in place (what Close would have done). Discard removes the temporary.
-    int Finish();
+    // With Sync::Later, Finish only closes: the caller syncs all its files at once with
+    // SyncPendingFiles before it commits them.
+    enum class Sync : uint8_t { Now, Later };
+    int Finish(Sync sync = Sync::Now);
     int Commit();
     // Commit undone for a file that replaced nothing: the new file is removed again (only
     // while it is still the one this File put there).
@@ -58,7 +62,8 @@ class File {
     // Finished and waiting for Commit; whether it will replace an existing file.
     bool Pending() const { return fd_ < 0 && !tempPath_.empty(); }
     bool ReplacesExisting() const { return replacesExisting_; }
-    const std::string& TargetPath() const { return targetPath_; }  // host path
+    const std::string& TargetPath() const { return targetPath_; }   // host path
+    const std::string& TemporaryPath() const { return tempPath_; }  // host path, while pending
     // Closes and removes what was written: a Replace file leaves the old file as it was,
     // a Create file is deleted; Read and ReadWrite files are only closed.
     void Discard();
@@ -82,6 +87,13 @@ class File {
     uint64_t committedDev_ = 0, committedIno_ = 0;  // the new file, after Commit
     uint64_t position_ = 0;
 };
+
+// The files finished with File::Sync::Later, before they are committed: one sync of each
+// file system that holds their temporaries (0, or the IoCode of the failure).
+int SyncPendingFiles(const std::vector<File>& files);
+// After they are committed: each folder that received one is synced once, so that the
+// new names reach the disk too.
+void SyncFoldersOf(const std::vector<File>& files);
 
 // Whole-file helpers.
 int ReadWholeFile(std::string_view path, std::string& contents);

@@ -193,6 +193,20 @@ TEST_F(FilesTest, NewFileTakesItsPlaceOnlyWhereNoneAppeared) {
     EXPECT_EQ(test::ReadFile(target), "mine");
     f.Uncommit();
     EXPECT_EQ(test::EntryCount(tmp.Path()), 0u);
+
+    // Finished to be synced later, with others: synced together, then put in place.
+    std::vector<File> later(2);
+    for (size_t i = 0; i < later.size(); ++i) {
+        ASSERT_EQ(later[i].Open(tmp.File("L" + std::to_string(i) + ".BLD"), OpenMode::Replace), 0);
+        EXPECT_EQ(later[i].Write("data", 4), 0);
+        EXPECT_EQ(later[i].Finish(File::Sync::Later), 0);
+        EXPECT_TRUE(later[i].Pending());
+    }
+    EXPECT_EQ(SyncPendingFiles(later), 0);
+    for (File& l : later) EXPECT_EQ(l.Commit(), 0);
+    SyncFoldersOf(later);
+    EXPECT_EQ(test::ReadFile(tmp.File("L1.BLD")), "data");
+    EXPECT_EQ(test::EntryCount(tmp.Path()), 2u) << "no temporary left";
 }
 
 TEST_F(FilesTest, ReplaceOnlyOnSuccessfulClose) {
