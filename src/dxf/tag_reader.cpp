@@ -198,6 +198,7 @@ int GroupReader::ReadLineAnyway(GroupValue& out, bool dropLeadingBlanks) {
     // blanks go, so that they count.
     size_t room = MaxValueLength;
     bool leading = dropLeadingBlanks;
+    bool crStoredAtFillEnd = false;
     for (;;) {
         if (pos_ == len_) {
             if (const int code = Ensure(1); code != 0) return code;
@@ -226,6 +227,8 @@ int GroupReader::ReadLineAnyway(GroupValue& out, bool dropLeadingBlanks) {
             pos_ = static_cast<size_t>(lineEnd - buffer_) + 1;
             return 0;
         }
+        // The CR of a CR LF whose LF comes with the next fill was stored: it goes then.
+        if (lineEnd == p && crStoredAtFillEnd) --stored;
         std::memcpy(out.chars.data() + stored, p, take);
         stored += take;
         room -= take;
@@ -235,12 +238,10 @@ int GroupReader::ReadLineAnyway(GroupValue& out, bool dropLeadingBlanks) {
             pos_ = next + 1;
             break;
         }
+        crStoredAtFillEnd = lineEnds_ == LineEnds::LfOrCrLf && take > 0 &&
+                            take == static_cast<size_t>(end - p) && end[-1] == '\r';
         pos_ = next;
     }
-    // The CR of a CR LF that came at the end of a buffer fill.
-    if (lineEnds_ == LineEnds::LfOrCrLf && stored > 0 && out.chars[stored - 1] == '\r' &&
-        stored < MaxValueLength)
-        --stored;
     out.OwnChars();
     out.length = static_cast<uint8_t>(stored);
     return 0;

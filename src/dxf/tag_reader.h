@@ -63,7 +63,11 @@ struct GroupValue {
     GroupValue(const GroupValue& other) { *this = other; }
     GroupValue& operator=(const GroupValue& other) {
         chars = other.chars;
-        text = other.text == other.chars.data() ? chars.data() : other.text;
+        // A text in the other's own characters points into these; one in the read buffer
+        // stays where it is.
+        const bool own = other.text >= other.chars.data() &&
+                         other.text <= other.chars.data() + other.chars.size();
+        text = own ? chars.data() + (other.text - other.chars.data()) : other.text;
         length = other.length;
         integer = other.integer;
         real = other.real;
@@ -118,7 +122,8 @@ class GroupReader {
 
   private:
     enum class Form : uint8_t { Unknown, Text, BinaryShortCodes, BinaryLongCodes };
-    // At least n bytes (n < 256) from pos_ in the buffer, unless the data ends first.
+    // At least n bytes (n at most the buffer's size) from pos_ in the buffer, unless the
+    // data ends first.
     int Ensure(size_t n);
     // ReadLine for every case: the form still to be found, a line ending by a CR at the
     // end of the buffer, or a line that crosses it.

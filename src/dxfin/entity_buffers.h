@@ -78,7 +78,8 @@ struct GatheredValues {
     int mlineElements = 0;
     size_t mlineElement = 0;  // the element whose parameters are read
     bool offsetPending = false;
-    bool mtextEscape = false;  // the MTEXT read so far ends in a backslash that escapes
+    bool mlineVertexDropped = false;  // beyond the cap: its groups are passed over
+    bool mtextEscape = false;         // the MTEXT read so far ends in a backslash that escapes
 };
 
 // A POLYLINE that is a mesh: its vertices, read one by one, drawn at its SEQEND.
@@ -87,6 +88,7 @@ struct GatheredMesh {
     MeshKind kind = MeshKind::None;
     int m = 0, n = 0;  // a polygon mesh's vertex counts (71, 72)
     bool closedM = false, closedN = false;
+    bool capped = false;  // vertices or faces beyond the cap were left out
     // The vertex being read: its flags (70) and, for a face, its vertex numbers.
     int vertexFlags = 0;
     std::array<int, 4> face{};

@@ -88,6 +88,8 @@ int CreateTemporary(TemporaryFile& t, std::string_view name) {
         const int code = t.file.Open(path, OpenMode::CreateNew);
         if (code == 0) {
             t.hostPath = ResolvePath(path);
+            // Once more than the File registers it: still registered between its Close and
+            // its removal (RemoveTemporary).
             RegisterTemporaryFile(t.hostPath);
             t.open = true;
             t.records = 0;
@@ -174,6 +176,7 @@ void ReleaseBlockLists() {
     s.nextCandidate = {};
     s.keyOfLongName = {};
     s.longNameKeys = {};
+    s.nextLongNameNumber = {};
     std::deque<ItemNode>().swap(s.memoryNodes);
     s.currentBlock = nullptr;
     DeleteBlockFile();
@@ -187,10 +190,14 @@ std::string BlockKey(std::string_view upperName) {
     const std::string name(upperName);
     if (const auto found = s.keyOfLongName.find(name); found != s.keyOfLongName.end())
         return found->second;
-    std::string key = name.substr(0, Capacity);
-    for (int n = 1; s.longNameKeys.count(key) != 0; ++n) {
-        const std::string number = "~" + std::to_string(n);
-        key = name.substr(0, Capacity - number.size()) + number;
+    const std::string cut = name.substr(0, Capacity);
+    std::string key = cut;
+    if (s.longNameKeys.count(key) != 0) {
+        int& n = s.nextLongNameNumber[cut];
+        do {
+            const std::string number = "~" + std::to_string(++n);
+            key = name.substr(0, Capacity - number.size()) + number;
+        } while (s.longNameKeys.count(key) != 0);
     }
     s.longNameKeys.insert(key);
     s.keyOfLongName.emplace(name, key);

@@ -231,6 +231,9 @@ struct MetaItemsState {
     // key given.
     std::unordered_map<std::string, std::string> keyOfLongName;
     std::unordered_set<std::string> longNameKeys;
+    // The next number to try after a 15-character cut, so that many long names of one
+    // beginning do not try every number again.
+    std::unordered_map<std::string, int> nextLongNameNumber;
     BlockDescriptor* currentBlock = nullptr;
     std::deque<ItemNode> memoryNodes;  // node i has the link (InMemory, i + 1)
     TemporaryFile metaFile;            // $$DXF$$.MTA

@@ -177,10 +177,13 @@ void SplineGroup(ParseContext& c) {
 void MlineGroup(ParseContext& c) {
     GatheredEntity& g = c.gathered;
     GatheredValues& v = g.values;
-    if (!g.mlineMiters.empty() && PointPart(c, 13, g.mlineMiters.back())) return;
+    if (!g.mlineMiters.empty() && !v.mlineVertexDropped && PointPart(c, 13, g.mlineMiters.back()))
+        return;
     switch (c.code) {
         case 11:
-            if (g.mlineVertices.size() >= MaxGatheredVertices) {
+            v.mlineVertexDropped = g.mlineVertices.size() >= MaxGatheredVertices;
+            if (v.mlineVertexDropped) {
+                g.capped = true;
                 v.offsetPending = false;
                 v.mlineElement = MaxMlineElements;  // the rest of the vertex ignored
                 break;
@@ -921,11 +924,11 @@ void GatherMeshVertex(ParseContext& c) {
         if (mesh.faces.size() < MaxGatheredVertices)
             mesh.faces.push_back(mesh.face);
         else
-            CountLoss("POLYLINE-Netz", LossReason::TooLarge);
+            mesh.capped = true;
     } else if (mesh.vertices.size() < MaxGatheredVertices) {
         mesh.vertices.push_back(c.item.First());  // in world coordinates: no plane
     } else {
-        CountLoss("POLYLINE-Netz", LossReason::TooLarge);
+        mesh.capped = true;
     }
     mesh.vertexFlags = 0;
     mesh.face = {};
@@ -933,6 +936,8 @@ void GatherMeshVertex(ParseContext& c) {
 
 void FinishMesh(ParseContext& c) {
     const GatheredMesh& mesh = c.mesh;
+    // Drawn with what was kept; counted once.
+    if (mesh.capped) CountLoss("POLYLINE-Netz", LossReason::Cut);
     const std::vector<RealPoint>& points = mesh.vertices;
     MetaItem style;
     style.SetLevel(c.polylineLevel == 255 ? 1 : c.polylineLevel);

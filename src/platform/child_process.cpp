@@ -64,9 +64,14 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // In the forked child: only async-signal-safe calls up to the exec. An exec failure
 // sends its errno through the report pipe.
 [[noreturn]] void StartChild(const char* file, char* const* argv, char* const* envp, int errFd,
-                             int reportFd, uint64_t dataBytes) {
-    // The child must not outlive a program that is killed while it waits.
+                             int reportFd, uint64_t dataBytes, pid_t parent) {
+    // The child must not outlive a program that is killed while it waits (also when that
+    // happened before the request took effect).
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    // The program's ending signals would restore its terminal and remove its temporaries
+    // from here: up to the exec they do what they do by default.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -74,7 +79,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
         const rlimit limit{dataBytes, dataBytes};
         setrlimit(RLIMIT_DATA, &limit);
     }
-    const int null = ::open("/dev/null", O_RDWR);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         ::dup2(null, 0);
         ::dup2(null, 1);
@@ -115,10 +120,11 @@ ChildResult RunChildProcess(const std::vector<std::string>& argv,
         ::close(errPipe[1]);
         return result;
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
         StartChild(file.c_str(), argp.data(), envp.data(), errPipe[1], reportPipe[1],
-                   limits.dataBytes);
+                   limits.dataBytes, parent);
     ::close(errPipe[1]);
     ::close(reportPipe[1]);
     if (pid < 0) {

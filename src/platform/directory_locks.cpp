@@ -40,6 +40,26 @@ void DirectoryLocks::Add(const std::string& dir, WaitNote onWait) {
         if (known) dirs_.push_back(dir);
         return;
     }
+    // Busy. When it comes after every folder held (in the order Lock takes them), it is
+    // waited for while the others stay held: two runs that wait so can never wait for each
+    // other. Otherwise all are taken again in that order.
+    const auto after = [&](int h) {
+        return fstat(h, &held) == 0 &&
+               (held.st_dev != st.st_dev ? held.st_dev < st.st_dev : held.st_ino < st.st_ino);
+    };
+    if (std::all_of(fds_.begin(), fds_.end(), after)) {
+        if (onWait) onWait(dir);
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd);  // no locks here: written without one
+            return;
+        }
+        fds_.push_back(fd);
+        dirs_.push_back(dir);
+        return;
+    }
     ::close(fd);
     std::vector<std::string> all = dirs_;
     all.push_back(dir);

@@ -23,8 +23,9 @@ class DirectoryLocks {
     // Locks each directory once, in the order of device and inode (so that no two runs
     // wait for each other); locks held before are released first.
     void Lock(const std::vector<std::string>& dirs, WaitNote onWait = nullptr);
-    // Adds a directory to those held: at once when it is free, else all are released and
-    // taken again in order.
+    // Adds a directory to those held: at once when it is free; when busy, waited for with
+    // the others held if it comes after all of them in that order, else all are released
+    // and taken again in order.
     void Add(const std::string& dir, WaitNote onWait = nullptr);
     void Release();
 

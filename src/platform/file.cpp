@@ -318,7 +318,9 @@ void File::Uncommit() {
 }
 
 void File::Discard() {
-    const bool created = fd_ >= 0 && (mode_ == OpenMode::Create || mode_ == OpenMode::CreateNew);
+    // A CreateNew file is its own temporary: Release removes it, and only once, so that a
+    // file another run made under the name meanwhile stays.
+    const bool created = fd_ >= 0 && mode_ == OpenMode::Create;
     Release();
     if (created) ::unlink(hostPath_.c_str());
 }
@@ -355,10 +357,7 @@ void SyncFoldersOf(const std::vector<File>& files) {
     // The renames themselves reach the disk: each folder that received a file once.
     std::vector<std::string> folders;
     for (const File& f : files) {
-        const std::string& target = f.TargetPath();
-        const size_t slash = target.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-        if (folder.empty()) folder = "/";
+        const std::string folder = ParentOf(f.TargetPath());
         if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
         folders.push_back(folder);
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

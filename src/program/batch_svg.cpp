@@ -21,11 +21,9 @@ namespace hp::batch {
 
 namespace {
 
-// A warning: one line on stderr; the run goes on.
+// A warning: one line on stderr, named after the subcommand; the run goes on.
 void Warn(std::string_view cp437Message) {
-    ProgressEnd();
-    const std::string line = "hilfsprogramme svg: " + Cp437ToUtf8(cp437Message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    WarningLine("hilfsprogramme svg: " + std::string(cp437Message));
 }
 
 // The batch's answers: an existing picture is replaced only with --force (the request

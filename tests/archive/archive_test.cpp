@@ -37,17 +37,8 @@ class Recorder final : public ArchiveProposals {
     OverwriteAnswer answer = OverwriteAnswer::Yes;
     int questions = 0;
 
-    void NotEnoughMemory() override {}
-    void Begin() override {}
-    void End() override {}
-    void DrawingMissing(const std::string&) override {}
-    void ShowSources(const std::string&, const std::string&) override {}
-    void ShowMacroCount(size_t) override {}
+    // The targets as the test set them (no directories made).
     bool AskTargets(ArchiveTargetPaths&, bool) override { return true; }
-    void Cancelled() override {}
-    void ShowSpace(const TargetSpace&, bool) override {}
-    bool ConfirmCopy(const CopyPlan&) override { return true; }
-    void NotEnoughSpace() override {}
     void FileStarted(const std::string& source, const std::string&) override {
         started.push_back(source);
     }
@@ -56,7 +47,17 @@ class Recorder final : public ArchiveProposals {
         return answer;
     }
     void FileNote(CopyNote note) override { notes.push_back(note); }
-    void Finished(int) override {}
+};
+
+// Keeps the plan the job shows before it copies; go answers it.
+class PlanRecorder final : public ArchiveProposals {
+  public:
+    CopyPlan plan;
+    bool go = true;
+    bool ConfirmCopy(const CopyPlan& p) override {
+        plan = p;
+        return go;
+    }
 };
 
 // The job for the current drawing and library.
@@ -319,22 +320,13 @@ TEST_F(ArchiveTest, ThePlanShowsWhatIsCopiedAndTheResultWhatWas) {
     dir.Write("Z/HAUS.TXT", "text");
     dir.Write("LIB/TUER.BLD", "tuer");
     dir.Write("LIB/WC.BLD", "wc");
-    class Planned final : public ArchiveProposals {
-      public:
-        CopyPlan plan;
-        bool go = true;
-        bool ConfirmCopy(const CopyPlan& p) override {
-            plan = p;
-            return go;
-        }
-    };
     ArchiveRequest request;
     request.drawingDir = dir.File("Z");
     request.drawingName = "HAUS";
     request.libraryDir = dir.File("LIB");
     request.targets = {NormalisePath(dir.File("T")), NormalisePath(dir.File("T/HAUS"))};
 
-    Planned stop;
+    PlanRecorder stop;
     stop.go = false;
     EXPECT_EQ(RunArchive(request, stop).outcome, ArchiveOutcome::Stopped);
     EXPECT_EQ(stop.plan.drawingFiles, (std::vector<std::string>{"HAUS.BLD", "HAUS.TXT"}));
@@ -344,7 +336,7 @@ TEST_F(ArchiveTest, ThePlanShowsWhatIsCopiedAndTheResultWhatWas) {
     EXPECT_EQ(EntryCount(dir.File("T/HAUS")), 0u) << "nothing copied";
 
     InjectFault(FileOp::Write, "T/HAUS/WC.BLD", 101, 1);
-    Planned go;
+    PlanRecorder go;
     const ArchiveResult result = RunArchive(request, go);
     ClearFaults();
     EXPECT_EQ(result.outcome, ArchiveOutcome::Copied);
@@ -368,14 +360,7 @@ TEST_F(ArchiveTest, MacrosMissingFromTheLibraryComeFromTheFolderBesideTheDrawing
     dir.Write("LIB/TUER.BLD", "tuer");
     dir.Write("Z/haus/TUER.BLD", "the library's is taken");
     dir.Write("Z/haus/fenster.bld", "fenster");
-    class Planned final : public ArchiveProposals {
-      public:
-        CopyPlan plan;
-        bool ConfirmCopy(const CopyPlan& p) override {
-            plan = p;
-            return true;
-        }
-    } go;
+    PlanRecorder go;
     ArchiveRequest request;
     request.drawingDir = dir.File("Z");
     request.drawingName = "HAUS";

@@ -352,6 +352,12 @@ TEST_F(GroupReaderTest, LinesSpanningBufferRefillsAreWhole) {
     EXPECT_DOUBLE_EQ(v.real, 2.25);
     EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
     EXPECT_EQ(v.Text(), "WORT");
+    // A value of 254 characters: its CR, the 255th byte kept, is still no part of it.
+    const std::string long254(254, 'a');
+    Trickle u("  1\r\n" + long254 + "\r\n  1\r\nB\r\n");
+    DxfReader().reader.Start(u);
+    EXPECT_EQ(ReadGroup(v, code), ValueClass::Text);
+    EXPECT_EQ(v.Text(), long254);
 }
 
 TEST_F(GroupReaderTest, AReadErrorEndsTheProgramWithItsText) {
